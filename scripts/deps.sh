@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the run and the tests need. Idempotent and quiet.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config git clang-format
+  qt6-base-dev qt6-declarative-dev qt6-tools-dev-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-platform qml6-module-qtqml-workerscript qml6-module-qtquick-shapes
+  qt6-qpa-plugins
+  qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev gnome-keyring dbus-x11 dbus
+  qt6-pdf-dev qml6-module-qtquick-pdf libqrencode-dev
+  fonts-material-design-icons-iconfont fonts-liberation2
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libsodium-dev libpugixml-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth libgl1-mesa-dri poppler-utils qpdf zbar-tools
+  nodejs sqlite3 wrk
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >/dev/null
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
