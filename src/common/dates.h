@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace kd {
+
+// An ISO 8601 date or date-time. A text with "Z" or an offset is an instant (isInstant true, value in
+// UTC); without one it is a wall-clock time (value in local time). A plain date is midnight, not instant.
+struct IsoDateTime {
+    QDateTime value;
+    bool isInstant = false;
+};
+
+// Accepts "YYYY-MM-DD", "YYYY-MM-DDTHH:MM[:SS[.fraction]]" (also with a blank instead of "T"),
+// optionally followed by "Z" or an offset "+HH:MM", "+HHMM", "+HH". Anything else gives none.
+std::optional<IsoDateTime> parseIsoDateTime(const QString& text);
+
+// The calendar date a parsed value names: as written for wall-clock texts, the UTC date for instants.
+QDate calendarDate(const IsoDateTime& parsed);
+
+// "DD/MM/YYYY".
+QString formatDate(const QDate& date);
+// "DD/MM/YYYY HH:MM" in local time.
+QString formatDateTime(const QDateTime& dateTime);
+// "YYYY-MM-DD" as the backend expects a due date.
+QString isoDate(const QDate& date);
+
+} // namespace kd
