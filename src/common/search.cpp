@@ -1,5 +1,14 @@
 #include "common/search.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define KD_SEARCH_SSE2 1
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace kd {
@@ -46,6 +55,49 @@ QString lettersAndDigits(QStringView text) {
     return out;
 }
 
+// Substring test on already lower-cased text, run once per term and record on every keystroke.
+// Candidates are positions where both the needle's first and last code units sit, found eight at a
+// time with SSE2 (the filter of Wojciech Muła's SIMD substring search); only those are compared in
+// full. The record texts are short, so this beats a general-purpose search with per-call setup.
+bool containsText(QStringView haystack, QStringView needle) {
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    if (n > haystack.size())
+        return false;
+    if (n == 1)
+        return haystack.indexOf(needle.front()) >= 0;
+
+    const char16_t* const h = haystack.utf16();
+    const char16_t* const nd = needle.utf16();
+    const char16_t firstUnit = nd[0];
+    const char16_t lastUnit = nd[n - 1];
+    const std::size_t middleBytes = static_cast<std::size_t>(n - 2) * sizeof(char16_t);
+    const qsizetype candidates = haystack.size() - n + 1;
+    qsizetype i = 0;
+#ifdef KD_SEARCH_SSE2
+    const __m128i firstVector = _mm_set1_epi16(static_cast<short>(firstUnit));
+    const __m128i lastVector = _mm_set1_epi16(static_cast<short>(lastUnit));
+    for (; i + 8 <= candidates; i += 8) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(atFirst, firstVector), _mm_cmpeq_epi16(atLast, lastVector))));
+        while (mask != 0) {
+            const int bit = std::countr_zero(mask); // two mask bits per code unit
+            if (std::memcmp(h + i + bit / 2 + 1, nd + 1, middleBytes) == 0)
+                return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < candidates; ++i) {
+        if (h[i] == firstUnit && h[i + n - 1] == lastUnit && std::memcmp(h + i + 1, nd + 1, middleBytes) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString compactForm(const QString& text) {
@@ -53,7 +105,15 @@ QString compactForm(const QString& text) {
 }
 
 SearchKey makeSearchKey(const std::vector<Json>& values) {
+    // Keys are built for every record on each list load: size the haystack once and copy texts
+    // straight into it, without a temporary per value.
+    qsizetype capacity = 0;
+    for (const Json& value : values)
+        capacity +=
+            (value.is_string() ? static_cast<qsizetype>(value.get_ref<const std::string&>().size()) : 24) + 1;
+
     SearchKey key;
+    key.haystack.reserve(capacity);
     bool first = true;
     for (const Json& value : values) {
         if (value.is_null())
@@ -61,9 +121,25 @@ SearchKey makeSearchKey(const std::vector<Json>& values) {
         if (!first)
             key.haystack += u' ';
         first = false;
-        key.haystack += textForm(value).toLower();
+        if (!value.is_string()) {
+            key.haystack += textForm(value).toLower();
+            continue;
+        }
+        const auto& text = value.get_ref<const std::string&>();
+        const auto size = static_cast<qsizetype>(text.size());
+        const bool ascii = std::all_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii) {
+            key.haystack += QString::fromUtf8(text.data(), size).toLower();
+            continue;
+        }
+        // Most values are plain ASCII: lower-case them while copying, without Unicode table lookups.
+        const qsizetype start = key.haystack.size();
+        key.haystack.resize(start + size);
+        QChar* out = key.haystack.data() + start;
+        for (const char c : text)
+            *out++ = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : char16_t(c));
     }
-    // The haystack is already lower-cased: only the filtering is left.
     key.compact = lettersAndDigits(key.haystack);
     return key;
 }
@@ -98,7 +174,7 @@ bool SearchQuery::matches(const SearchKey& key) const {
     const QStringView haystack(key.haystack);
     bool allTerms = true;
     for (const QString& term : m_terms) {
-        if (!haystack.contains(term, Qt::CaseSensitive)) {
+        if (!containsText(haystack, term)) {
             allTerms = false;
             break;
         }
@@ -107,7 +183,7 @@ bool SearchQuery::matches(const SearchKey& key) const {
         return true;
     if (m_compact.isEmpty())
         return false;
-    return QStringView(key.compact).contains(m_compact, Qt::CaseSensitive);
+    return containsText(key.compact, m_compact);
 }
 
 bool matches(const QString& query, const std::vector<Json>& values) {

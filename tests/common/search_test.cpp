@@ -84,6 +84,38 @@ TEST(SearchQuery, EmptinessFollowsTheTerms) {
     EXPECT_FALSE(kd::SearchQuery(u" a "_s).isEmpty());
 }
 
+// Long record texts, with the term at every offset: the substring search works on blocks of the
+// haystack, so a hit or near miss must be found at any alignment, including the last positions.
+TEST(SearchQuery, FindsTermsAtEveryPositionOfLongTexts) {
+    const QString filler = u"0123456789 abcdefghijklmnopqrstuvwxyz ÁÉÍ"_s;
+    for (const QString& term : {u"ma"_s, u"mar"_s, u"maria"_s, u"maria das dores"_s}) {
+        QString nearMiss = term;
+        nearMiss[nearMiss.size() / 2 == 0 ? 1 : nearMiss.size() / 2] = u'#'; // same ends, other middle
+        const kd::SearchQuery query(term);
+        for (qsizetype at = 0; at <= filler.size(); ++at) {
+            SCOPED_TRACE(term.toStdString() + " at " + std::to_string(at));
+            const QString with = filler.first(at) + term + filler.sliced(at);
+            const QString without = filler.first(at) + nearMiss + filler.sliced(at);
+            EXPECT_TRUE(query.matches(kd::makeSearchKey({kd::Json(with.toStdString())})));
+            if (term.size() > 2) {
+                EXPECT_FALSE(query.matches(kd::makeSearchKey({kd::Json(without.toStdString())})));
+            }
+        }
+    }
+}
+
+TEST(SearchQuery, CompactQueryFoundAtEveryPositionOfLongTexts) {
+    const QString filler = u"(11) 3333-4444, Rua A, 100; "_s;
+    const kd::SearchQuery query(u"987-65"_s); // the hyphen keeps the term from matching directly
+    for (qsizetype at = 0; at <= filler.size(); ++at) {
+        SCOPED_TRACE(at);
+        const QString with = filler.first(at) + u"98.765"_s + filler.sliced(at);
+        const QString without = filler.first(at) + u"98.755"_s + filler.sliced(at);
+        EXPECT_TRUE(query.matches(kd::makeSearchKey({kd::Json(with.toStdString())})));
+        EXPECT_FALSE(query.matches(kd::makeSearchKey({kd::Json(without.toStdString())})));
+    }
+}
+
 struct KeyCase {
     const char* what;
     Values values;
