@@ -168,7 +168,6 @@ std::optional<double> parseDecimalLiteral(QStringView text) {
         ascii.push_back('-');
 
     qsizetype mantissaDigits = 0;
-    int leadingPosition = 0; // decimal exponent of the first non-zero digit, plus one
     bool seenNonZero = false;
     int integerDigitsAfterLeading = 0;
     int zerosAfterPointBeforeLeading = 0;
@@ -198,7 +197,8 @@ std::optional<double> parseDecimalLiteral(QStringView text) {
     }
     if (mantissaDigits == 0)
         return std::nullopt;
-    leadingPosition =
+    // Decimal exponent of the first non-zero digit, plus one: tells overflow from underflow below.
+    const int leadingPosition =
         integerDigitsAfterLeading > 0 ? integerDigitsAfterLeading : -zerosAfterPointBeforeLeading;
 
     long long exponent = 0;
