@@ -1,0 +1,200 @@
+#include "app.h"
+#include "auth/passwords.h"
+#include "http/values.h"
+#include "seed/seed.h"
+
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <thread>
+
+using namespace kovra::server;
+
+namespace {
+
+int usage() {
+    std::fprintf(
+        stderr, "usage:\n"
+                "  kovra-server serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE] "
+                "[--public-url URL]\n"
+                "  kovra-server create-company --db PATH NAME OWNER_USERNAME   (password on standard input)\n"
+                "  kovra-server seed-demo --db PATH\n");
+    return 2;
+}
+
+// Splits "--key value" options from positional arguments.
+bool parseArgs(int argc, char** argv, int from, std::map<std::string, std::string>& options,
+               std::vector<std::string>& positional) {
+    for (int i = from; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) == 0) {
+            if (i + 1 >= argc)
+                return false;
+            options[a] = argv[++i];
+        } else {
+            positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+int serve(std::map<std::string, std::string>& opt) {
+    if (!opt.count("--db") || !opt.count("--listen"))
+        return usage();
+    auto listen = parseListen(opt["--listen"]);
+    if (!listen) {
+        std::fprintf(stderr, "invalid --listen address: %s\n", opt["--listen"].c_str());
+        return 2;
+    }
+    const bool tls = opt.count("--tls-cert") || opt.count("--tls-key");
+    if (tls && (!opt.count("--tls-cert") || !opt.count("--tls-key"))) {
+        std::fprintf(stderr, "--tls-cert and --tls-key go together\n");
+        return 2;
+    }
+    if (!tls && !isLoopback(listen->host)) {
+        std::fprintf(stderr,
+                     "refusing plain HTTP on %s: outside loopback a token would travel in clear; "
+                     "give --tls-cert and --tls-key\n",
+                     listen->host.c_str());
+        return 2;
+    }
+
+    // Signals are taken by one thread with sigwait, so the stop happens outside a signal handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<Store> store = openSqliteStore(opt["--db"]);
+    App app = buildApp(*store, ServerConfig{}, tls ? opt["--tls-cert"] : "", tls ? opt["--tls-key"] : "");
+    if (!app.server->is_valid()) {
+        std::fprintf(stderr, "cannot load the TLS certificate or key\n");
+        return 1;
+    }
+    int port = listen->port;
+    if (port == 0)
+        port = app.server->bind_to_any_port(listen->host);
+    else if (!app.server->bind_to_port(listen->host, port))
+        port = -1;
+    if (port < 0) {
+        std::fprintf(stderr, "cannot listen on %s\n", opt["--listen"].c_str());
+        return 1;
+    }
+    std::string hostText =
+        listen->host.find(':') != std::string::npos ? "[" + listen->host + "]" : listen->host;
+    std::string origin = std::string(tls ? "https://" : "http://") + hostText + ":" + std::to_string(port);
+    std::string publicUrl = opt.count("--public-url") ? opt["--public-url"] : origin;
+    while (!publicUrl.empty() && publicUrl.back() == '/')
+        publicUrl.pop_back();
+    app.router->setPublicUrl(publicUrl);
+
+    std::thread stopper([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        app.server->stop();
+    });
+    std::fprintf(stderr, "listening on %s\n", origin.c_str());
+    std::fflush(stderr);
+    bool ok = app.server->listen_after_bind();
+    // Wake the signal thread if the server ended on its own.
+    if (stopper.joinable()) {
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+    }
+    std::fprintf(stderr, "stopped\n");
+    return ok ? 0 : 1;
+}
+
+bool validUsername(const std::string& u) {
+    if (u.size() < 3 || u.size() > 64)
+        return false;
+    for (char c : u)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' ||
+              c == '@'))
+            return false;
+    return true;
+}
+
+int createCompany(std::map<std::string, std::string>& opt, const std::vector<std::string>& pos) {
+    if (!opt.count("--db") || pos.size() != 2)
+        return usage();
+    std::string name = trim(pos[0]);
+    std::string username = asciiLower(trim(pos[1]));
+    if (name.empty() || !utf8Length(name) || *utf8Length(name) > 200) {
+        std::fprintf(stderr, "invalid company name\n");
+        return 2;
+    }
+    if (!validUsername(username)) {
+        std::fprintf(stderr, "invalid user name: use 3 to 64 of a-z 0-9 . _ - @\n");
+        return 2;
+    }
+    std::string password;
+    if (!std::getline(std::cin, password)) {
+        std::fprintf(stderr, "expected the owner's password on standard input\n");
+        return 2;
+    }
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    if (utf8Length(password).value_or(0) < 8) {
+        std::fprintf(stderr, "the password needs at least 8 characters\n");
+        return 2;
+    }
+    auto store = openSqliteStore(opt["--db"]);
+    if (store->userByName(username)) {
+        std::fprintf(stderr, "user name already in use: %s\n", username.c_str());
+        return 1;
+    }
+    User owner;
+    owner.username = username;
+    owner.role = "owner";
+    owner.modules = {"work_orders", "inventory", "nfe_cupom"};
+    owner.passwordHash = hashPassword(password);
+    int64_t id = store->createCompany(name, owner);
+    std::printf("created company %lld \"%s\" with owner %s\n", static_cast<long long>(id), name.c_str(),
+                username.c_str());
+    return 0;
+}
+
+int seed(std::map<std::string, std::string>& opt) {
+    if (!opt.count("--db"))
+        return usage();
+    auto store = openSqliteStore(opt["--db"]);
+    if (!seedDemo(*store, std::cout)) {
+        std::fprintf(stderr, "the database already has data; seed-demo only fills an empty database\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    if (sodium_init() < 0) {
+        std::fprintf(stderr, "libsodium failed to start\n");
+        return 1;
+    }
+    std::map<std::string, std::string> opt;
+    std::vector<std::string> pos;
+    if (!parseArgs(argc, argv, 2, opt, pos))
+        return usage();
+    std::string command = argv[1];
+    try {
+        if (command == "serve" && pos.empty())
+            return serve(opt);
+        if (command == "create-company")
+            return createCompany(opt, pos);
+        if (command == "seed-demo" && pos.empty())
+            return seed(opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return usage();
+}

@@ -1,0 +1,65 @@
+#include "routes/common.h"
+
+namespace kovra::server {
+
+namespace {
+
+void record(Call& c) {
+    requireModule(c, "inventory", "acessar o estoque");
+    requirePermission(c, "inventory.manage", "movimentar o estoque");
+    Json body = c.body();
+    BodyReader in(body);
+    int64_t productId = in.id("product_id");
+    std::string kind = in.text("kind", 20);
+    if (kind != "entrada" && kind != "saida" && kind != "ajuste")
+        fail(422, "Tipo de movimentação inválido; use entrada, saida ou ajuste.");
+    int64_t quantity = in.decimal("quantity", kQuantityScale);
+    if (kind == "ajuste" ? quantity < 0 : quantity <= 0)
+        fail(422,
+             kind == "ajuste" ? "O saldo não pode ser negativo." : "Informe uma quantidade maior que zero.");
+    std::string note = in.textOr("note", kShortText, "");
+    StockOutcome r = c.store.recordMovement(c.companyId(), c.me().id, productId, kind, quantity, note);
+    if (r.result == StockResult::NotFound)
+        fail(422, "Produto não encontrado.");
+    if (r.result == StockResult::Insufficient)
+        fail(422, "Saldo insuficiente: disponível " + formatDecimal(r.balance, kQuantityScale) + " " +
+                      r.unit + ".");
+    c.json(201, Json{{"id", r.id},
+                     {"product_id", productId},
+                     {"kind", kind},
+                     {"quantity", formatDecimal(quantity, kQuantityScale)},
+                     {"balance_after", formatDecimal(r.balance, kQuantityScale)},
+                     {"unit", r.unit},
+                     {"note", note}});
+}
+
+void list(Call& c) {
+    requireModule(c, "inventory", "acessar o estoque");
+    requirePermission(c, "inventory.view", "consultar o estoque");
+    std::optional<int64_t> productId;
+    if (c.http.has_param("product_id")) {
+        productId = parseDecimalText(c.http.get_param_value("product_id"), 0);
+        if (!productId)
+            fail(422, "Parâmetro product_id inválido.");
+    }
+    int limit = 1000;
+    if (c.http.has_param("limit")) {
+        auto l = parseDecimalText(c.http.get_param_value("limit"), 0);
+        if (!l || *l < 1 || *l > 10000)
+            fail(422, "Parâmetro limit deve estar entre 1 e 10000.");
+        limit = static_cast<int>(*l);
+    }
+    Json out = Json::array();
+    for (const auto& m : c.store.movements(c.companyId(), productId, limit))
+        out.push_back(movementJson(m));
+    c.json(200, out);
+}
+
+} // namespace
+
+void registerStockRoutes(Router& r) {
+    r.post("/stock/movements", record);
+    r.get("/stock/movements", list);
+}
+
+} // namespace kovra::server

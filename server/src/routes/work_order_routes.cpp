@@ -1,0 +1,308 @@
+#include "auth/tokens.h"
+#include "routes/common.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kovra::server {
+
+namespace {
+
+constexpr std::array<const char*, 6> kStatuses = {"Aberta",    "Em andamento", "Aguardando peça",
+                                                  "Concluída", "Entregue",     "Cancelada"};
+constexpr size_t kMaxPhotoBytes = 5 * 1024 * 1024;
+constexpr int kMaxPhotosPerOrder = 10;
+
+std::optional<std::string> readDueDate(const BodyReader& in) {
+    auto due = in.optText("due_date", 10);
+    if (due && !isValidDate(*due))
+        fail(422, "Data prevista inválida; use o formato AAAA-MM-DD.");
+    return due;
+}
+
+void listOrders(Call& c) {
+    requireModule(c, "work_orders", "acessar ordens de serviço");
+    const User& u = c.me();
+    if (!can(u, "orders.view_all") && !can(u, "orders.view_assigned") && !can(u, "orders.view_own") &&
+        !can(u, "orders.create"))
+        fail(403, "Seu perfil não permite ver ordens de serviço.");
+    Json out = Json::array();
+    for (const auto& o : c.store.orders(c.companyId(), orderScopeFor(u)))
+        out.push_back(orderJson(o, u));
+    c.json(200, out);
+}
+
+void createOrder(Call& c) {
+    requireModule(c, "work_orders", "acessar ordens de serviço");
+    requirePermission(c, "orders.create", "criar OS");
+    Json body = c.body();
+    BodyReader in(body);
+    NewOrder o;
+    o.customerId = in.id("customer_id");
+    if (!c.store.customer(c.companyId(), o.customerId))
+        fail(422, "Cliente não encontrado.");
+    o.equipmentId = in.optId("equipment_id");
+    if (o.equipmentId) {
+        auto e = c.store.equipment(c.companyId(), *o.equipmentId);
+        if (!e || e->customerId != o.customerId)
+            fail(422, "Equipamento não encontrado para este cliente.");
+    }
+    o.complaint = in.textOr("complaint", kLongText, "");
+    o.accompaniedItems = in.textOr("accompanied_items", kLongText, "");
+    o.dueDate = readDueDate(in);
+    o.equipmentHasNoPassword = in.has("equipment_has_no_password") && !in.isNull("equipment_has_no_password")
+                                   ? in.boolean("equipment_has_no_password")
+                                   : false;
+    o.equipmentPassword = in.optText("equipment_password", kShortText);
+    if (o.equipmentHasNoPassword)
+        o.equipmentPassword.reset();
+    o.createdByUserId = c.me().id;
+    int64_t id = c.store.createOrder(c.companyId(), o);
+    c.json(201, orderJson(*c.store.order(c.companyId(), id), c.me()));
+}
+
+void getOrder(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    c.json(200, orderJson(o, c.me()));
+}
+
+void patchOrder(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    const User& u = c.me();
+    Json body = c.body();
+    BodyReader in(body);
+    OrderPatch p;
+    auto textField = [&](const char* key, size_t max) { return in.textOr(key, max, ""); };
+
+    if (in.has("complaint") || in.has("due_date")) {
+        if (!canEditIntake(o, u))
+            fail(403, "Seu perfil não permite editar o relato e o prazo desta OS.");
+        if (in.has("complaint"))
+            p.complaint = textField("complaint", kLongText);
+        if (in.has("due_date"))
+            p.dueDate = readDueDate(in);
+    }
+    if (in.has("accompanied_items") || in.has("observations")) {
+        if (!canEditIntake(o, u) && !canEditTechnical(o, u))
+            fail(403, "Seu perfil não permite editar esta OS.");
+        if (in.has("accompanied_items"))
+            p.accompaniedItems = textField("accompanied_items", kLongText);
+        if (in.has("observations"))
+            p.observations = textField("observations", kLongText);
+    }
+    if (in.has("diagnosis") || in.has("solution") || in.has("labor_cost")) {
+        if (!canEditTechnical(o, u))
+            fail(403, "Seu perfil não permite editar diagnóstico e solução desta OS.");
+        if (in.has("diagnosis"))
+            p.diagnosis = textField("diagnosis", kLongText);
+        if (in.has("solution"))
+            p.solution = textField("solution", kLongText);
+        if (in.has("labor_cost")) {
+            int64_t cost = in.decimal("labor_cost", kMoneyScale);
+            if (cost < 0)
+                fail(422, "O custo de mão de obra não pode ser negativo.");
+            p.laborCost = cost;
+        }
+    }
+    if (in.has("equipment_password") || in.has("equipment_has_no_password")) {
+        if (!canReadPassword(o, u) || !canEditTechnical(o, u))
+            fail(403, "Seu perfil não permite alterar a senha do equipamento.");
+        bool none = in.has("equipment_has_no_password") ? in.boolean("equipment_has_no_password")
+                                                        : o.equipmentHasNoPassword;
+        p.equipmentHasNoPassword = none;
+        if (none)
+            p.equipmentPassword = std::optional<std::string>();
+        else if (in.has("equipment_password"))
+            p.equipmentPassword = in.optText("equipment_password", kShortText);
+    }
+    c.store.updateOrder(c.companyId(), o.id, p);
+    c.json(200, orderJson(*c.store.order(c.companyId(), o.id), u));
+}
+
+void changeStatus(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    if (!canChangeStatus(o, c.me()))
+        fail(403, "Seu perfil não permite alterar o status desta OS.");
+    Json body = c.body();
+    std::string status = BodyReader(body).text("status", 40);
+    if (std::find(kStatuses.begin(), kStatuses.end(), status) == kStatuses.end())
+        fail(422, "Status inválido.");
+    c.store.setOrderStatus(c.companyId(), o.id, status);
+    c.json(200, orderJson(*c.store.order(c.companyId(), o.id), c.me()));
+}
+
+void claim(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    requirePermission(c, "orders.claim", "assumir OS");
+    if (o.status == "Cancelada")
+        fail(422, "Uma OS cancelada não pode ser assumida.");
+    if (o.assignedUserId || !c.store.claimOrder(c.companyId(), o.id, c.me().id))
+        fail(409, "Esta OS já tem técnico.");
+    c.json(200, orderJson(*c.store.order(c.companyId(), o.id), c.me()));
+}
+
+void assign(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    if (!isOwner(c.me()))
+        fail(403, "Seu perfil não permite atribuir técnicos; somente o administrador.");
+    Json body = c.body();
+    BodyReader in(body);
+    if (!in.has("user_id"))
+        fail(422, "O campo \"user_id\" é obrigatório (use null para deixar sem técnico).");
+    auto userId = in.optId("user_id");
+    if (userId) {
+        auto t = c.store.user(c.companyId(), *userId);
+        if (!t || !t->active || t->role != "technician")
+            fail(422, "Escolha um técnico ativo da empresa.");
+    }
+    c.store.assignOrder(c.companyId(), o.id, userId);
+    c.json(200, orderJson(*c.store.order(c.companyId(), o.id), c.me()));
+}
+
+void trackingLink(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    std::string token = c.store.trackingToken(c.companyId(), o.id, newToken());
+    c.json(200, Json{{"tracking_url", c.config.publicUrl + "/t/" + token}});
+}
+
+void addItem(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    if (!canManageItems(o, c.me()))
+        fail(403, "Seu perfil não permite adicionar peças ou serviços nesta OS.");
+    Json body = c.body();
+    BodyReader in(body);
+    int64_t itemId = 0;
+    if (!in.isNull("product_id")) {
+        requireModule(c, "inventory", "usar peças do estoque");
+        requirePermission(c, "inventory.view", "consultar o estoque");
+        int64_t productId = in.id("product_id");
+        int64_t quantity = in.decimal("quantity", kQuantityScale);
+        if (quantity <= 0)
+            fail(422, "Informe uma quantidade maior que zero.");
+        StockOutcome r = c.store.bookPart(c.companyId(), o.id, productId, quantity, c.me().id);
+        switch (r.result) {
+        case StockResult::NotFound:
+            fail(422, "Produto não encontrado.");
+        case StockResult::Inactive:
+            fail(422, "Produto inativo não pode ser usado em novas OS.");
+        case StockResult::Insufficient:
+            fail(422, "Saldo insuficiente: disponível " + formatDecimal(r.balance, kQuantityScale) + " " +
+                          r.unit + ".");
+        case StockResult::Ok:
+            break;
+        }
+        itemId = r.id;
+    } else if (!in.isNull("service_id")) {
+        auto service = c.store.service(c.companyId(), in.id("service_id"));
+        if (!service)
+            fail(422, "Serviço não encontrado.");
+        if (!service->active)
+            fail(422, "Serviço inativo não pode ser usado em novas OS.");
+        int64_t quantity = in.decimal("quantity", kQuantityScale);
+        auto price = in.optDecimal("unit_price", kMoneyScale);
+        if (quantity <= 0)
+            fail(422, "Informe uma quantidade maior que zero.");
+        if (price && *price < 0)
+            fail(422, "O preço unitário não pode ser negativo.");
+        itemId = c.store.addServiceItem(c.companyId(), o.id, *service, quantity,
+                                        price.value_or(service->unitPrice), c.me().id);
+    } else {
+        fail(422, "Informe \"product_id\" para uma peça ou \"service_id\" para um serviço.");
+    }
+    auto item = c.store.orderItem(c.companyId(), o.id, itemId);
+    c.json(201, Json{{"id", item->id},
+                     {"product_id", item->productId ? Json(*item->productId) : Json(nullptr)},
+                     {"service_id", item->serviceId ? Json(*item->serviceId) : Json(nullptr)},
+                     {"description", item->description},
+                     {"quantity", formatDecimal(item->quantity, kQuantityScale)},
+                     {"unit_price", formatDecimal(item->unitPrice, kMoneyScale)}});
+}
+
+void removeItem(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    if (!canManageItems(o, c.me()))
+        fail(403, "Seu perfil não permite remover peças ou serviços desta OS.");
+    auto item = c.store.orderItem(c.companyId(), o.id, c.pathId(2));
+    if (!item)
+        fail(404, "Item não encontrado nesta OS.");
+    if (item->productId)
+        requireModule(c, "inventory", "devolver peças ao estoque");
+    if (!c.store.removeItem(c.companyId(), o.id, item->id, c.me().id))
+        fail(404, "Item não encontrado nesta OS.");
+    c.noContent();
+}
+
+// The picture's own bytes decide its type; the name and the declared type are not trusted.
+std::optional<std::string> imageType(const std::string& d) {
+    auto starts = [&](size_t at, std::string_view sig) {
+        return d.size() >= at + sig.size() && d.compare(at, sig.size(), sig) == 0;
+    };
+    if (starts(0, "\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (starts(0, "\x89PNG\r\n\x1A\n"))
+        return "image/png";
+    if (starts(0, "RIFF") && starts(8, "WEBP"))
+        return "image/webp";
+    return std::nullopt;
+}
+
+void addPhoto(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    if (!canManagePhotos(o, c.me()))
+        fail(403, "Seu perfil não permite adicionar fotos nesta OS.");
+    Json body = c.body();
+    BodyReader in(body);
+    Photo p;
+    p.filename = trim(in.text("filename", 255));
+    if (p.filename.empty())
+        fail(422, "Informe o nome do arquivo da foto.");
+    in.optText("mime_type", 100);
+    const Json& data = body["data_base64"];
+    if (!data.is_string())
+        fail(422, "O campo \"data_base64\" deve ser um texto em base64.");
+    const auto& encoded = data.get_ref<const std::string&>();
+    if (encoded.size() > (kMaxPhotoBytes + 2) / 3 * 4)
+        fail(422, "A foto excede o limite de 5 MB.");
+    auto bytes = base64Decode(encoded);
+    if (!bytes || bytes->empty())
+        fail(422, "A foto não está em base64 válido.");
+    auto type = imageType(*bytes);
+    if (!type)
+        fail(422, "Formato não aceito. Use JPG, PNG ou WebP.");
+    p.mimeType = *type;
+    p.data = std::move(*bytes);
+    int64_t id = c.store.addPhoto(c.companyId(), o.id, p, kMaxPhotosPerOrder);
+    if (id == 0)
+        fail(422, "A OS aceita no máximo 10 fotos.");
+    c.json(201, Json{{"id", id}, {"filename", p.filename}, {"mime_type", p.mimeType}});
+}
+
+void getPhoto(Call& c) {
+    WorkOrder o = visibleOrder(c, c.pathId(1));
+    auto p = c.store.photo(c.companyId(), o.id, c.pathId(2));
+    if (!p)
+        fail(404, "Foto não encontrada.");
+    c.json(200, Json{{"id", p->id},
+                     {"filename", p->filename},
+                     {"mime_type", p->mimeType},
+                     {"data_base64", base64Encode(p->data)}});
+}
+
+} // namespace
+
+void registerWorkOrderRoutes(Router& r) {
+    r.get("/work-orders", listOrders);
+    r.post("/work-orders", createOrder);
+    r.get(R"(/work-orders/(\d+))", getOrder);
+    r.patch(R"(/work-orders/(\d+))", patchOrder);
+    r.patch(R"(/work-orders/(\d+)/status)", changeStatus);
+    r.post(R"(/work-orders/(\d+)/claim)", claim);
+    r.patch(R"(/work-orders/(\d+)/assignment)", assign);
+    r.post(R"(/work-orders/(\d+)/tracking-link)", trackingLink);
+    r.post(R"(/work-orders/(\d+)/items)", addItem);
+    r.del(R"(/work-orders/(\d+)/items/(\d+))", removeItem);
+    r.post(R"(/work-orders/(\d+)/photos)", addPhoto);
+    r.get(R"(/work-orders/(\d+)/photos/(\d+))", getPhoto);
+}
+
+} // namespace kovra::server

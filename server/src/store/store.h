@@ -1,0 +1,253 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kovra::server {
+
+// Amounts are fixed-point integers: money and rates in hundredths, quantities in thousandths.
+
+struct Company {
+    int64_t id = 0;
+    std::string name;
+    bool requireProductPrice = true;
+    bool requireProductFiscalData = true;
+};
+
+struct User {
+    int64_t id = 0;
+    int64_t companyId = 0;
+    std::string username;
+    std::string role;
+    bool active = true;
+    std::vector<std::string> modules;
+    std::vector<std::string> permissions;
+    std::string passwordHash;
+};
+
+struct Customer {
+    int64_t id = 0;
+    std::string name, document, phone, email, address;
+};
+
+struct Equipment {
+    int64_t id = 0;
+    int64_t customerId = 0;
+    std::string kind, brand, model, serialNumber, notes;
+};
+
+struct Service {
+    int64_t id = 0;
+    std::string name, description, category;
+    int64_t unitPrice = 0;
+    bool active = true;
+};
+
+struct Product {
+    int64_t id = 0;
+    std::string name, code, ean, brand, category, supplierName, supplierDocument, unit;
+    std::string ncm, cest, cfop, origin, icmsCst, pisCst, cofinsCst, ipiCst;
+    int64_t stock = 0, minStock = 0, cost = 0, price = 0;
+    std::optional<int64_t> icmsRate, pisRate, cofinsRate, ipiRate;
+    bool active = true;
+    bool inTest = false;
+};
+
+struct StockMovement {
+    int64_t id = 0;
+    int64_t productId = 0;
+    std::string productName, productCode, ean, unit;
+    std::string kind; // entrada, saida, ajuste
+    int64_t quantity = 0;
+    int64_t balanceAfter = 0;
+    std::string note;
+    int64_t createdAt = 0;
+    std::optional<int64_t> workOrderId, workOrderItemId, userId;
+};
+
+struct OrderItem {
+    int64_t id = 0;
+    std::optional<int64_t> productId, serviceId;
+    std::string description;
+    int64_t quantity = 0;
+    int64_t unitPrice = 0;
+};
+
+struct PhotoInfo {
+    int64_t id = 0;
+    std::string filename;
+    std::string mimeType;
+};
+
+struct Photo : PhotoInfo {
+    std::string data;
+};
+
+struct WorkOrder {
+    int64_t id = 0;
+    int64_t number = 0;
+    std::string status;
+    int64_t customerId = 0;
+    std::string customerName;
+    std::optional<int64_t> equipmentId;
+    std::string equipment; // kind, brand and model as one line
+    std::string complaint, accompaniedItems, observations, diagnosis, solution;
+    std::optional<std::string> dueDate;
+    int64_t createdAt = 0;
+    int64_t createdByUserId = 0;
+    std::optional<int64_t> assignedUserId;
+    std::optional<std::string> assignedUsername;
+    std::optional<std::string> equipmentPassword;
+    bool equipmentHasNoPassword = false;
+    int64_t laborCost = 0;
+    std::vector<OrderItem> items;
+    std::vector<PhotoInfo> photos;
+};
+
+// Which orders a user receives: all of them, or the union of the enabled parts.
+struct OrderScope {
+    bool all = false;
+    int64_t userId = 0;
+    bool assignedAndQueue = false; // assigned to the user, or without technician
+    bool createdByUser = false;
+};
+
+struct NewOrder {
+    int64_t customerId = 0;
+    std::optional<int64_t> equipmentId;
+    std::string complaint, accompaniedItems;
+    std::optional<std::string> dueDate;
+    std::optional<std::string> equipmentPassword;
+    bool equipmentHasNoPassword = false;
+    int64_t createdByUserId = 0;
+};
+
+// Only the fields that are set are written.
+struct OrderPatch {
+    std::optional<std::string> complaint, accompaniedItems, observations, diagnosis, solution;
+    std::optional<std::optional<std::string>> dueDate;
+    std::optional<std::optional<std::string>> equipmentPassword;
+    std::optional<bool> equipmentHasNoPassword;
+    std::optional<int64_t> laborCost;
+};
+
+struct TrackingView {
+    std::string companyName;
+    int64_t number = 0;
+    std::string status;
+    std::string equipment;
+    std::optional<std::string> dueDate;
+};
+
+struct NfeImport {
+    int64_t id = 0;
+    std::string invoiceNumber, series, issuerName, issuerDocument, issuedAt, invoiceTotal, accessKey;
+    int64_t itemCount = 0;
+    std::vector<std::string> itemNames;
+};
+
+enum class StockResult { Ok, NotFound, Inactive, Insufficient };
+
+struct StockOutcome {
+    StockResult result = StockResult::Ok;
+    int64_t balance = 0; // the balance after the change, or the available one when insufficient
+    std::string unit;
+    int64_t id = 0; // the new movement or item
+};
+
+// A unique key was already taken (user names).
+struct ConflictError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Storage of every company's records. Each call is atomic; calls that change several rows run in one
+// transaction. Every lookup is scoped by company, so an id of another company reads as missing.
+class Store {
+public:
+    virtual ~Store() = default;
+
+    virtual bool isEmpty() = 0;
+
+    // Companies and users.
+    virtual int64_t createCompany(const std::string& name, const User& owner) = 0;
+    virtual std::optional<Company> company(int64_t companyId) = 0;
+    virtual Company updateProductSettings(int64_t companyId, std::optional<bool> requirePrice,
+                                          std::optional<bool> requireFiscal) = 0;
+    virtual std::optional<User> userByName(const std::string& username) = 0;
+    virtual std::optional<User> user(int64_t companyId, int64_t userId) = 0;
+    virtual std::vector<User> users(int64_t companyId) = 0;
+    virtual int64_t createUser(int64_t companyId, const User& user) = 0;
+    // Writes role, active, modules, permissions and, when given, a new hash. Sessions end when the user
+    // is deactivated or the password changes.
+    virtual void updateUser(int64_t companyId, const User& user,
+                            const std::optional<std::string>& newHash) = 0;
+
+    // Sessions: only the SHA-256 of a token is kept.
+    virtual void addSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
+                            int64_t expiresAt) = 0;
+    virtual std::optional<User> userForSession(const std::string& tokenHash, int64_t now) = 0;
+
+    virtual std::vector<Customer> customers(int64_t companyId) = 0;
+    virtual std::optional<Customer> customer(int64_t companyId, int64_t id) = 0;
+    virtual int64_t createCustomer(int64_t companyId, const Customer& c) = 0;
+    virtual bool updateCustomer(int64_t companyId, const Customer& c) = 0;
+
+    virtual std::vector<Equipment> equipmentList(int64_t companyId) = 0;
+    virtual std::optional<Equipment> equipment(int64_t companyId, int64_t id) = 0;
+    virtual int64_t createEquipment(int64_t companyId, const Equipment& e) = 0;
+    virtual bool updateEquipment(int64_t companyId, const Equipment& e) = 0;
+
+    virtual std::vector<Service> services(int64_t companyId) = 0;
+    virtual std::optional<Service> service(int64_t companyId, int64_t id) = 0;
+    virtual int64_t createService(int64_t companyId, const Service& s) = 0;
+    virtual bool updateService(int64_t companyId, const Service& s) = 0;
+
+    virtual std::vector<Product> products(int64_t companyId) = 0;
+    virtual std::optional<Product> product(int64_t companyId, int64_t id) = 0;
+    virtual int64_t createProduct(int64_t companyId, const Product& p) = 0;
+    // Writes everything but stock and active.
+    virtual bool updateProduct(int64_t companyId, const Product& p) = 0;
+    virtual bool setProductActive(int64_t companyId, int64_t id, bool active) = 0;
+
+    // A manual movement; the balance never goes below zero.
+    virtual StockOutcome recordMovement(int64_t companyId, int64_t userId, int64_t productId,
+                                        const std::string& kind, int64_t quantity,
+                                        const std::string& note) = 0;
+    virtual std::vector<StockMovement> movements(int64_t companyId, std::optional<int64_t> productId,
+                                                 int limit) = 0;
+
+    virtual std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) = 0;
+    virtual std::optional<WorkOrder> order(int64_t companyId, int64_t id) = 0;
+    virtual int64_t createOrder(int64_t companyId, const NewOrder& o) = 0;
+    virtual bool updateOrder(int64_t companyId, int64_t id, const OrderPatch& p) = 0;
+    virtual bool setOrderStatus(int64_t companyId, int64_t id, const std::string& status) = 0;
+    // Takes an order without technician that is not cancelled; false when that no longer holds.
+    virtual bool claimOrder(int64_t companyId, int64_t id, int64_t userId) = 0;
+    virtual bool assignOrder(int64_t companyId, int64_t id, std::optional<int64_t> userId) = 0;
+
+    // A part leaves stock with its movement, in one transaction with the item.
+    virtual StockOutcome bookPart(int64_t companyId, int64_t orderId, int64_t productId, int64_t quantity,
+                                  int64_t userId) = 0;
+    virtual int64_t addServiceItem(int64_t companyId, int64_t orderId, const Service& s, int64_t quantity,
+                                   int64_t unitPrice, int64_t userId) = 0;
+    virtual std::optional<OrderItem> orderItem(int64_t companyId, int64_t orderId, int64_t itemId) = 0;
+    // Removes a line; a part goes back to stock with a movement.
+    virtual bool removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) = 0;
+
+    virtual int64_t addPhoto(int64_t companyId, int64_t orderId, const Photo& photo, int maxPerOrder) = 0;
+    virtual std::optional<Photo> photo(int64_t companyId, int64_t orderId, int64_t photoId) = 0;
+
+    // The order's tracking token, created on first use.
+    virtual std::string trackingToken(int64_t companyId, int64_t orderId, const std::string& fresh) = 0;
+    virtual std::optional<TrackingView> tracking(const std::string& token) = 0;
+
+    virtual std::vector<NfeImport> nfeImports(int64_t companyId) = 0;
+};
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path);
+
+} // namespace kovra::server
