@@ -57,7 +57,7 @@ int serve(std::map<std::string, std::string>& opt) {
     if (!tls && !isLoopback(listen->host)) {
         std::fprintf(stderr,
                      "refusing plain HTTP on %s: outside loopback a token would travel in clear; "
-                     "give --tls-cert and --tls-key\n",
+                     "serve TLS with --tls-cert and --tls-key\n",
                      listen->host.c_str());
         return 2;
     }

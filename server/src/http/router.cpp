@@ -92,18 +92,11 @@ Router::Router(httplib::Server& server, Store& store, ServerConfig config)
       userThrottle_(std::make_unique<LoginThrottle>(5, std::chrono::seconds(300))),
       addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))) {
     server_.set_payload_max_length(config_.maxPhotoBodyBytes);
-    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Bodies past the photo limit are drained and refused by httplib itself (413); smaller ones are
+    // read and checked against the route's own limit, so the client always receives the answer.
+    server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         tLog.start = std::chrono::steady_clock::now();
         tLog.userId = 0;
-        size_t limit = isPhotoUpload(req) ? config_.maxPhotoBodyBytes : config_.maxBodyBytes;
-        if (req.has_header("Content-Length")) {
-            auto length = parseDecimalText(req.get_header_value("Content-Length"), 0);
-            if (!length || *length < 0 || static_cast<size_t>(*length) > limit) {
-                sendError(res, 413, defaultDetail(413));
-                res.set_header("Connection", "close");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server_.set_error_handler(

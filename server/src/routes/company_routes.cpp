@@ -4,7 +4,8 @@ namespace kovra::server {
 
 namespace {
 
-const char* const kOwnerOnly = "Somente o administrador pode alterar as configurações da empresa.";
+const char* const kOwnerOnly =
+    "Seu perfil não permite alterar as configurações da empresa: somente o administrador.";
 
 Json settingsJson(const Company& co) {
     return Json{{"require_product_price", co.requireProductPrice},

@@ -7,7 +7,8 @@ namespace kovra::server {
 
 namespace {
 
-const char* const kOwnerOnly = "Somente o administrador pode gerenciar os acessos da equipe.";
+const char* const kOwnerOnly =
+    "Seu perfil não permite gerenciar os acessos da equipe: somente o administrador.";
 
 bool contains(const std::vector<std::string>& v, const std::string& x) {
     return std::find(v.begin(), v.end(), x) != v.end();
@@ -83,7 +84,7 @@ void update(Call& c) {
     if (!u)
         fail(404, "Usuário não encontrado.");
     if (isOwner(*u))
-        fail(403, "O acesso do administrador não pode ser alterado por aqui.");
+        fail(403, "Seu perfil não permite alterar o acesso do administrador por aqui.");
     Json body = c.body();
     BodyReader in(body);
     if (in.has("role") || in.has("modules") || in.has("permissions")) {

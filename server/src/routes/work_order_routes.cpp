@@ -266,6 +266,8 @@ void addPhoto(Call& c) {
     auto bytes = base64Decode(encoded);
     if (!bytes || bytes->empty())
         fail(422, "A foto não está em base64 válido.");
+    if (bytes->size() > kMaxPhotoBytes)
+        fail(422, "A foto excede o limite de 5 MB.");
     auto type = imageType(*bytes);
     if (!type)
         fail(422, "Formato não aceito. Use JPG, PNG ou WebP.");

@@ -1,0 +1,204 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace kovra::test;
+
+namespace {
+
+class Auth : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { demo = new DemoServer(); }
+    static void TearDownTestSuite() {
+        delete demo;
+        demo = nullptr;
+    }
+    const Api& api() { return *demo->api; }
+
+    int64_t createUser(const std::string& username, const std::string& password) {
+        Reply r = api().post("/users",
+                             Json{{"username", username},
+                                  {"password", password},
+                                  {"role", "technician"},
+                                  {"modules", {"work_orders"}},
+                                  {"permissions", {"orders.view_assigned"}}},
+                             demo->owner);
+        EXPECT_EQ(r.status, 201) << r.body;
+        return r.json().value("id", int64_t(0));
+    }
+
+    static DemoServer* demo;
+};
+DemoServer* Auth::demo = nullptr;
+
+TEST_F(Auth, LoginAnswersTheProfileAndMeRepeatsIt) {
+    Reply r = api().post("/auth/login", Json{{"username", "  Vendedor "}, {"password", "vendedor1234"}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
+    Json login = r.json();
+    ASSERT_TRUE(login["access_token"].is_string());
+    EXPECT_EQ(login["access_token"].get<std::string>().size(), 43u);
+    EXPECT_EQ(login["username"], "vendedor");
+    EXPECT_EQ(login["role"], "seller");
+    EXPECT_EQ(login["company_name"], "Oficina Demo");
+    EXPECT_TRUE(login["user_id"].is_number_integer());
+    EXPECT_EQ(login["require_product_price"], true);
+    EXPECT_EQ(login["require_product_fiscal_data"], true);
+    EXPECT_EQ(login["modules"], Json({"work_orders"}));
+    EXPECT_TRUE(login["permissions"].is_array());
+
+    Reply me = api().get("/auth/me", login["access_token"]);
+    ASSERT_EQ(me.status, 200) << me.body;
+    Json profile = me.json();
+    EXPECT_FALSE(profile.contains("access_token"));
+    for (const char* key : {"company_name", "username", "user_id", "role", "require_product_price",
+                            "require_product_fiscal_data", "modules", "permissions"})
+        EXPECT_EQ(profile[key], login[key]) << key;
+}
+
+TEST_F(Auth, WrongCredentialsAreOneRefusal) {
+    for (Json body : {Json{{"username", "dono"}, {"password", "errada123"}},
+                      Json{{"username", "ninguem"}, {"password", "dono1234"}},
+                      Json{{"username", "dono"}, {"password", ""}}}) {
+        Reply r = api().post("/auth/login", body);
+        EXPECT_EQ(r.status, 401) << body;
+        EXPECT_EQ(r.detail(), "Usuário ou senha inválidos.");
+    }
+    Reply missing = api().post("/auth/login", Json{{"username", "dono"}});
+    EXPECT_EQ(missing.status, 422);
+    EXPECT_FALSE(missing.detail().empty());
+}
+
+TEST_F(Auth, DeactivationAndPasswordChangeEndSessions) {
+    int64_t id = createUser("  Sessao.Teste ", "primeira-senha");
+    const std::string path = "/users/" + std::to_string(id);
+    std::string first = api().login("sessao.teste", "primeira-senha");
+    ASSERT_EQ(api().get("/auth/me", first).status, 200);
+
+    ASSERT_EQ(api().patch(path, Json{{"password", "segunda-senha"}}, demo->owner).status, 200);
+    EXPECT_EQ(api().get("/auth/me", first).status, 401) << "a password change ends the old session";
+    EXPECT_EQ(
+        api().post("/auth/login", Json{{"username", "sessao.teste"}, {"password", "primeira-senha"}}).status,
+        401);
+    std::string second = api().login("sessao.teste", "segunda-senha");
+
+    ASSERT_EQ(api().patch(path, Json{{"active", false}}, demo->owner).status, 200);
+    EXPECT_EQ(api().get("/auth/me", second).status, 401) << "deactivation ends the session at once";
+    Reply blocked =
+        api().post("/auth/login", Json{{"username", "sessao.teste"}, {"password", "segunda-senha"}});
+    EXPECT_EQ(blocked.status, 401);
+
+    ASSERT_EQ(api().patch(path, Json{{"active", true}}, demo->owner).status, 200);
+    EXPECT_FALSE(api().login("sessao.teste", "segunda-senha").empty());
+}
+
+TEST_F(Auth, ExpiredTokenIsRefused) {
+    std::string token = api().login("tecnico2", "tecnico1234");
+    ASSERT_EQ(api().get("/auth/me", token).status, 200);
+    expireToken(demo->server->db(), token);
+    Reply r = api().get("/auth/me", token);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_NE(r.detail().find("401"), std::string::npos);
+}
+
+TEST_F(Auth, RepeatedFailuresAreSlowedButTheUserGetsBackIn) {
+    createUser("alvo.lento", "senha-certa-1");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(api().post("/auth/login", Json{{"username", "alvo.lento"}, {"password", "chute"}}).status,
+                  401);
+    Reply slowed = api().post("/auth/login", Json{{"username", "alvo.lento"}, {"password", "senha-certa-1"}});
+    EXPECT_EQ(slowed.status, 429) << "even the right password waits while the name is slowed";
+    EXPECT_NE(slowed.detail().find("Aguarde"), std::string::npos);
+    EXPECT_EQ(api().post("/auth/login", Json{{"username", "dono"}, {"password", "dono1234"}}).status, 200)
+        << "other names are not slowed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_FALSE(api().login("alvo.lento", "senha-certa-1").empty());
+}
+
+TEST_F(Auth, UserNamesAreUniqueAndChecked) {
+    auto create = [&](const Json& patch) {
+        Json body = {{"username", "nome.valido"},
+                     {"password", "12345678"},
+                     {"role", "custom"},
+                     {"modules", {"inventory"}},
+                     {"permissions", {"products.view"}}};
+        body.update(patch);
+        return api().post("/users", body, demo->owner);
+    };
+    EXPECT_EQ(create(Json::object()).status, 201);
+    EXPECT_EQ(create(Json{{"username", " NOME.VALIDO "}}).status, 409);
+    EXPECT_EQ(create(Json{{"username", "Dono"}}).status, 409) << "names are unique across companies too";
+    struct Row {
+        Json patch;
+        int status;
+    };
+    const Row rows[] = {
+        {{{"username", "outro.nome"}, {"password", "1234567"}}, 422},
+        {{{"username", "outro.nome"}, {"role", "owner"}}, 422},
+        {{{"username", "outro.nome"}, {"modules", Json::array()}}, 422},
+        {{{"username", "outro.nome"}, {"modules", {"financeiro"}}}, 422},
+        {{{"username", "outro.nome"}, {"permissions", {"orders.delete_all"}}}, 422},
+        {{{"username", "joão"}}, 422},
+        {{{"username", "ab"}}, 422},
+    };
+    for (const auto& row : rows) {
+        Reply r = create(row.patch);
+        EXPECT_EQ(r.status, row.status) << row.patch << r.body;
+        EXPECT_FALSE(r.detail().empty());
+    }
+    Reply owner = api().get("/users", demo->owner);
+    for (const auto& u : owner.json()) {
+        EXPECT_FALSE(u.contains("password"));
+        EXPECT_FALSE(u.contains("password_hash"));
+    }
+    int64_t ownerId = api().get("/auth/me", demo->owner).json()["user_id"];
+    EXPECT_EQ(api().patch("/users/" + std::to_string(ownerId), Json{{"active", false}}, demo->owner).status,
+              403);
+}
+
+TEST_F(Auth, LogNamesRequestsButNoSecrets) {
+    std::string token = api().login("estoque", "estoque1234");
+    api().get("/products?search=segredo", token);
+    // The line is written just after the answer is sent.
+    std::string log;
+    for (int i = 0; i < 100 && log.find("GET /products 200") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = demo->server->log();
+    }
+    EXPECT_NE(log.find("GET /products 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("POST /auth/login 200"), std::string::npos);
+    for (const std::string& secret : {token, demo->owner, std::string("estoque1234"), std::string("segredo")})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST(Commands, SeedAndCreateCompanyRefuseWhatWouldHarm) {
+    TempDir dir;
+    std::string db = (dir.path / "k.db").string();
+    EXPECT_EQ(runServerCommand({"create-company", "--db", db, "Loja", "dona"}, "curta\n").exitCode, 2);
+    EXPECT_EQ(runServerCommand({"create-company", "--db", db, "Loja", "dona"}, "").exitCode, 2);
+    RunResult made = runServerCommand({"create-company", "--db", db, "Loja", "Dona"}, "senha-da-dona\n");
+    EXPECT_EQ(made.exitCode, 0) << made.out;
+    EXPECT_EQ(made.out.find("senha-da-dona"), std::string::npos);
+    EXPECT_NE(runServerCommand({"create-company", "--db", db, "Outra", "dona"}, "senha-da-dona\n").exitCode,
+              0);
+    RunResult seeded = runServerCommand({"seed-demo", "--db", db});
+    EXPECT_NE(seeded.exitCode, 0) << "seed-demo never mixes into a database with data";
+    EXPECT_EQ(sqlScalar(dir.path / "k.db", "SELECT COUNT(*) FROM companies"), "1");
+
+    RunResult plain = runServerCommand({"serve", "--db", db, "--listen", "0.0.0.0:0"});
+    EXPECT_EQ(plain.exitCode, 2) << "plain HTTP only on loopback";
+    EXPECT_NE(plain.out.find("TLS"), std::string::npos) << plain.out;
+}
+
+TEST(Commands, StopsCleanlyOnSigterm) {
+    TempDir dir;
+    ServerProcess server(dir.path / "s.db");
+    Api api(server.port());
+    EXPECT_EQ(api.get("/auth/me").status, 401);
+    server.stop();
+    EXPECT_NE(server.log().find("stopped"), std::string::npos) << server.log();
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "support.h"
+
+#include "auth/tokens.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kovra::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+// A server may close the connection on a refused body while the test still writes it.
+const bool kIgnoreSigpipe = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+} // namespace
+
+TempDir::TempDir() {
+    std::string templ = (fs::temp_directory_path() / "kovra-server-test-XXXXXX").string();
+    char* made = mkdtemp(templ.data());
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    path = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd, int stderrFd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (stdinFd >= 0)
+            dup2(stdinFd, 0);
+        if (stdoutFd >= 0)
+            dup2(stdoutFd, 1);
+        if (stderrFd >= 0)
+            dup2(stderrFd, 2);
+        std::vector<char*> argv;
+        std::string bin = KOVRA_SERVER_BIN;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+RunResult runServerCommand(const std::vector<std::string>& args, const std::string& input) {
+    TempDir dir;
+    fs::path inPath = dir.path / "in", outPath = dir.path / "out";
+    std::ofstream(inPath, std::ios::binary) << input;
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = spawn(args, in, out, out);
+    close(in);
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath)};
+}
+
+ServerProcess::ServerProcess(fs::path db, std::vector<std::string> extraArgs)
+    : db_(std::move(db)), logPath_(db_.string() + ".log"), extra_(std::move(extraArgs)) {
+    start();
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ > 0)
+        stop();
+}
+
+void ServerProcess::start() {
+    int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {"serve", "--db", db_.string(), "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), extra_.begin(), extra_.end());
+    pid_ = spawn(args, -1, logFd, logFd);
+    close(logFd);
+    const std::string marker = "listening on http://127.0.0.1:";
+    for (int i = 0; i < 200; ++i) {
+        std::string text = readFile(logPath_);
+        auto at = text.find(marker);
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+            port_ = std::atoi(text.c_str() + at + marker.size());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    throw std::runtime_error("server did not start: " + readFile(logPath_));
+}
+
+void ServerProcess::stop() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void ServerProcess::crash() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::string ServerProcess::log() const {
+    return readFile(logPath_);
+}
+
+Reply Api::call(const std::string& method, const std::string& path, const std::string& token,
+                const std::optional<std::string>& rawBody) const {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_read_timeout(30);
+    cli.set_write_timeout(30);
+    httplib::Headers headers;
+    if (!token.empty())
+        headers.emplace("Authorization", "Bearer " + token);
+    const std::string body = rawBody.value_or("");
+    const char* type = "application/json";
+    httplib::Result r = [&] {
+        if (method == "POST")
+            return cli.Post(path, headers, body, type);
+        if (method == "PATCH")
+            return cli.Patch(path, headers, body, type);
+        if (method == "DELETE")
+            return cli.Delete(path, headers);
+        return cli.Get(path, headers);
+    }();
+    if (!r)
+        return Reply{0, "transport error " + httplib::to_string(r.error()), ""};
+    return Reply{r->status, r->body, r->get_header_value("Content-Type")};
+}
+
+std::string Api::login(const std::string& username, const std::string& password) const {
+    Reply r = post("/auth/login", Json{{"username", username}, {"password", password}});
+    EXPECT_EQ(r.status, 200) << username << ": " << r.body;
+    Json j = r.json();
+    return j.is_object() && j.contains("access_token") ? j["access_token"].get<std::string>() : "";
+}
+
+DemoServer::DemoServer() {
+    fs::path db = dir.path / "demo.db";
+    RunResult seeded = runServerCommand({"seed-demo", "--db", db.string()});
+    if (seeded.exitCode != 0)
+        throw std::runtime_error("seed-demo failed: " + seeded.out);
+    RunResult other = runServerCommand({"create-company", "--db", db.string(), "Outra Oficina", "outro"},
+                                       "outro-senha-123\n");
+    if (other.exitCode != 0)
+        throw std::runtime_error("create-company failed: " + other.out);
+    server = std::make_unique<ServerProcess>(db);
+    api = std::make_unique<Api>(server->port());
+    owner = api->login("dono", "dono1234");
+    technician = api->login("tecnico", "tecnico1234");
+    technician2 = api->login("tecnico2", "tecnico1234");
+    seller = api->login("vendedor", "vendedor1234");
+    stock = api->login("estoque", "estoque1234");
+    custom = api->login("personalizado", "personalizado1234");
+    otherOwner = api->login("outro", "outro-senha-123");
+}
+
+namespace {
+sqlite3* openDb(const fs::path& db) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open(db.c_str(), &h) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + db.string());
+    sqlite3_busy_timeout(h, 5000);
+    return h;
+}
+} // namespace
+
+void expireToken(const fs::path& db, const std::string& token) {
+    sqlite3* h = openDb(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, "UPDATE sessions SET expires_at = 1 WHERE token_hash = ?", -1, &s, nullptr);
+    std::string hash = server::tokenHash(token);
+    sqlite3_bind_blob(s, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(s);
+    int changed = sqlite3_changes(h);
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    if (rc != SQLITE_DONE || changed != 1)
+        throw std::runtime_error("token to expire not found");
+}
+
+std::string sqlScalar(const fs::path& db, const std::string& sql) {
+    sqlite3* h = openDb(db);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        std::string e = sqlite3_errmsg(h);
+        sqlite3_close(h);
+        throw std::runtime_error(e);
+    }
+    std::string out;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+        out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    return out;
+}
+
+} // namespace kovra::test

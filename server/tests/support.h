@@ -1,0 +1,102 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kovra::test {
+
+using Json = nlohmann::json;
+
+struct Reply {
+    int status = 0;
+    std::string body;
+    std::string contentType;
+    Json json() const { return Json::parse(body, nullptr, false); }
+    std::string detail() const {
+        Json j = json();
+        return j.is_object() && j.contains("detail") && j["detail"].is_string()
+                   ? j["detail"].get<std::string>()
+                   : "";
+    }
+};
+
+// A temporary directory removed with the object.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::filesystem::path path;
+};
+
+// Runs the kovra-server binary with its arguments and standard input; returns the exit code and output.
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+};
+RunResult runServerCommand(const std::vector<std::string>& args, const std::string& input = "");
+
+// The real server process on a free loopback port with its own database.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::filesystem::path db, std::vector<std::string> extraArgs = {});
+    ~ServerProcess();
+    void start();
+    void stop();  // SIGTERM and wait
+    void crash(); // SIGKILL and wait
+    int port() const { return port_; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string log() const;
+    const std::filesystem::path& db() const { return db_; }
+
+private:
+    std::filesystem::path db_;
+    std::filesystem::path logPath_;
+    std::vector<std::string> extra_;
+    int pid_ = -1;
+    int port_ = 0;
+};
+
+// A small client; each call opens its own connection so a refused body never spoils the next call.
+class Api {
+public:
+    explicit Api(int port) : port_(port) {}
+    Reply call(const std::string& method, const std::string& path, const std::string& token = "",
+               const std::optional<std::string>& rawBody = std::nullopt) const;
+    Reply get(const std::string& path, const std::string& token = "") const {
+        return call("GET", path, token);
+    }
+    Reply post(const std::string& path, const Json& body, const std::string& token = "") const {
+        return call("POST", path, token, body.dump());
+    }
+    Reply patch(const std::string& path, const Json& body, const std::string& token = "") const {
+        return call("PATCH", path, token, body.dump());
+    }
+    Reply del(const std::string& path, const std::string& token = "") const {
+        return call("DELETE", path, token);
+    }
+    // Logs in and returns the token; fails the test when the login is refused.
+    std::string login(const std::string& username, const std::string& password) const;
+
+private:
+    int port_;
+};
+
+// A seeded demo server shared by the tests of one executable, plus a second company.
+struct DemoServer {
+    DemoServer();
+    TempDir dir;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<Api> api;
+    std::string owner, technician, technician2, seller, stock, custom, otherOwner;
+};
+
+// Marks the session of a token as expired directly in the database.
+void expireToken(const std::filesystem::path& db, const std::string& token);
+
+// One value from the database, for checks the API does not expose.
+std::string sqlScalar(const std::filesystem::path& db, const std::string& sql);
+
+} // namespace kovra::test

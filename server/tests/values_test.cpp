@@ -1,0 +1,96 @@
+#include "app.h"
+#include "auth/rate_limit.h"
+#include "http/json_body.h"
+#include "http/values.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovra::server;
+
+TEST(Decimals, TextReadsAtTheirScaleOrNotAtAll) {
+    struct Row {
+        const char* text;
+        int scale;
+        std::optional<int64_t> value;
+    };
+    const Row rows[] = {
+        {"150", 2, 15000}, {"150.5", 2, 15050}, {"150.50", 2, 15050}, {"0.001", 3, 1},
+        {"-2", 3, -2000},  {"1.500", 2, 150},   {"1.505", 2, {}},     {"1,5", 2, {}},
+        {"", 2, {}},       {" 1", 2, {}},       {"1e3", 2, {}},       {".5", 2, {}},
+        {"5.", 2, {}},     {"abc", 2, {}},      {"--1", 2, {}},       {"99999999999999999999", 2, {}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(parseDecimalText(r.text, r.scale), r.value) << r.text;
+}
+
+TEST(Decimals, JsonNumbersAndTextsAgree) {
+    EXPECT_EQ(jsonDecimal(Json(2), 3), 2000);
+    EXPECT_EQ(jsonDecimal(Json(1.5), 3), 1500);
+    EXPECT_EQ(jsonDecimal(Json(99.9), 2), 9990);
+    EXPECT_EQ(jsonDecimal(Json(0.1), 2), 10);
+    EXPECT_EQ(jsonDecimal(Json("2.5"), 3), 2500);
+    EXPECT_EQ(jsonDecimal(Json(0.125), 2), std::nullopt);
+    EXPECT_EQ(jsonDecimal(Json(true), 2), std::nullopt);
+    EXPECT_EQ(jsonDecimal(Json(nullptr), 2), std::nullopt);
+    EXPECT_EQ(jsonDecimal(Json::array(), 2), std::nullopt);
+}
+
+TEST(Decimals, WrittenWithFixedDecimals) {
+    EXPECT_EQ(formatDecimal(15000, 2), "150.00");
+    EXPECT_EQ(formatDecimal(5, 2), "0.05");
+    EXPECT_EQ(formatDecimal(2000, 3), "2.000");
+    EXPECT_EQ(formatDecimal(-1, 3), "-0.001");
+}
+
+TEST(Dates, OnlyRealCalendarDays) {
+    EXPECT_TRUE(isValidDate("2024-02-29"));
+    EXPECT_FALSE(isValidDate("2023-02-29"));
+    EXPECT_FALSE(isValidDate("2025-13-01"));
+    EXPECT_FALSE(isValidDate("2025-1-01"));
+    EXPECT_FALSE(isValidDate("05/03/2025"));
+    EXPECT_EQ(isoTimestamp(0), "1970-01-01T00:00:00+00:00");
+}
+
+TEST(Listen, LoopbackDecidesWhetherPlainHttpIsAllowed) {
+    EXPECT_TRUE(isLoopback("127.0.0.1"));
+    EXPECT_TRUE(isLoopback("127.8.9.10"));
+    EXPECT_TRUE(isLoopback("::1"));
+    EXPECT_TRUE(isLoopback("localhost"));
+    EXPECT_FALSE(isLoopback("0.0.0.0"));
+    EXPECT_FALSE(isLoopback("192.168.0.10"));
+    EXPECT_FALSE(isLoopback("128.0.0.1"));
+    auto v6 = parseListen("[::1]:8000");
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->host, "::1");
+    EXPECT_EQ(v6->port, 8000);
+    EXPECT_FALSE(parseListen("127.0.0.1"));
+    EXPECT_FALSE(parseListen("127.0.0.1:70000"));
+    EXPECT_FALSE(parseListen("::1:80"));
+}
+
+TEST(Base64, StrictDecoding) {
+    EXPECT_EQ(base64Decode("aGVsbG8="), "hello");
+    EXPECT_EQ(base64Encode("hello"), "aGVsbG8=");
+    EXPECT_FALSE(base64Decode("aGVsbG8"));
+    EXPECT_FALSE(base64Decode("aGVs bG8="));
+    EXPECT_FALSE(base64Decode("aGVsbG8=\n"));
+}
+
+TEST(Throttle, SlowsRepeatedFailuresAndForgivesAfterSuccess) {
+    LoginThrottle t(3, std::chrono::seconds(60));
+    auto now = LoginThrottle::Clock::now();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.waitSeconds("u:ana", now), 0);
+        t.failure("u:ana", now);
+    }
+    EXPECT_EQ(t.waitSeconds("u:ana", now), 0) << "the free failures are not slowed";
+    t.failure("u:ana", now);
+    EXPECT_GE(t.waitSeconds("u:ana", now), 1);
+    for (int i = 0; i < 30; ++i)
+        t.failure("u:ana", now);
+    EXPECT_LE(t.waitSeconds("u:ana", now), 60) << "never longer than the cap";
+    EXPECT_EQ(t.waitSeconds("u:ana", now + std::chrono::seconds(61)), 0);
+    EXPECT_EQ(t.waitSeconds("u:bia", now), 0) << "keys are independent";
+    t.success("u:ana");
+    EXPECT_EQ(t.waitSeconds("u:ana", now), 0);
+}
