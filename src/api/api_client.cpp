@@ -1,0 +1,177 @@
+#include "api/api_client.h"
+
+#include "common/errors.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace kd {
+
+namespace {
+
+QByteArray charsetOf(const QByteArray& contentType) {
+    const auto parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        const auto eq = part.indexOf('=');
+        if (eq < 0 || part.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value.toLower();
+    }
+    return {};
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+std::string decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray charset = charsetOf(contentType);
+    const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
+    std::string bytes = body.toStdString();
+    if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mime == "application/json")) {
+        if (!isValidUtf8(bytes))
+            fail(QStringLiteral("Resposta da API inválida: o texto não está em UTF-8."));
+        return bytes;
+    }
+    if (charset == "us-ascii" || charset == "ascii") {
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) > 0x7f)
+                fail(QStringLiteral("Resposta da API inválida: o texto não está em ASCII."));
+        }
+        return bytes;
+    }
+    return QString::fromLatin1(body).toStdString();
+}
+
+ApiClient::ApiClient(BaseUrl baseUrl, CredentialVault& vault, PreferenceStore& preferences, QObject* parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_vault(vault), m_preferences(preferences),
+      m_network(new QNetworkAccessManager(this)) {}
+
+void ApiClient::setToken(std::optional<QString> token) {
+    if (m_sessionToken == token)
+        return;
+    m_sessionToken = std::move(token);
+    emit sessionTokenChanged();
+}
+
+QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional<Json> body) {
+    if (!m_baseUrl.error.isEmpty())
+        fail(m_baseUrl.error);
+
+    QNetworkRequest request(QUrl(m_baseUrl.origin + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (m_sessionToken)
+        request.setRawHeader("Authorization", "Bearer " + m_sessionToken->toUtf8());
+
+    const auto payload = [&body] {
+        return QByteArray::fromStdString(body ? body->dump() : std::string("{}"));
+    };
+
+    QNetworkReply* raw = nullptr;
+    if (method == QLatin1String("POST"))
+        raw = m_network->post(request, payload());
+    else if (method == QLatin1String("PATCH"))
+        raw = m_network->sendCustomRequest(request, "PATCH", payload());
+    else if (method == QLatin1String("DELETE"))
+        raw = m_network->deleteResource(request);
+    else
+        raw = m_network->get(request);
+
+    QPointer<QNetworkReply> reply(raw);
+    co_await raw;
+    if (!reply)
+        fail(QStringLiteral("A conexão com a API foi encerrada."));
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw Error(reply->errorString());
+
+    const std::string text =
+        decodeBody(reply->readAll(), reply->rawHeader(QByteArrayLiteral("Content-Type")));
+    Json value;
+    if (!text.empty()) {
+        value = Json::parse(text, nullptr, false);
+        if (value.is_discarded())
+            fail(QStringLiteral("Resposta da API inválida: não é JSON."));
+    }
+
+    const int code = status.toInt();
+    if (code >= 200 && code <= 299)
+        co_return value;
+    if (value.is_object() && value.contains("detail") && !value["detail"].is_null())
+        fail(textForm(value["detail"]));
+    fail(QStringLiteral("Erro HTTP %1").arg(code));
+}
+
+QCoro::Task<void> ApiClient::restore() {
+    const auto username = m_preferences.read(QString::fromLatin1(usernameKey));
+    setToken(co_await m_vault.read(QString::fromLatin1(tokenKey)));
+    m_savedUsername = username.value_or(QString());
+}
+
+QCoro::Task<void> ApiClient::saveToken(QString token) {
+    // A token the vault refused is not kept in memory either: the session would otherwise look
+    // signed in while the next start would silently sign the user out.
+    const auto previous = m_sessionToken;
+    setToken(token);
+    try {
+        co_await m_vault.write(QString::fromLatin1(tokenKey), token);
+    } catch (...) {
+        setToken(previous);
+        throw;
+    }
+}
+
+QCoro::Task<void> ApiClient::saveUsername(QString name) {
+    m_savedUsername = name.trimmed();
+    m_preferences.write(QString::fromLatin1(usernameKey), m_savedUsername);
+    co_return;
+}
+
+QCoro::Task<void> ApiClient::clearToken() {
+    setToken(std::nullopt);
+    co_await m_vault.remove(QString::fromLatin1(tokenKey));
+}
+
+} // namespace kd

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "api/base_url.h"
+#include "api/stores.h"
+#include "common/json.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QNetworkAccessManager;
+
+namespace kd {
+
+// The one door to the backend: JSON over HTTP(S) with a bearer token, plus the two values that
+// outlive a restart (the session token in the OS vault, the last user name in the preferences).
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto tokenKey = "session_token";
+    static constexpr auto usernameKey = "login_username";
+
+    // `baseUrl.error` set: every request fails with that text.
+    ApiClient(BaseUrl baseUrl, CredentialVault& vault, PreferenceStore& preferences, QObject* parent = nullptr);
+
+    // The decoded JSON answer; null when the answer has no body. Failures throw kd::Error: a refusal
+    // of the backend as "Exception: " + its detail (or "Erro HTTP " + status), a transport failure
+    // with Qt's own text.
+    QCoro::Task<Json> request(QString path, QString method = QStringLiteral("GET"),
+                              std::optional<Json> body = std::nullopt);
+
+    QCoro::Task<void> restore();
+    QCoro::Task<void> saveToken(QString token);
+    QCoro::Task<void> saveUsername(QString name);
+    QCoro::Task<void> clearToken();
+
+    const std::optional<QString>& sessionToken() const { return m_sessionToken; }
+    const QString& savedUsername() const { return m_savedUsername; }
+    const QString& baseUrl() const { return m_baseUrl.origin; }
+    const QString& configError() const { return m_baseUrl.error; }
+
+signals:
+    void sessionTokenChanged();
+
+private:
+    void setToken(std::optional<QString> token);
+
+    BaseUrl m_baseUrl;
+    CredentialVault& m_vault;
+    PreferenceStore& m_preferences;
+    QNetworkAccessManager* m_network;
+    std::optional<QString> m_sessionToken;
+    QString m_savedUsername;
+};
+
+// Decodes an answer body by the charset its Content-Type names, into UTF-8 for the JSON reader:
+// "application/json" without a charset is UTF-8; a missing header or an unknown charset is Latin-1.
+// Strict: bytes invalid in that charset throw kd::Error.
+std::string decodeBody(const QByteArray& body, const QByteArray& contentType);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+} // namespace kd

@@ -1,0 +1,26 @@
+#include "app/application.h"
+
+#include "app/home_screen_state.h"
+#include "app/qml_ui.h"
+
+#include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KovraDunelPlugin)
+
+namespace kd {
+
+void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& ui) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/KovraDunel/fonts/MaterialIcons-Regular.ttf")) < 0)
+        qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
+    engine.rootContext()->setContextProperty(QStringLiteral("session"), &session);
+    engine.rootContext()->setContextProperty(QStringLiteral("qmlUi"), &ui);
+}
+
+QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/qml/Main.qml"); }
+
+} // namespace kd

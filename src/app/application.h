@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QQmlApplicationEngine;
+
+namespace kd {
+
+class HomeScreenState;
+class QmlUi;
+
+// Fonts, style and the objects QML binds to, shared by the program and the window tests.
+void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& ui);
+
+// The address of the main window's QML file inside the application's resources.
+QString mainQmlUrl();
+
+} // namespace kd

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "api/api_client.h"
+#include "common/json.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kd {
+
+class FormField;
+class Ui;
+
+using RecordList = std::vector<Json>;
+
+// The session of the one main screen, for the life of the application: the backend client, the
+// profile, the six record lists, the selected tab and every tab's filters. QML binds to its
+// properties; operations are coroutines that talk to the screen only through the Ui port.
+class HomeScreenState : public QObject {
+    Q_OBJECT
+
+    // Editable texts and filters, written by the views.
+    Q_PROPERTY(QString loginUserText MEMBER m_loginUserText NOTIFY loginUserTextChanged)
+    Q_PROPERTY(QString loginPasswordText MEMBER m_loginPasswordText NOTIFY loginPasswordTextChanged)
+    Q_PROPERTY(QString orderSearchText MEMBER m_orderSearchText NOTIFY orderSearchTextChanged)
+    Q_PROPERTY(QString customerSearchText MEMBER m_customerSearchText NOTIFY customerSearchTextChanged)
+    Q_PROPERTY(QString equipmentSearchText MEMBER m_equipmentSearchText NOTIFY equipmentSearchTextChanged)
+    Q_PROPERTY(QString productSearchText MEMBER m_productSearchText NOTIFY productSearchTextChanged)
+    Q_PROPERTY(QString serviceSearchText MEMBER m_serviceSearchText NOTIFY serviceSearchTextChanged)
+    Q_PROPERTY(QString invoiceSearchText MEMBER m_invoiceSearchText NOTIFY invoiceSearchTextChanged)
+    Q_PROPERTY(QString orderStatusFilter MEMBER m_orderStatusFilter NOTIFY orderFiltersChanged)
+    Q_PROPERTY(bool unassignedOnly MEMBER m_unassignedOnly NOTIFY orderFiltersChanged)
+    Q_PROPERTY(bool overdueOnly MEMBER m_overdueOnly NOTIFY orderFiltersChanged)
+
+    // Report settings: kept across tab changes and sign-out.
+    Q_PROPERTY(QString reportInvoiceNumberText MEMBER m_reportInvoiceNumberText NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportType MEMBER m_reportType NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportSupplier MEMBER m_reportSupplier NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportStockFilter MEMBER m_reportStockFilter NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportProductSearchText MEMBER m_reportProductSearchText NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QDate reportStart MEMBER m_reportStart NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QDate reportEnd MEMBER m_reportEnd NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportMovementKind MEMBER m_reportMovementKind NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QVariant reportProductId MEMBER m_reportProductId NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportStatus MEMBER m_reportStatus NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QVariant reportCustomerId MEMBER m_reportCustomerId NOTIFY reportSettingsChanged)
+    Q_PROPERTY(QString reportOrderNumberText MEMBER m_reportOrderNumberText NOTIFY reportSettingsChanged)
+    Q_PROPERTY(bool reportBusy MEMBER m_reportBusy NOTIFY reportSettingsChanged)
+    Q_PROPERTY(bool reportPreviewing MEMBER m_reportPreviewing NOTIFY reportSettingsChanged)
+
+    // Session state, redrawn on sessionChanged.
+    Q_PROPERTY(QStringList tabTitles READ tabTitleList CONSTANT)
+    Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY sessionChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY sessionChanged)
+    Q_PROPERTY(bool initialized READ initialized NOTIFY sessionChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasToken READ hasToken NOTIFY sessionChanged)
+    Q_PROPERTY(QString companyName READ companyName NOTIFY sessionChanged)
+    Q_PROPERTY(QString username READ username NOTIFY sessionChanged)
+    Q_PROPERTY(QString role READ role NOTIFY sessionChanged)
+    Q_PROPERTY(QString loadError READ loadErrorText NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY sessionChanged)
+    Q_PROPERTY(QString title READ title NOTIFY sessionChanged)
+    Q_PROPERTY(QString contentState READ contentState NOTIFY sessionChanged)
+    Q_PROPERTY(bool railAllowed READ railAllowed NOTIFY sessionChanged)
+    Q_PROPERTY(bool barAllowed READ barAllowed NOTIFY sessionChanged)
+    Q_PROPERTY(QVariantList railEntries READ railEntries NOTIFY sessionChanged)
+    Q_PROPERTY(QVariantList barEntries READ barEntries NOTIFY sessionChanged)
+    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY sessionChanged)
+    Q_PROPERTY(QString actionText READ actionText NOTIFY sessionChanged)
+    Q_PROPERTY(QString actionIcon READ actionIcon NOTIFY sessionChanged)
+    Q_PROPERTY(bool isOwner READ isOwner NOTIFY sessionChanged)
+
+public:
+    HomeScreenState(ApiClient* api, Ui& ui, QObject* parent = nullptr);
+    ~HomeScreenState() override;
+
+    ApiClient& api() { return *m_api; }
+    Ui& ui() { return m_ui; }
+
+    // --- operations -------------------------------------------------------------------------
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> load();
+    // "Atualizar" and "Tentar novamente": fetches the profile first when start-up could not.
+    QCoro::Task<void> reload();
+    QCoro::Task<void> signIn();
+    QCoro::Task<void> signOut();
+    void applyProfile(const Json& profile);
+
+    // --- permission tests ---------------------------------------------------------------------
+    Q_INVOKABLE bool can(const QString& code) const;
+    Q_INVOKABLE bool hasModule(const QString& code) const;
+    QList<int> availableTabIds() const;
+
+    // --- shared screen pieces -----------------------------------------------------------------
+    void message(const QString& text);
+    // A modal dialog of plain fields; true only when "Salvar" closed it.
+    QCoro::Task<bool> formDialog(QList<FormField*> fields);
+
+    // --- entry points for QML (start an operation and return at once) -------------------------
+    Q_INVOKABLE void startSignIn();
+    Q_INVOKABLE void startSignOut();
+    Q_INVOKABLE void startReload();
+    Q_INVOKABLE void selectPosition(int position);
+    Q_INVOKABLE void runAction();
+
+    // The creation action of a tab ("Nova ordem", ...), registered by the subsystem that owns it.
+    struct TabAction {
+        QString permission;
+        QString text;
+        QString icon;
+        std::function<void()> run;
+    };
+    void registerTabAction(int tabId, TabAction action);
+
+    // --- state --------------------------------------------------------------------------------
+    int selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(int tab);
+    bool loading() const { return m_loading; }
+    bool initialized() const { return m_initialized; }
+    bool signingIn() const { return m_signingIn; }
+    bool hasToken() const { return m_api->sessionToken().has_value(); }
+    bool profileLoaded() const { return m_profileLoaded; }
+    const QString& companyName() const { return m_companyName; }
+    const QString& username() const { return m_username; }
+    std::optional<qint64> userId() const { return m_userId; }
+    const QString& role() const { return m_role; }
+    bool isOwner() const { return m_role == QLatin1String("owner"); }
+    bool requireProductPrice() const { return m_requireProductPrice; }
+    bool requireProductFiscalData() const { return m_requireProductFiscalData; }
+    const QSet<QString>& modules() const { return m_modules; }
+    const QSet<QString>& permissions() const { return m_permissions; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    QString loadErrorText() const { return m_loadError.value_or(QString()); }
+    bool hasLoadError() const { return m_loadError.has_value(); }
+    QString title() const;
+    QStringList tabTitleList() const;
+    const QString& reportType() const { return m_reportType; }
+
+    QString loginUserText() const { return m_loginUserText; }
+    void setLoginUserText(const QString& text);
+    QString loginPasswordText() const { return m_loginPasswordText; }
+    void setLoginPasswordText(const QString& text);
+
+    const QString& orderSearchText() const { return m_orderSearchText; }
+    const QString& orderStatusFilter() const { return m_orderStatusFilter; }
+    bool unassignedOnly() const { return m_unassignedOnly; }
+    bool overdueOnly() const { return m_overdueOnly; }
+
+    // What the content area shows: "starting", "signIn", "noModules", "loading", "error" or "tab".
+    QString contentState() const;
+    bool railAllowed() const;
+    bool barAllowed() const;
+    QVariantList railEntries() const;
+    QVariantList barEntries() const;
+    int selectedPosition() const;
+    QString actionText() const;
+    QString actionIcon() const;
+
+    const RecordList& orders() const { return m_orders; }
+    const RecordList& customers() const { return m_customers; }
+    const RecordList& equipment() const { return m_equipment; }
+    const RecordList& products() const { return m_products; }
+    const RecordList& services() const { return m_services; }
+    const RecordList& nfeImports() const { return m_nfeImports; }
+    // Bumped whenever any of the six lists changes.
+    quint64 listsRevision() const { return m_listsRevision; }
+
+    // Puts a record at the front of a list without a reload (equipment registered from a form).
+    void prependEquipment(Json record);
+
+signals:
+    void sessionChanged();
+    void listsChanged();
+    void loginUserTextChanged();
+    void loginPasswordTextChanged();
+    void orderSearchTextChanged();
+    void customerSearchTextChanged();
+    void equipmentSearchTextChanged();
+    void productSearchTextChanged();
+    void serviceSearchTextChanged();
+    void invoiceSearchTextChanged();
+    void orderFiltersChanged();
+    void reportSettingsChanged();
+
+private:
+    QCoro::Task<void> fetchProfile();
+    void setLoadError(std::optional<QString> text);
+    void resetProfile();
+    bool primaryListsEmpty() const;
+    const TabAction* currentAction() const;
+
+    ApiClient* m_api;
+    Ui& m_ui;
+
+    QString m_loginUserText;
+    QString m_loginPasswordText;
+    QString m_orderSearchText;
+    QString m_customerSearchText;
+    QString m_equipmentSearchText;
+    QString m_productSearchText;
+    QString m_serviceSearchText;
+    QString m_invoiceSearchText;
+    QString m_orderStatusFilter = QStringLiteral("Todos");
+    bool m_unassignedOnly = false;
+    bool m_overdueOnly = false;
+
+    int m_selectedTab = 0;
+    bool m_loading = false;
+    bool m_initialized = false;
+    bool m_signingIn = false;
+    bool m_profileLoaded = false;
+    QString m_companyName;
+    QString m_username;
+    std::optional<qint64> m_userId;
+    QString m_role = QStringLiteral("employee");
+    bool m_requireProductPrice = true;
+    bool m_requireProductFiscalData = true;
+    QSet<QString> m_modules;
+    QSet<QString> m_permissions;
+    std::optional<QString> m_loadError;
+    QString m_reportType = QStringLiteral("Movimentações de estoque");
+    QString m_reportInvoiceNumberText;
+    QString m_reportSupplier = QStringLiteral("Todos");
+    QString m_reportStockFilter = QStringLiteral("Todos os produtos");
+    QString m_reportProductSearchText;
+    QDate m_reportStart; // null date: none
+    QDate m_reportEnd;
+    QString m_reportMovementKind = QStringLiteral("Todas");
+    QVariant m_reportProductId; // invalid: none
+    QString m_reportStatus = QStringLiteral("Todos");
+    QVariant m_reportCustomerId;
+    QString m_reportOrderNumberText;
+    bool m_reportBusy = false;
+    bool m_reportPreviewing = false;
+
+    RecordList m_orders;
+    RecordList m_customers;
+    RecordList m_equipment;
+    RecordList m_products;
+    RecordList m_services;
+    RecordList m_nfeImports;
+    quint64 m_listsRevision = 0;
+
+    std::map<int, TabAction> m_tabActions;
+};
+
+} // namespace kd

@@ -1,0 +1,42 @@
+#include "api/api_client.h"
+#include "api/base_url.h"
+#include "api/stores.h"
+#include "app/application.h"
+#include "app/home_screen_state.h"
+#include "app/qml_ui.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    // A QApplication, not a QGuiApplication: the print dialog is a widget.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kovra Dunel"));
+    QApplication::setOrganizationName(QStringLiteral("Kovra Dunel"));
+    QApplication::setApplicationVersion(QStringLiteral(KOVRA_VERSION));
+
+    kd::KeychainVault vault(QStringLiteral("Kovra Dunel"));
+    kd::SettingsPreferenceStore preferences;
+    const auto baseUrl =
+        kd::resolveBaseUrl(QStringLiteral(KOVRA_API_URL), qEnvironmentVariable("KOVRA_API_URL"));
+    if (!baseUrl.error.isEmpty())
+        qWarning("%s", qPrintable(baseUrl.error));
+
+    kd::QmlUi ui;
+    auto* session = new kd::HomeScreenState(new kd::ApiClient(baseUrl, vault, preferences), ui);
+
+    int code = 0;
+    {
+        QQmlApplicationEngine engine;
+        kd::prepareQml(engine, *session, ui);
+        engine.load(QUrl(kd::mainQmlUrl()));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        session->initialize();
+        code = QApplication::exec();
+    }
+    delete session; // after the window that binds to it, before the stores and the Ui it uses
+    return code;
+}

@@ -1,0 +1,24 @@
+import QtQuick
+
+// Opens the QML dialog that draws a C++ form, chosen by the form's `view`.
+Item {
+    id: host
+    // The dialog components by view name; each subsystem adds its dialogs here.
+    readonly property var views: ({
+        "FieldsDialog": fieldsDialog
+    })
+
+    function open(form) {
+        const component = views[form.view]
+        if (!component) {
+            console.error("no dialog view named", form.view)
+            form.reject()
+            return null
+        }
+        const dialog = component.createObject(host, { form: form })
+        dialog.open()
+        return dialog
+    }
+
+    Component { id: fieldsDialog; FieldsDialog {} }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    width: 1280
+    height: 800
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: true
+    title: "Kovra Dunel"
+
+    readonly property bool wide: width >= Theme.narrowBelow
+
+    Material.theme: Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
+    color: Theme.surface
+
+    // The view of each tab, by tab id; a tab without a view yet shows an empty area.
+    readonly property var tabViews: ({})
+
+    header: ToolBar {
+        objectName: "appBar"
+        Material.background: Theme.surface
+        Material.foreground: Theme.onSurface
+        Material.elevation: 0
+        implicitHeight: 64
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 4
+            Label {
+                objectName: "appBarTitle"
+                text: session.title
+                font.pixelSize: 22
+                color: Theme.onSurface
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "companyName"
+                visible: session.hasToken && window.wide && session.companyName.length > 0
+                text: session.companyName
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: Theme.onSurfaceVariant
+                Layout.rightMargin: 8
+            }
+            Label {
+                objectName: "userName"
+                visible: session.hasToken && session.username.length > 0
+                text: session.username
+                font.pixelSize: 14
+                color: Theme.onSurfaceVariant
+                Layout.rightMargin: 8
+                HoverHandler { id: userHover }
+                ToolTip.visible: userHover.hovered
+                ToolTip.text: "Usuário conectado"
+            }
+            IconButton {
+                objectName: "companySettingsButton"
+                visible: session.hasToken && session.isOwner
+                iconName: "settings"
+                tip: "Configurações da empresa"
+            }
+            IconButton {
+                objectName: "teamAccessButton"
+                visible: session.hasToken && session.isOwner
+                iconName: "manage_accounts"
+                tip: "Acessos da equipe"
+            }
+            IconButton {
+                objectName: "refreshButton"
+                visible: session.hasToken
+                iconName: "refresh"
+                tip: "Atualizar"
+                onClicked: session.startReload()
+            }
+            IconButton {
+                objectName: "signOutButton"
+                visible: session.hasToken
+                iconName: "logout"
+                tip: "Sair"
+                onClicked: session.startSignOut()
+            }
+        }
+    }
+
+    footer: NavigationBar {
+        visible: !window.wide && session.barAllowed
+        height: visible ? implicitHeight : 0
+        entries: session.barEntries
+        currentIndex: session.selectedPosition
+        onActivated: position => session.selectPosition(position)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        NavigationRail {
+            visible: window.wide && session.railAllowed
+            Layout.fillHeight: true
+            entries: session.railEntries
+            currentIndex: session.selectedPosition
+            onActivated: position => session.selectPosition(position)
+        }
+        Rectangle {
+            visible: window.wide && session.railAllowed
+            Layout.fillHeight: true
+            width: 1
+            color: Theme.outlineVariant
+        }
+
+        Loader {
+            id: content
+            objectName: "content"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                switch (session.contentState) {
+                case "starting":
+                case "loading": return progress
+                case "signIn": return authView
+                case "noModules": return noModules
+                case "error": return errorCard
+                default: return window.tabViews[session.selectedTab] || emptyTab
+                }
+            }
+        }
+    }
+
+    ActionButton {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: session.actionText.length > 0
+        extended: window.wide
+        text: session.actionText
+        iconName: session.actionIcon
+        onClicked: session.runAction()
+    }
+
+    Snackbar {
+        id: snackbar
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        z: 10
+    }
+
+    DialogHost { id: dialogHost; anchors.fill: parent }
+
+    Connections {
+        target: qmlUi
+        function onMessageRequested(text) { snackbar.show(text) }
+        function onDialogRequested(form) { dialogHost.open(form) }
+    }
+
+    Component {
+        id: progress
+        Item {
+            objectName: "progress"
+            BusyIndicator { anchors.centerIn: parent; running: true }
+        }
+    }
+    Component { id: authView; AuthView {} }
+    Component { id: errorCard; ErrorCard {} }
+    Component { id: emptyTab; Item { objectName: "emptyTab" } }
+    Component {
+        id: noModules
+        Item {
+            objectName: "noModules"
+            Label {
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 48)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.onSurfaceVariant
+                text: "Nenhum módulo funcional está liberado para este usuário. Peça ao usuário principal para ajustar os acessos."
+            }
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Material 3 bottom navigation bar.
+Rectangle {
+    id: bar
+    property var entries: []
+    property int currentIndex: -1
+    signal activated(int position)
+    objectName: "navigationBar"
+    implicitHeight: 80
+    color: Theme.surfaceContainer
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: bar.entries
+            delegate: Item {
+                id: entry
+                required property var modelData
+                required property int index
+                readonly property bool selected: index === bar.currentIndex
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                objectName: "barEntry_" + modelData.tabId
+                Rectangle {
+                    id: pill
+                    width: 64
+                    height: 32
+                    radius: 16
+                    y: 12
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    color: entry.selected ? Theme.secondaryContainer : "transparent"
+                    Icon {
+                        anchors.centerIn: parent
+                        name: entry.selected ? entry.modelData.selectedIcon : entry.modelData.icon
+                        color: entry.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                    }
+                }
+                Label {
+                    anchors.top: pill.bottom
+                    anchors.topMargin: 4
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: entry.modelData.label
+                    font.pixelSize: 12
+                    font.weight: entry.selected ? Font.DemiBold : Font.Medium
+                    color: entry.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                }
+                TapHandler { onTapped: bar.activated(entry.index) }
+            }
+        }
+    }
+}

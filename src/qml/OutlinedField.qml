@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Controls
+
+// A Material 3 outlined text field: the label rests inside the outline and floats onto its top edge
+// while the field has focus or text. One line, several lines, or hidden with "•".
+Item {
+    id: root
+    property string label
+    property string text
+    property bool enabled: true
+    property int lines: 1
+    property bool obscureText: false
+    property string keyboard: ""          // "", "number", "phone", "email"
+    property string leadingIcon: ""
+    property alias trailing: trailingSlot.data
+    property string errorText: ""
+    readonly property bool multiLine: lines > 1 && !obscureText
+    readonly property Item input: multiLine ? area : line
+    readonly property bool floating: input.activeFocus || text.length > 0
+    signal edited()
+    signal accepted()
+
+    implicitWidth: 280
+    implicitHeight: 8 + box.height + (errorText.length > 0 ? errorLabel.implicitHeight + 4 : 0)
+    opacity: enabled ? 1 : 0.6
+    activeFocusOnTab: false
+
+    function forceActiveFocus() { input.forceActiveFocus() }
+
+    onTextChanged: {
+        if (line.text !== text) line.text = text
+        if (area.text !== text) area.text = text
+    }
+
+    Rectangle {
+        id: box
+        y: 8
+        width: parent.width
+        height: root.multiLine ? Math.max(56, root.lines * 20 + 32) : 56
+        radius: 4
+        color: "transparent"
+        border.width: root.input.activeFocus ? 2 : 1
+        border.color: root.errorText.length > 0 ? Theme.error
+                     : root.input.activeFocus ? Theme.primary
+                     : (hover.hovered && root.enabled ? Theme.onSurface : Theme.outline)
+        HoverHandler { id: hover }
+
+        Icon {
+            id: lead
+            visible: root.leadingIcon.length > 0
+            name: root.leadingIcon
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+        }
+
+        TextField {
+            id: line
+            visible: !root.multiLine
+            enabled: root.enabled && !root.multiLine
+            x: lead.visible ? 44 : 4
+            width: parent.width - x - 4 - trailingSlot.width
+            anchors.verticalCenter: parent.verticalCenter
+            background: Item {}
+            topPadding: 8
+            bottomPadding: 8
+            font.pixelSize: 16
+            color: Theme.onSurface
+            echoMode: root.obscureText ? TextInput.Password : TextInput.Normal
+            passwordCharacter: "•"
+            inputMethodHints: root.keyboard === "number" ? Qt.ImhFormattedNumbersOnly
+                             : root.keyboard === "phone" ? Qt.ImhDialableCharactersOnly
+                             : root.keyboard === "email" ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
+            onTextEdited: { root.text = text; root.edited() }
+            onAccepted: root.accepted()
+        }
+
+        ScrollView {
+            visible: root.multiLine
+            x: 4
+            y: 10
+            width: parent.width - 8
+            height: parent.height - 16
+            TextArea {
+                id: area
+                enabled: root.enabled && root.multiLine
+                background: Item {}
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: 16
+                color: Theme.onSurface
+                topPadding: 6
+                onTextChanged: if (root.multiLine && root.text !== text) { root.text = text; root.edited() }
+            }
+        }
+
+        Row {
+            id: trailingSlot
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+        }
+
+        // The label, floating onto the outline with a patch of background behind it.
+        Rectangle {
+            id: notch
+            x: root.floating ? 10 : (lead.visible ? 40 : 12)
+            y: root.floating ? -height / 2 : (root.multiLine ? 14 : (box.height - height) / 2)
+            width: labelText.implicitWidth + 8
+            height: labelText.implicitHeight
+            color: root.floating ? Theme.surface : "transparent"
+            Behavior on y { NumberAnimation { duration: 120 } }
+            Text {
+                id: labelText
+                anchors.centerIn: parent
+                text: root.label
+                font.pixelSize: root.floating ? 12 : 16
+                color: root.errorText.length > 0 ? Theme.error
+                      : root.input.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+            }
+        }
+    }
+
+    Text {
+        id: errorLabel
+        visible: root.errorText.length > 0
+        anchors.top: box.bottom
+        anchors.topMargin: 4
+        x: 16
+        width: parent.width - 32
+        text: root.errorText
+        color: Theme.error
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,52 @@
+#include "support/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+namespace kd::test {
+
+QCoro::Task<bool> ScriptedUi::showDialog(DialogForm* form) {
+    dialogsShown << form->view();
+    bool accepted = false;
+    bool closed = false;
+    QObject::connect(form, &DialogForm::closed, form, [&](bool result) {
+        accepted = result;
+        closed = true;
+    });
+    form->markOpen();
+    while (!closed) {
+        if (m_steps.empty()) {
+            ADD_FAILURE() << "the script has no step for the open dialog " << form->view().toStdString();
+            form->reject();
+            break;
+        }
+        auto step = std::move(m_steps.front());
+        m_steps.pop_front();
+        step(*form);
+    }
+    co_return accepted;
+}
+
+bool ScriptedUi::openUrl(const QUrl& url) {
+    openedUrls.push_back(url);
+    return canOpenUrls;
+}
+
+ScriptedUi::Step press(bool confirm) {
+    return [confirm](DialogForm& form) {
+        if (confirm)
+            form.submit();
+        else
+            form.reject();
+    };
+}
+
+ScriptedUi::Step typeInto(int fieldIndex, const QString& text) {
+    return [fieldIndex, text](DialogForm& form) {
+        auto* fields = qobject_cast<FieldsForm*>(&form);
+        ASSERT_NE(fields, nullptr);
+        ASSERT_LT(fieldIndex, fields->fields().size());
+        fields->fields()[fieldIndex]->setText(text);
+    };
+}
+
+} // namespace kd::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/dialog_form.h"
+#include "app/ui.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace kd::test {
+
+// The Ui port answered from a test's script. Each dialog that opens runs the next steps of the
+// script (type into the form, press a button) until the form closes.
+class ScriptedUi : public Ui {
+public:
+    using Step = std::function<void(DialogForm&)>;
+
+    void message(const QString& text) override { messages << text; }
+    QCoro::Task<bool> showDialog(DialogForm* form) override;
+    bool openUrl(const QUrl& url) override;
+
+    void then(Step step) { m_steps.push_back(std::move(step)); }
+    bool scriptDone() const { return m_steps.empty(); }
+
+    QStringList messages;
+    QStringList dialogsShown; // view names in the order they opened
+    std::vector<QUrl> openedUrls;
+    bool canOpenUrls = true;
+
+private:
+    std::deque<Step> m_steps;
+};
+
+// Common steps.
+ScriptedUi::Step press(bool confirm);                                        // submit() or reject()
+ScriptedUi::Step typeInto(int fieldIndex, const QString& text);              // FieldsForm fields
+
+} // namespace kd::test

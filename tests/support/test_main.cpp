@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+// Every test program runs its operations on a Qt event loop, as the application does.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Headless unless a test run asks for a real display (the window tests run under Xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kovra Dunel Tests"));
+    QApplication::setApplicationName(QStringLiteral("Kovra Dunel Tests"));
+    return RUN_ALL_TESTS();
+}
