@@ -49,6 +49,8 @@ App buildApp(Store& store, const ServerConfig& config, const std::string& tlsCer
         app.server = std::make_unique<httplib::Server>();
     // Keep-alive connections hold a worker each, so the pool is sized for a shop's clients plus tools.
     app.server->new_task_queue = [] { return new httplib::ThreadPool(48); };
+    // Small JSON answers would otherwise wait on Nagle's algorithm and delayed acknowledgements.
+    app.server->set_tcp_nodelay(true);
     app.server->set_keep_alive_max_count(1000);
     app.server->set_keep_alive_timeout(5);
     app.server->set_read_timeout(15);

@@ -108,45 +108,61 @@ Json movementJson(const StockMovement& m) {
                 {"user_id", optId(m.userId)}};
 }
 
-Json orderJson(const WorkOrder& o, const User& viewer) {
+void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     const bool passwordSet = o.equipmentPassword && !o.equipmentPassword->empty();
     const bool mayRead = canReadPassword(o, viewer);
-    Json items = Json::array();
-    for (const auto& i : o.items)
-        items.push_back(Json{{"id", i.id},
-                             {"product_id", optId(i.productId)},
-                             {"service_id", optId(i.serviceId)},
-                             {"description", i.description},
-                             {"quantity", formatDecimal(i.quantity, kQuantityScale)},
-                             {"unit_price", formatDecimal(i.unitPrice, kMoneyScale)}});
-    Json photos = Json::array();
-    for (const auto& p : o.photos)
-        photos.push_back(Json{{"id", p.id}, {"filename", p.filename}, {"mime_type", p.mimeType}});
-    return Json{
-        {"id", o.id},
-        {"number", o.number},
-        {"status", o.status},
-        {"customer_id", o.customerId},
-        {"customer_name", o.customerName},
-        {"equipment_id", optId(o.equipmentId)},
-        {"equipment", o.equipment},
-        {"complaint", o.complaint},
-        {"accompanied_items", o.accompaniedItems},
-        {"observations", o.observations},
-        {"diagnosis", o.diagnosis},
-        {"solution", o.solution},
-        {"due_date", o.dueDate ? Json(*o.dueDate) : Json(nullptr)},
-        {"created_at", isoTimestamp(o.createdAt)},
-        {"created_by_user_id", o.createdByUserId},
-        {"assigned_user_id", optId(o.assignedUserId)},
-        {"assigned_username", o.assignedUsername ? Json(*o.assignedUsername) : Json(nullptr)},
-        {"equipment_password", mayRead && o.equipmentPassword ? Json(*o.equipmentPassword) : Json(nullptr)},
-        {"equipment_has_no_password", o.equipmentHasNoPassword},
-        {"equipment_password_set", passwordSet},
-        {"equipment_password_masked", passwordSet && !mayRead},
-        {"labor_cost", formatDecimal(o.laborCost, kMoneyScale)},
-        {"items", std::move(items)},
-        {"photos", std::move(photos)}};
+    w.beginObject();
+    w.key("id").value(o.id);
+    w.key("number").value(o.number);
+    w.key("status").value(o.status);
+    w.key("customer_id").value(o.customerId);
+    w.key("customer_name").value(o.customerName);
+    w.key("equipment_id").value(o.equipmentId);
+    w.key("equipment").value(o.equipment);
+    w.key("complaint").value(o.complaint);
+    w.key("accompanied_items").value(o.accompaniedItems);
+    w.key("observations").value(o.observations);
+    w.key("diagnosis").value(o.diagnosis);
+    w.key("solution").value(o.solution);
+    w.key("due_date").value(o.dueDate);
+    w.key("created_at").value(isoTimestamp(o.createdAt));
+    w.key("created_by_user_id").value(o.createdByUserId);
+    w.key("assigned_user_id").value(o.assignedUserId);
+    w.key("assigned_username").value(o.assignedUsername);
+    w.key("equipment_password").value(mayRead ? o.equipmentPassword : std::nullopt);
+    w.key("equipment_has_no_password").value(o.equipmentHasNoPassword);
+    w.key("equipment_password_set").value(passwordSet);
+    w.key("equipment_password_masked").value(passwordSet && !mayRead);
+    w.key("labor_cost").value(formatDecimal(o.laborCost, kMoneyScale));
+    w.key("items").beginArray();
+    for (const auto& i : o.items) {
+        w.beginObject();
+        w.key("id").value(i.id);
+        w.key("product_id").value(i.productId);
+        w.key("service_id").value(i.serviceId);
+        w.key("description").value(i.description);
+        w.key("quantity").value(formatDecimal(i.quantity, kQuantityScale));
+        w.key("unit_price").value(formatDecimal(i.unitPrice, kMoneyScale));
+        w.endObject();
+    }
+    w.endArray();
+    w.key("photos").beginArray();
+    for (const auto& p : o.photos) {
+        w.beginObject();
+        w.key("id").value(p.id);
+        w.key("filename").value(p.filename);
+        w.key("mime_type").value(p.mimeType);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+}
+
+Json orderJson(const WorkOrder& o, const User& viewer) {
+    std::string text;
+    JsonWriter w(text);
+    writeOrder(w, o, viewer);
+    return Json::parse(text);
 }
 
 OrderScope orderScopeFor(const User& u) {

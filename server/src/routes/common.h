@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/permissions.h"
+#include "http/json_writer.h"
 #include "http/router.h"
 #include "http/values.h"
 
@@ -36,6 +37,7 @@ Json productJson(const Product& p);
 Json movementJson(const StockMovement& m);
 
 // Orders as a given viewer receives them: the equipment password only for those who may read it.
+void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer);
 Json orderJson(const WorkOrder& o, const User& viewer);
 
 // The union of orders a user receives from the list, and whether one order is among them.

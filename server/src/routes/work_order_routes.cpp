@@ -26,10 +26,17 @@ void listOrders(Call& c) {
     if (!can(u, "orders.view_all") && !can(u, "orders.view_assigned") && !can(u, "orders.view_own") &&
         !can(u, "orders.create"))
         fail(403, "Seu perfil não permite ver ordens de serviço.");
-    Json out = Json::array();
-    for (const auto& o : c.store.orders(c.companyId(), orderScopeFor(u)))
-        out.push_back(orderJson(o, u));
-    c.json(200, out);
+    auto orders = c.store.orders(c.companyId(), orderScopeFor(u));
+    std::string text;
+    text.reserve(orders.size() * 640);
+    JsonWriter w(text);
+    w.beginArray();
+    for (const auto& o : orders)
+        writeOrder(w, o, u);
+    w.endArray();
+    c.res.status = 200;
+    c.res.body = std::move(text);
+    c.res.set_header("Content-Type", "application/json; charset=utf-8");
 }
 
 void createOrder(Call& c) {
