@@ -192,6 +192,48 @@ TEST(Commands, SeedAndCreateCompanyRefuseWhatWouldHarm) {
     EXPECT_NE(plain.out.find("TLS"), std::string::npos) << plain.out;
 }
 
+TEST(Commands, ServesTlsBeyondLoopback) {
+    TempDir dir;
+    writeSelfSignedCertificate(dir.path / "cert.pem", dir.path / "key.pem");
+    ASSERT_EQ(
+        runServerCommand({"create-company", "--db", (dir.path / "tls.db").string(), "Segura", "dona.tls"},
+                         "senha-segura\n")
+            .exitCode,
+        0);
+    ServerProcess server(dir.path / "tls.db",
+                         {"--listen", "0.0.0.0:0", "--tls-cert", (dir.path / "cert.pem").string(),
+                          "--tls-key", (dir.path / "key.pem").string(), "--public-url",
+                          "https://oficina.example/"});
+    EXPECT_EQ(server.origin().rfind("https://0.0.0.0:", 0), 0u) << server.origin();
+    httplib::SSLClient tls("127.0.0.1", server.port());
+    tls.enable_server_certificate_verification(false);
+    auto r = tls.Get("/auth/me");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 401);
+    auto login = tls.Post("/auth/login", R"({"username": "dona.tls", "password": "senha-segura"})",
+                          "application/json");
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 200);
+    httplib::Headers auth = {
+        {"Authorization", "Bearer " + Json::parse(login->body)["access_token"].get<std::string>()}};
+    auto customer = tls.Post("/customers", auth, R"({"name": "Cliente"})", "application/json");
+    auto order = tls.Post("/work-orders", auth,
+                          R"({"customer_id": )" +
+                              std::to_string(Json::parse(customer->body)["id"].get<int64_t>()) + "}",
+                          "application/json");
+    ASSERT_EQ(order->status, 201) << order->body;
+    auto link = tls.Post("/work-orders/" + std::to_string(Json::parse(order->body)["id"].get<int64_t>()) +
+                             "/tracking-link",
+                         auth, "{}", "application/json");
+    ASSERT_EQ(link->status, 200);
+    EXPECT_EQ(
+        Json::parse(link->body)["tracking_url"].get<std::string>().rfind("https://oficina.example/t/", 0), 0u)
+        << link->body;
+    httplib::Client plain("127.0.0.1", server.port());
+    auto p = plain.Get("/auth/me");
+    EXPECT_TRUE(!p || p->status != 401) << "no plain HTTP answer on the TLS port";
+}
+
 TEST(Commands, StopsCleanlyOnSigterm) {
     TempDir dir;
     ServerProcess server(dir.path / "s.db");

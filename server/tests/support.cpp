@@ -3,8 +3,12 @@
 #include "auth/tokens.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -99,16 +103,20 @@ ServerProcess::~ServerProcess() {
 
 void ServerProcess::start() {
     int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {"serve", "--db", db_.string(), "--listen", "127.0.0.1:0"};
+    std::vector<std::string> args = {"serve", "--db", db_.string()};
+    if (std::find(extra_.begin(), extra_.end(), "--listen") == extra_.end())
+        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
     args.insert(args.end(), extra_.begin(), extra_.end());
     pid_ = spawn(args, -1, logFd, logFd);
     close(logFd);
-    const std::string marker = "listening on http://127.0.0.1:";
+    const std::string marker = "listening on ";
     for (int i = 0; i < 200; ++i) {
         std::string text = readFile(logPath_);
         auto at = text.find(marker);
-        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            port_ = std::atoi(text.c_str() + at + marker.size());
+        auto end = at == std::string::npos ? at : text.find('\n', at);
+        if (end != std::string::npos) {
+            origin_ = text.substr(at + marker.size(), end - at - marker.size());
+            port_ = std::atoi(origin_.c_str() + origin_.rfind(':') + 1);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -227,6 +235,33 @@ std::string sqlScalar(const fs::path& db, const std::string& sql) {
     sqlite3_finalize(s);
     sqlite3_close(h);
     return out;
+}
+
+} // namespace kovra::test
+
+namespace kovra::test {
+
+void writeSelfSignedCertificate(const fs::path& certPath, const fs::path& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    FILE* f = fopen(certPath.c_str(), "w");
+    PEM_write_X509(f, cert);
+    fclose(f);
+    f = fopen(keyPath.c_str(), "w");
+    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+    fclose(f);
+    X509_free(cert);
+    EVP_PKEY_free(key);
 }
 
 } // namespace kovra::test

@@ -47,7 +47,8 @@ public:
     void stop();  // SIGTERM and wait
     void crash(); // SIGKILL and wait
     int port() const { return port_; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // As the server announced it: "http://127.0.0.1:PORT" by default.
+    const std::string& origin() const { return origin_; }
     std::string log() const;
     const std::filesystem::path& db() const { return db_; }
 
@@ -57,6 +58,7 @@ private:
     std::vector<std::string> extra_;
     int pid_ = -1;
     int port_ = 0;
+    std::string origin_;
 };
 
 // A small client; each call opens its own connection so a refused body never spoils the next call.
@@ -83,6 +85,9 @@ public:
 private:
     int port_;
 };
+
+// A fresh self-signed certificate and key (P-256) for TLS tests.
+void writeSelfSignedCertificate(const std::filesystem::path& cert, const std::filesystem::path& key);
 
 // A seeded demo server shared by the tests of one executable, plus a second company.
 struct DemoServer {
