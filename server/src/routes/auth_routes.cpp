@@ -32,8 +32,10 @@ void login(Call& c) {
     else
         burnPasswordCheck(password);
     if (!ok) {
-        c.userThrottle.failure(userKey, now);
-        c.addressThrottle.failure(addressKey, now);
+        // The wait counts from the refusal, not from the start of the slow hash check.
+        auto failedAt = LoginThrottle::Clock::now();
+        c.userThrottle.failure(userKey, failedAt);
+        c.addressThrottle.failure(addressKey, failedAt);
         fail(401, "Usuário ou senha inválidos.");
     }
     c.userThrottle.success(userKey);
