@@ -35,6 +35,7 @@ protected:
                  {"tec.inativo", "technician", {"orders.view_assigned"}},
                  {"atendente", "seller", {"orders.create", "orders.edit_intake", "orders.manage_photos"}},
                  {"so.proprias", "custom", {"orders.view_own"}},
+                 {"misto", "custom", {"orders.view_assigned", "orders.create"}},
                  {"sem.os", "custom", {"customers.view"}},
              }) {
             Reply r = api->post("/users",
@@ -150,10 +151,12 @@ TEST_F(WorkOrders, ListIsTheUnionOfTheUsersRights) {
     Json forA = newOrder(owner);
     Json forB = newOrder(owner);
     Json byDesk = newOrder(tokens["atendente"]);
+    Json byMixed = newOrder(tokens["misto"]);
     assign(forA, "tec.a");
     assign(forB, "tec.b");
+    assign(byMixed, "tec.b");
     // Orders created here; the suite's other tests add more, so compare within this set.
-    std::set<int64_t> mine = {queue["id"], forA["id"], forB["id"], byDesk["id"]};
+    std::set<int64_t> mine = {queue["id"], forA["id"], forB["id"], byDesk["id"], byMixed["id"]};
     auto seen = [&](const std::string& token) {
         std::set<int64_t> out;
         for (int64_t id : listedIds(token))
@@ -164,7 +167,10 @@ TEST_F(WorkOrders, ListIsTheUnionOfTheUsersRights) {
     EXPECT_EQ(seen(owner), mine);
     EXPECT_EQ(seen(tokens["ver.todas"]), mine);
     EXPECT_EQ(seen(tokens["tec.a"]), (std::set<int64_t>{queue["id"], forA["id"], byDesk["id"]}));
-    EXPECT_EQ(seen(tokens["tec.b"]), (std::set<int64_t>{queue["id"], forB["id"], byDesk["id"]}));
+    EXPECT_EQ(seen(tokens["tec.b"]),
+              (std::set<int64_t>{queue["id"], forB["id"], byDesk["id"], byMixed["id"]}));
+    EXPECT_EQ(seen(tokens["misto"]), (std::set<int64_t>{queue["id"], byDesk["id"], byMixed["id"]}))
+        << "the queue, plus its own order although another technician has it";
     EXPECT_EQ(seen(tokens["atendente"]), (std::set<int64_t>{byDesk["id"]}))
         << "orders.create lists own orders";
     EXPECT_TRUE(seen(tokens["so.proprias"]).empty());

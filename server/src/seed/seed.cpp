@@ -314,6 +314,8 @@ bool seedDemo(Store& store, std::ostream& out) {
                                   : i % 4 == 2 ? "padrão em L"
                                                : "senha" + std::to_string(i);
         o.createdByUserId = i % 2 == 0 ? vendedor : ownerId;
+        // Opened over the last month, oldest first, so period reports have something to show.
+        o.createdAt = now - static_cast<int64_t>(60 - i) * 12 * 3600 - (i % 7) * 1800;
         int64_t id = store.createOrder(company, o);
 
         const char* status = statuses[static_cast<size_t>(i) % statuses.size()];

@@ -724,7 +724,8 @@ public:
             "accompanied_items, due_date, created_at, created_by_user_id, equipment_password, "
             "equipment_has_no_password) VALUES (?, ?, 'Aberta', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             companyId, number, o.customerId, o.equipmentId, o.complaint, o.accompaniedItems, o.dueDate,
-            nowSeconds(), o.createdByUserId, o.equipmentPassword, o.equipmentHasNoPassword)
+            o.createdAt.value_or(nowSeconds()), o.createdByUserId, o.equipmentPassword,
+            o.equipmentHasNoPassword)
             .run();
         int64_t id = c.lastId();
         tx.commit();

@@ -124,6 +124,7 @@ struct NewOrder {
     std::optional<std::string> equipmentPassword;
     bool equipmentHasNoPassword = false;
     int64_t createdByUserId = 0;
+    std::optional<int64_t> createdAt; // now when not given
 };
 
 // Only the fields that are set are written.
