@@ -14,13 +14,17 @@ Q_IMPORT_QML_PLUGIN(KovraDunelPlugin)
 namespace kd {
 
 void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& ui) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/KovraDunel/fonts/MaterialIcons-Regular.ttf")) < 0)
         qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
     engine.rootContext()->setContextProperty(QStringLiteral("session"), &session);
     engine.rootContext()->setContextProperty(QStringLiteral("qmlUi"), &ui);
 }
 
-QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/qml/Main.qml"); }
+QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/Main.qml"); }
 
 } // namespace kd

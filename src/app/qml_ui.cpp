@@ -3,6 +3,7 @@
 #include "app/dialog_form.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -14,6 +15,9 @@ QCoro::Task<bool> QmlUi::showDialog(DialogForm* form) {
     form->markOpen();
     emit dialogRequested(form);
     const bool accepted = co_await qCoro(form, &DialogForm::closed);
+    // Go on from a fresh turn of the event loop, not from inside the QML handler that closed the
+    // dialog: the operation may destroy the form right away.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     co_return accepted;
 }
 

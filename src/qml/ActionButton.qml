@@ -34,12 +34,12 @@ AbstractButton {
             spacing: 12
             Icon {
                 name: button.iconName
-                color: Theme.onPrimaryContainer
+                color: Theme.textOnPrimaryContainer
             }
             Label {
                 visible: button.extended
                 text: button.text
-                color: Theme.onPrimaryContainer
+                color: Theme.textOnPrimaryContainer
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }

@@ -36,7 +36,7 @@ Item {
                 Label {
                     text: "Acesso do cliente"
                     font.pixelSize: 22
-                    color: Theme.onSurface
+                    color: Theme.textOnSurface
                     Layout.alignment: Qt.AlignHCenter
                 }
                 OutlinedField {
@@ -44,6 +44,7 @@ Item {
                     objectName: "loginUser"
                     Layout.fillWidth: true
                     label: "Usuário"
+                    surfaceColor: card.color
                     text: session.loginUserText
                     onEdited: session.loginUserText = text
                     onAccepted: passwordField.forceActiveFocus()
@@ -53,6 +54,7 @@ Item {
                     objectName: "loginPassword"
                     Layout.fillWidth: true
                     label: "Senha"
+                    surfaceColor: card.color
                     obscureText: true
                     text: session.loginPasswordText
                     onEdited: session.loginPasswordText = text
@@ -60,7 +62,7 @@ Item {
                 }
                 Label {
                     text: "A senha não é salva neste dispositivo."
-                    color: Theme.onSurfaceVariant
+                    color: Theme.textOnSurfaceVariant
                     font.pixelSize: 13
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap

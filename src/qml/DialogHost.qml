@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 
 // Opens the QML dialog that draws a C++ form, chosen by the form's `view`.
 Item {
@@ -15,7 +16,7 @@ Item {
             form.reject()
             return null
         }
-        const dialog = component.createObject(host, { form: form })
+        const dialog = component.createObject(Overlay.overlay, { form: form })
         dialog.open()
         return dialog
     }

@@ -26,7 +26,7 @@ Item {
             Label {
                 text: "Não conectado à API"
                 font.pixelSize: 20
-                color: Theme.onSurface
+                color: Theme.textOnSurface
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
@@ -34,7 +34,7 @@ Item {
                 text: session.loadError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: Theme.onSurfaceVariant
+                color: Theme.textOnSurfaceVariant
                 Layout.fillWidth: true
             }
             RowLayout {
@@ -47,8 +47,8 @@ Item {
                     icon.source: ""
                     contentItem: RowLayout {
                         spacing: 8
-                        Icon { name: "refresh"; color: Theme.onPrimary; size: 18 }
-                        Label { text: "Tentar novamente"; color: Theme.onPrimary; font.weight: Font.Medium }
+                        Icon { name: "refresh"; color: Theme.textOnPrimary; size: 18 }
+                        Label { text: "Tentar novamente"; color: Theme.textOnPrimary; font.weight: Font.Medium }
                     }
                     onClicked: session.startReload()
                 }

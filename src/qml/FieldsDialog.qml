@@ -18,6 +18,7 @@ AppDialog {
                 delegate: OutlinedField {
                     required property var modelData
                     Layout.fillWidth: true
+                    surfaceColor: dialog.surfaceColor
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
@@ -30,6 +31,7 @@ AppDialog {
         }
     }
     footer: DialogButtonBox {
+        background: Item {}
         Button {
             text: "Cancelar"
             flat: true

@@ -7,7 +7,7 @@ Text {
     text: name
     font.family: Theme.iconFont
     font.pixelSize: size
-    color: Theme.onSurfaceVariant
+    color: Theme.textOnSurfaceVariant
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     width: size

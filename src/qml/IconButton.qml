@@ -6,7 +6,7 @@ ToolButton {
     id: control
     property string iconName
     property string tip
-    property color iconColor: Theme.onSurfaceVariant
+    property color iconColor: Theme.textOnSurfaceVariant
     Accessible.name: tip
     implicitWidth: 48
     implicitHeight: 48

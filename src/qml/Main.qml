@@ -19,8 +19,9 @@ ApplicationWindow {
     Material.primary: Theme.primary
     Material.accent: Theme.primary
     Material.background: Theme.surface
-    Material.foreground: Theme.onSurface
+    Material.foreground: Theme.textOnSurface
     color: Theme.surface
+    font.capitalization: Font.MixedCase
 
     // The view of each tab, by tab id; a tab without a view yet shows an empty area.
     readonly property var tabViews: ({})
@@ -28,7 +29,7 @@ ApplicationWindow {
     header: ToolBar {
         objectName: "appBar"
         Material.background: Theme.surface
-        Material.foreground: Theme.onSurface
+        Material.foreground: Theme.textOnSurface
         Material.elevation: 0
         implicitHeight: 64
         RowLayout {
@@ -40,7 +41,7 @@ ApplicationWindow {
                 objectName: "appBarTitle"
                 text: session.title
                 font.pixelSize: 22
-                color: Theme.onSurface
+                color: Theme.textOnSurface
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -50,7 +51,7 @@ ApplicationWindow {
                 text: session.companyName
                 font.pixelSize: 14
                 font.weight: Font.Medium
-                color: Theme.onSurfaceVariant
+                color: Theme.textOnSurfaceVariant
                 Layout.rightMargin: 8
             }
             Label {
@@ -58,7 +59,7 @@ ApplicationWindow {
                 visible: session.hasToken && session.username.length > 0
                 text: session.username
                 font.pixelSize: 14
-                color: Theme.onSurfaceVariant
+                color: Theme.textOnSurfaceVariant
                 Layout.rightMargin: 8
                 HoverHandler { id: userHover }
                 ToolTip.visible: userHover.hovered
@@ -125,14 +126,16 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: {
-                switch (session.contentState) {
-                case "starting":
-                case "loading": return progress
-                case "signIn": return authView
-                case "noModules": return noModules
-                case "error": return errorCard
-                default: return window.tabViews[session.selectedTab] || emptyTab
-                }
+                const state = session.contentState
+                if (state === "starting" || state === "loading")
+                    return progress
+                if (state === "signIn")
+                    return authView
+                if (state === "noModules")
+                    return noModules
+                if (state === "error")
+                    return errorCard
+                return window.tabViews[session.selectedTab] || emptyTab
             }
         }
     }
@@ -183,7 +186,7 @@ ApplicationWindow {
                 width: Math.min(implicitWidth, parent.width - 48)
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                color: Theme.onSurfaceVariant
+                color: Theme.textOnSurfaceVariant
                 text: "Nenhum módulo funcional está liberado para este usuário. Peça ao usuário principal para ajustar os acessos."
             }
         }

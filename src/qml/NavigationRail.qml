@@ -37,7 +37,7 @@ Rectangle {
                     Icon {
                         anchors.centerIn: parent
                         name: entry.selected ? entry.modelData.selectedIcon : entry.modelData.icon
-                        color: entry.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                        color: entry.selected ? Theme.textOnSecondaryContainer : Theme.textOnSurfaceVariant
                     }
                 }
                 Label {
@@ -47,7 +47,7 @@ Rectangle {
                     text: entry.modelData.label
                     font.pixelSize: 12
                     font.weight: entry.selected ? Font.DemiBold : Font.Medium
-                    color: entry.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                    color: entry.selected ? Theme.textOnSurface : Theme.textOnSurfaceVariant
                 }
                 HoverHandler { id: hover }
                 TapHandler { onTapped: rail.activated(entry.index) }

@@ -14,6 +14,8 @@ Item {
     property string leadingIcon: ""
     property alias trailing: trailingSlot.data
     property string errorText: ""
+    // The colour behind the field, painted behind the floating label where it cuts the outline.
+    property color surfaceColor: Theme.surface
     readonly property bool multiLine: lines > 1 && !obscureText
     readonly property Item input: multiLine ? area : line
     readonly property bool floating: input.activeFocus || text.length > 0
@@ -42,7 +44,7 @@ Item {
         border.width: root.input.activeFocus ? 2 : 1
         border.color: root.errorText.length > 0 ? Theme.error
                      : root.input.activeFocus ? Theme.primary
-                     : (hover.hovered && root.enabled ? Theme.onSurface : Theme.outline)
+                     : (hover.hovered && root.enabled ? Theme.textOnSurface : Theme.outline)
         HoverHandler { id: hover }
 
         Icon {
@@ -57,14 +59,15 @@ Item {
             id: line
             visible: !root.multiLine
             enabled: root.enabled && !root.multiLine
-            x: lead.visible ? 44 : 4
+            x: lead.visible ? 40 : 0
             width: parent.width - x - 4 - trailingSlot.width
+            leftPadding: 12
             anchors.verticalCenter: parent.verticalCenter
             background: Item {}
             topPadding: 8
             bottomPadding: 8
             font.pixelSize: 16
-            color: Theme.onSurface
+            color: Theme.textOnSurface
             echoMode: root.obscureText ? TextInput.Password : TextInput.Normal
             passwordCharacter: "•"
             inputMethodHints: root.keyboard === "number" ? Qt.ImhFormattedNumbersOnly
@@ -76,7 +79,7 @@ Item {
 
         ScrollView {
             visible: root.multiLine
-            x: 4
+            x: 2
             y: 10
             width: parent.width - 8
             height: parent.height - 16
@@ -86,8 +89,9 @@ Item {
                 background: Item {}
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 16
-                color: Theme.onSurface
+                color: Theme.textOnSurface
                 topPadding: 6
+                leftPadding: 10
                 onTextChanged: if (root.multiLine && root.text !== text) { root.text = text; root.edited() }
             }
         }
@@ -106,7 +110,7 @@ Item {
             y: root.floating ? -height / 2 : (root.multiLine ? 14 : (box.height - height) / 2)
             width: labelText.implicitWidth + 8
             height: labelText.implicitHeight
-            color: root.floating ? Theme.surface : "transparent"
+            color: root.floating ? root.surfaceColor : "transparent"
             Behavior on y { NumberAnimation { duration: 120 } }
             Text {
                 id: labelText
@@ -114,7 +118,7 @@ Item {
                 text: root.label
                 font.pixelSize: root.floating ? 12 : 16
                 color: root.errorText.length > 0 ? Theme.error
-                      : root.input.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+                      : root.input.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
             }
         }
     }

@@ -44,7 +44,7 @@ ColumnLayout {
             width: Math.min(parent.width - 48, implicitWidth)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: Theme.onSurfaceVariant
+            color: Theme.textOnSurfaceVariant
             text: root.searchText.length > 0 ? "Nenhum resultado para “" + root.searchText + "”."
                                              : "Ainda não há registros."
         }

@@ -42,6 +42,9 @@ FakeBackend::FakeBackend() : m_server(std::make_unique<httplib::Server>()) {
     m_server->Patch(".*", handle);
     m_server->Delete(".*", handle);
     m_server->Put(".*", handle);
+    // One request per connection: the client's idle keep-alive connections would otherwise hold the
+    // server's stop for its whole read timeout.
+    m_server->set_keep_alive_max_count(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running())
