@@ -70,13 +70,13 @@ std::string decodeBody(const QByteArray& body, const QByteArray& contentType) {
     std::string bytes = body.toStdString();
     if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mime == "application/json")) {
         if (!isValidUtf8(bytes))
-            fail(QStringLiteral("Resposta da API inválida: o texto não está em UTF-8."));
+            fail(QStringLiteral("Resposta inválida da API: o texto não está em UTF-8."));
         return bytes;
     }
     if (charset == "us-ascii" || charset == "ascii") {
         for (const char c : bytes) {
             if (static_cast<unsigned char>(c) > 0x7f)
-                fail(QStringLiteral("Resposta da API inválida: o texto não está em ASCII."));
+                fail(QStringLiteral("Resposta inválida da API: o texto não está em ASCII."));
         }
         return bytes;
     }
@@ -133,7 +133,7 @@ QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional
     if (!text.empty()) {
         value = Json::parse(text, nullptr, false);
         if (value.is_discarded())
-            fail(QStringLiteral("Resposta da API inválida: não é JSON."));
+            fail(QStringLiteral("Resposta inválida da API: não é JSON."));
     }
 
     const int code = status.toInt();

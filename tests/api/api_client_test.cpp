@@ -1,4 +1,5 @@
 #include "api/api_client.h"
+#include "common/qt_printers.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
 

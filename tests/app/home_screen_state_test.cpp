@@ -1,1 +1,481 @@
+#include "app/dialog_form.h"
+#include "app/home_screen_state.h"
+#include "common/qt_printers.h"
+#include "support/async.h"
+#include "support/fake_backend.h"
+#include "support/scripted_ui.h"
 
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace kd;
+using namespace kd::test;
+
+namespace {
+
+const std::vector<std::string> listPaths{"/work-orders", "/customers", "/equipment",
+                                         "/products",    "/services",  "/nfe/imports"};
+
+const char* ownerProfile = R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
+    "require_product_price": false, "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() {
+        preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
+        session = std::make_unique<HomeScreenState>(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+    }
+
+    void storeToken() { vault.values.insert(QStringLiteral("session_token"), QStringLiteral("stored")); }
+
+    // Every list answers one record naming its path.
+    void serveLists() {
+        for (const auto& path : listPaths)
+            backend.json("GET", path, R"([{"id": 1, "from": ")" + path + R"("}])");
+    }
+
+    std::vector<std::string> requestedPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& r : backend.requests())
+            paths.push_back(r.method + " " + r.path);
+        return paths;
+    }
+
+    FakeBackend backend;
+    MemoryVault vault;
+    MemoryPreferenceStore preferences;
+    ScriptedUi ui;
+    std::unique_ptr<HomeScreenState> session;
+};
+
+// --- start-up -------------------------------------------------------------------------------------
+
+TEST_F(SessionTest, StartWithoutTokenAsksTheBackendNothing) {
+    await(session->initialize());
+    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_TRUE(session->initialized());
+    EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
+    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_FALSE(session->loadError().has_value());
+}
+
+TEST_F(SessionTest, StartWithStoredTokenRestoresTheSession) {
+    storeToken();
+    backend.json("GET", "/auth/me", ownerProfile);
+    serveLists();
+    await(session->initialize());
+    EXPECT_EQ(backend.requestsTo("GET", "/auth/me").at(0).header("Authorization"), "Bearer stored");
+    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->companyName(), QStringLiteral("Oficina Demo"));
+    ASSERT_EQ(session->nfeImports().size(), 1u);
+    EXPECT_EQ(session->nfeImports()[0]["from"], "/nfe/imports");
+}
+
+TEST_F(SessionTest, RejectedTokenIsForgottenOnlyWhenTheErrorNames401) {
+    struct Case {
+        int status;
+        std::string body;
+        bool forgotten;
+        QString loadError;
+    };
+    const Case cases[] = {
+        {401, "", true, {}},                                              // "Erro HTTP 401"
+        {401, R"({"detail": "Sessão inválida ou expirada (401)."})", true, {}},
+        {401, R"({"detail": "Token expirado"})", false, QStringLiteral("Token expirado")},
+        {503, R"({"detail": "Manutenção"})", false, QStringLiteral("Manutenção")},
+        {200, R"(["not", "an", "object"])", false,
+         QStringLiteral("Resposta inválida da API: o perfil não é um objeto JSON.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        vault.values.clear();
+        storeToken();
+        session = std::make_unique<HomeScreenState>(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+        backend.on("GET", "/auth/me", FakeReply{c.status, c.body});
+        await(session->initialize());
+        EXPECT_EQ(session->hasToken(), !c.forgotten);
+        EXPECT_EQ(vault.values.contains(QStringLiteral("session_token")), !c.forgotten);
+        EXPECT_EQ(session->loadErrorText(), c.loadError);
+        EXPECT_EQ(session->contentState(), c.forgotten ? QStringLiteral("signIn") : QStringLiteral("error"));
+        EXPECT_TRUE(session->initialized());
+    }
+}
+
+TEST_F(SessionTest, UnreachableBackendShowsTheErrorCardAndRetryRecovers) {
+    storeToken();
+    backend.json("GET", "/auth/me", R"({"detail": "Serviço indisponível"})", 502);
+    await(session->initialize());
+    // Not the "no module" text: the profile never arrived.
+    EXPECT_EQ(session->contentState(), QStringLiteral("error"));
+    EXPECT_EQ(session->loadErrorText(), QStringLiteral("Serviço indisponível"));
+    EXPECT_TRUE(session->availableTabIds().isEmpty());
+    EXPECT_TRUE(session->barAllowed() == false && session->railAllowed() == false);
+
+    backend.json("GET", "/auth/me", ownerProfile);
+    serveLists();
+    await(session->reload());
+    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->orders().size(), 1u);
+    EXPECT_FALSE(session->loadError().has_value());
+}
+
+TEST_F(SessionTest, RetryWhoseProfileIsRejectedSignsOut) {
+    storeToken();
+    backend.json("GET", "/auth/me", R"({"detail": "fora do ar"})", 500);
+    await(session->initialize());
+    backend.json("GET", "/auth/me", R"x({"detail": "Sessão expirada (401)"})x", 401);
+    await(session->reload());
+    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_FALSE(vault.values.contains(QStringLiteral("session_token")));
+}
+
+TEST_F(SessionTest, RefusedBackendAddressIsShownOnTheSignInCard) {
+    session = std::make_unique<HomeScreenState>(
+        new ApiClient(BaseUrl{{}, QStringLiteral("Endereço da API recusado (http://10.0.0.5): use https://.")},
+                      vault, preferences),
+        ui);
+    await(session->initialize());
+    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_TRUE(session->loadErrorText().startsWith(QStringLiteral("Endereço da API recusado")));
+}
+
+TEST_F(SessionTest, UnavailableVaultAtStartIsReported) {
+    vault.failure = QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files");
+    await(session->initialize());
+    EXPECT_EQ(session->loadErrorText(), vault.failure);
+    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+}
+
+// --- profile --------------------------------------------------------------------------------------
+
+TEST_F(SessionTest, ProfileReadingRules) {
+    // Earlier values that only some keys may replace.
+    session->applyProfile(Json::parse(R"({"username": "antes", "user_id": 5})"));
+    struct Case {
+        const char* profile;
+        QString company, username, role;
+        std::optional<qint64> userId;
+        bool requirePrice, requireFiscal;
+        QStringList modules, permissions;
+    };
+    const Case cases[] = {
+        {R"({"company_name": "Loja", "username": "ana", "user_id": 9, "role": "technician",
+             "require_product_price": false, "require_product_fiscal_data": false,
+             "modules": ["work_orders"], "permissions": ["orders.claim", 7]})",
+         "Loja", "ana", "technician", 9, false, false, {"work_orders"}, {"orders.claim", "7"}},
+        {R"({"company_name": null, "username": null, "user_id": "9", "role": null,
+             "require_product_price": null, "require_product_fiscal_data": 0,
+             "modules": "work_orders", "permissions": {"a": 1}})",
+         "", "ana", "employee", 9, true, true, {}, {}},
+        {R"({"company_name": 42, "username": 7, "user_id": 3.0, "role": true})", "42", "7", "true", 9, true, true, {}, {}},
+        {R"({})", "", "7", "employee", 9, true, true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        session->applyProfile(Json::parse(c.profile));
+        EXPECT_EQ(session->companyName(), c.company);
+        EXPECT_EQ(session->username(), c.username);
+        EXPECT_EQ(session->role(), c.role);
+        EXPECT_EQ(session->userId(), c.userId);
+        EXPECT_EQ(session->requireProductPrice(), c.requirePrice);
+        EXPECT_EQ(session->requireProductFiscalData(), c.requireFiscal);
+        EXPECT_EQ(session->modules(), QSet<QString>(c.modules.begin(), c.modules.end()));
+        EXPECT_EQ(session->permissions(), QSet<QString>(c.permissions.begin(), c.permissions.end()));
+    }
+}
+
+TEST_F(SessionTest, TabsFollowModulesAndPermissions) {
+    struct Case {
+        const char* profile;
+        QList<int> tabs;
+        int selected;
+        QString reportType;
+    };
+    session->setSelectedTab(2);
+    const Case cases[] = {
+        {R"({"role": "owner", "modules": ["inventory"]})", {3, 6}, 3, "Movimentações de estoque"},
+        {R"({"role": "employee", "modules": ["nfe_cupom"]})", {5}, 5, "Notas fiscais de entrada"},
+        {R"({"modules": [], "permissions": []})", {}, 5, "Ordens de serviço"}, // selection kept
+        {R"({"role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})", {0, 1, 2, 3, 4, 5, 6}, 0,
+         "Movimentações de estoque"},
+        {R"({"modules": ["work_orders"], "permissions": ["orders.view_own", "equipment.view", "reports.view"]})",
+         {0, 2, 6}, 0, "Ordens de serviço"},
+        {R"({"modules": ["work_orders"], "permissions": ["customers.view", "products.view", "services.view"]})",
+         {1, 4}, 1, "Ordens de serviço"},
+        {R"({"modules": ["inventory"], "permissions": ["orders.view_all", "customers.view"]})", {}, 1,
+         "Movimentações de estoque"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        session->applyProfile(Json::parse(c.profile));
+        EXPECT_EQ(session->availableTabIds(), c.tabs);
+        EXPECT_EQ(session->selectedTab(), c.selected);
+        EXPECT_EQ(session->reportType(), c.reportType);
+    }
+}
+
+TEST_F(SessionTest, OwnerPassesEveryPermissionButNoModule) {
+    session->applyProfile(Json::parse(R"({"role": "owner", "modules": ["inventory"]})"));
+    EXPECT_TRUE(session->can(QStringLiteral("orders.reassign")));
+    EXPECT_TRUE(session->can(QStringLiteral("anything.at.all")));
+    EXPECT_TRUE(session->hasModule(QStringLiteral("inventory")));
+    EXPECT_FALSE(session->hasModule(QStringLiteral("work_orders")));
+    session->applyProfile(Json::parse(R"({"role": "Owner", "permissions": ["orders.claim"]})"));
+    EXPECT_FALSE(session->can(QStringLiteral("orders.reassign"))); // the role is compared exactly
+    EXPECT_TRUE(session->can(QStringLiteral("orders.claim")));
+}
+
+// --- loading --------------------------------------------------------------------------------------
+
+TEST_F(SessionTest, LoadRequestsOnlyTheListsItsGatesOpen) {
+    struct Case {
+        const char* profile;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {R"({"modules": [], "permissions": []})", {}},
+        {R"({"modules": ["nfe_cupom"], "permissions": []})", {"/nfe/imports"}},
+        {R"({"modules": ["work_orders"], "permissions": ["orders.create", "services.view"]})",
+         {"/work-orders", "/services"}},
+        {R"({"modules": ["work_orders"], "permissions": ["customers.view", "equipment.view", "products.view"]})",
+         {"/customers", "/equipment"}},
+        {R"({"modules": ["inventory"], "permissions": ["products.view"]})", {"/products"}},
+        {R"({"role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})", listPaths},
+    };
+    serveLists();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        backend.clearRequests();
+        session->applyProfile(Json::parse(c.profile));
+        await(session->load());
+        std::vector<std::string> paths;
+        for (const auto& r : backend.requests())
+            paths.push_back(r.path);
+        std::sort(paths.begin(), paths.end());
+        auto expected = c.paths;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected);
+        EXPECT_FALSE(session->loadError().has_value());
+        EXPECT_FALSE(session->loading());
+        const size_t requested = c.paths.size();
+        const size_t filled = session->orders().size() + session->customers().size() + session->equipment().size() +
+                              session->products().size() + session->services().size() + session->nfeImports().size();
+        EXPECT_EQ(filled, requested); // closed gates give empty lists
+    }
+}
+
+TEST_F(SessionTest, TheSixRequestsAreInFlightTogether) {
+    // Each answer waits until all six requests have arrived; sent one after another, the first would
+    // give up and fail the load.
+    std::atomic<int> arrived{0};
+    for (const auto& path : listPaths) {
+        backend.on("GET", path, [&arrived](const RecordedRequest&) {
+            ++arrived;
+            for (int i = 0; i < 500 && arrived.load() < 6; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return arrived.load() >= 6 ? FakeReply{200, "[]"} : FakeReply{500, R"({"detail": "sozinho"})"};
+        });
+    }
+    session->applyProfile(Json::parse(ownerProfile));
+    await(session->load());
+    EXPECT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+    EXPECT_EQ(arrived.load(), 6);
+}
+
+TEST_F(SessionTest, OneFailedListLeavesAllSixAsTheyWere) {
+    storeToken();
+    backend.json("GET", "/auth/me", ownerProfile);
+    serveLists();
+    await(session->initialize());
+    ASSERT_EQ(session->products().size(), 1u);
+
+    struct Case {
+        std::string path;
+        FakeReply reply;
+        QString error;
+    };
+    const Case cases[] = {
+        {"/services", FakeReply{500, ""}, QStringLiteral("Erro HTTP 500")},
+        {"/nfe/imports", FakeReply{200, R"({"items": []})"},
+         QStringLiteral("Resposta inválida da API: a lista de importações de NF-e não é um array JSON.")},
+        {"/customers", FakeReply{200, "[{\"name\": \"\xff\"}]", "application/json"},
+         QStringLiteral("Resposta inválida da API: o texto não está em UTF-8.")},
+        {"/work-orders", FakeReply{200, "[{", "application/json"},
+         QStringLiteral("Resposta inválida da API: não é JSON.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        serveLists();
+        for (const auto& path : listPaths)
+            backend.json("GET", path, "[{\"id\": 1}, {\"id\": 2}]");
+        backend.on("GET", c.path, c.reply);
+        await(session->load());
+        EXPECT_EQ(session->loadErrorText(), c.error);
+        for (const auto* list : {&session->orders(), &session->customers(), &session->equipment(),
+                                 &session->products(), &session->services(), &session->nfeImports()})
+            EXPECT_EQ(list->size(), 1u);
+        // With lists on screen the tab stays visible; the error is not shown over it.
+        EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    }
+}
+
+TEST_F(SessionTest, ContentAreaPrecedence) {
+    storeToken();
+    backend.json("GET", "/auth/me", ownerProfile);
+    for (const auto& path : listPaths)
+        backend.json("GET", path, "[]");
+    EXPECT_EQ(session->contentState(), QStringLiteral("starting"));
+    await(session->initialize());
+    // Signed in, nothing loaded: an empty tab, not a progress indicator.
+    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+
+    backend.json("GET", "/products", R"({"detail": "falhou"})", 500);
+    await(session->load());
+    EXPECT_EQ(session->contentState(), QStringLiteral("error")); // nothing loaded to show
+
+    // Equipment alone does not count as something to show.
+    for (const auto& path : listPaths)
+        backend.json("GET", path, "[]");
+    backend.json("GET", "/equipment", R"([{"id": 3}])");
+    await(session->load());
+    backend.json("GET", "/products", R"({"detail": "falhou"})", 500);
+    await(session->load());
+    EXPECT_EQ(session->equipment().size(), 1u);
+    EXPECT_EQ(session->contentState(), QStringLiteral("error"));
+}
+
+// --- sign-in and sign-out -------------------------------------------------------------------------
+
+TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
+    await(session->initialize());
+    backend.on("POST", "/auth/login", [](const RecordedRequest& request) {
+        const auto body = Json::parse(request.body);
+        if (body["password"] != " s3nha ")
+            return FakeReply{401, R"({"detail": "Usuário ou senha inválidos."})"};
+        auto answer = Json::parse(ownerProfile);
+        answer["access_token"] = "new-token";
+        return FakeReply{200, answer.dump()};
+    });
+    serveLists();
+
+    session->setLoginUserText(QStringLiteral("  Dono  "));
+    session->setLoginPasswordText(QStringLiteral("errada"));
+    await(session->signIn());
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Usuário ou senha inválidos.")});
+    EXPECT_EQ(preferences.values.value(QStringLiteral("login_username")), QStringLiteral("Dono"));
+    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_FALSE(session->signingIn());
+
+    session->setLoginPasswordText(QStringLiteral(" s3nha "));
+    await(session->signIn());
+    const auto login = backend.requestsTo("POST", "/auth/login").back();
+    EXPECT_EQ(login.body, R"({"username":"Dono","password":" s3nha "})");
+    EXPECT_EQ(vault.values.value(QStringLiteral("session_token")), QStringLiteral("new-token"));
+    EXPECT_EQ(backend.requestsTo("GET", "/work-orders").at(0).header("Authorization"), "Bearer new-token");
+    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->username(), QStringLiteral("dono"));
+    EXPECT_FALSE(session->requireProductPrice());
+    EXPECT_EQ(ui.messages.size(), 1);
+}
+
+TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        QString vaultFailure;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no token", FakeReply{200, R"({"username": "x"})"}, {},
+         QStringLiteral("Resposta inválida da API: o login não trouxe um token de acesso.")},
+        {"token not text", FakeReply{200, R"({"access_token": 12})"}, {},
+         QStringLiteral("Resposta inválida da API: o login não trouxe um token de acesso.")},
+        {"server error", FakeReply{500, ""}, {}, QStringLiteral("Erro HTTP 500")},
+        {"vault unavailable", FakeReply{200, R"({"access_token": "t", "role": "owner"})"},
+         QStringLiteral("No Secret Service"), QStringLiteral("No Secret Service")},
+    };
+    await(session->initialize());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        vault.failure = c.vaultFailure;
+        backend.on("POST", "/auth/login", c.reply);
+        await(session->signIn());
+        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_FALSE(session->hasToken());
+        EXPECT_TRUE(vault.values.isEmpty());
+        EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    }
+}
+
+TEST_F(SessionTest, SignOutForgetsTheSessionButKeepsTextsAndFilters) {
+    storeToken();
+    backend.json("GET", "/auth/me", ownerProfile);
+    serveLists();
+    await(session->initialize());
+    session->setLoginPasswordText(QStringLiteral("digitada"));
+    session->setProperty("orderSearchText", QStringLiteral("tela"));
+    session->setProperty("overdueOnly", true);
+    session->setSelectedTab(4);
+    backend.clearRequests();
+
+    await(session->signOut());
+    EXPECT_TRUE(backend.requests().empty()); // the backend is not told
+    EXPECT_FALSE(vault.values.contains(QStringLiteral("session_token")));
+    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->role(), QStringLiteral("employee"));
+    EXPECT_EQ(session->companyName(), QString());
+    EXPECT_FALSE(session->userId().has_value());
+    EXPECT_TRUE(session->orders().empty() && session->nfeImports().empty());
+    EXPECT_EQ(session->selectedTab(), 0);
+    EXPECT_EQ(session->loginPasswordText(), QStringLiteral("digitada"));
+    EXPECT_EQ(session->orderSearchText(), QStringLiteral("tela"));
+    EXPECT_TRUE(session->overdueOnly());
+
+    // Another user's profile resets the report kind, not the filters.
+    backend.json("POST", "/auth/login", R"({"access_token": "t2", "modules": ["nfe_cupom"]})");
+    await(session->signIn());
+    EXPECT_EQ(session->reportType(), QStringLiteral("Notas fiscais de entrada"));
+    EXPECT_EQ(session->orderSearchText(), QStringLiteral("tela"));
+    EXPECT_EQ(session->selectedTab(), 5);
+}
+
+// --- shared pieces --------------------------------------------------------------------------------
+
+TEST_F(SessionTest, FormDialogIsTrueOnlyForSalvar) {
+    for (const bool save : {true, false}) {
+        auto* name = new FormField(QStringLiteral("Nome"), {}, {});
+        ui.then(typeInto(0, QStringLiteral("Ana")));
+        ui.then(press(save));
+        EXPECT_EQ(await(session->formDialog({name})), save);
+        EXPECT_EQ(ui.dialogsShown.last(), QStringLiteral("FieldsDialog"));
+    }
+    EXPECT_TRUE(ui.scriptDone());
+}
+
+TEST_F(SessionTest, ActionButtonFollowsTabAndPermission) {
+    int runs = 0;
+    session->registerTabAction(1, {QStringLiteral("customers.manage"), QStringLiteral("Novo cliente"),
+                                   QStringLiteral("person_add"), [&runs] { ++runs; }});
+    storeToken();
+    backend.json("GET", "/auth/me",
+                 R"({"modules": ["work_orders"], "permissions": ["customers.view", "equipment.view"]})");
+    serveLists();
+    await(session->initialize());
+    EXPECT_EQ(session->selectedTab(), 1);
+    EXPECT_EQ(session->actionText(), QString()); // no customers.manage
+    session->applyProfile(
+        Json::parse(R"({"modules": ["work_orders"], "permissions": ["customers.view", "customers.manage"]})"));
+    EXPECT_EQ(session->actionText(), QStringLiteral("Novo cliente"));
+    session->runAction();
+    EXPECT_EQ(runs, 1);
+    session->setSelectedTab(2);
+    EXPECT_EQ(session->actionText(), QString());
+}
+
+} // namespace
