@@ -23,6 +23,13 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
         qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
     engine.rootContext()->setContextProperty(QStringLiteral("session"), &session);
     engine.rootContext()->setContextProperty(QStringLiteral("qmlUi"), &ui);
+    installControllers(engine, session);
+}
+
+void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session) {
+    // One controller per subsystem, owned by the session and named for QML here.
+    Q_UNUSED(engine);
+    Q_UNUSED(session);
 }
 
 QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/Main.qml"); }

@@ -12,6 +12,9 @@ class QmlUi;
 // Fonts, style and the objects QML binds to, shared by the program and the window tests.
 void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& ui);
 
+// Creates the subsystems' controllers (owned by the session) and exposes them to QML.
+void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session);
+
 // The address of the main window's QML file inside the application's resources.
 QString mainQmlUrl();
 

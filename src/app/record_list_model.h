@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/json.h"
+#include "common/search.h"
+
+#include <QAbstractListModel>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+namespace kd {
+
+// A list of session records as QML draws it: searched through prebuilt search keys, then filtered,
+// in list order. Display roles are computed only for the rows a view asks for.
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    // The searchable values of a record (nulls allowed), in the order the search uses them.
+    using SearchValues = std::function<std::vector<Json>(const Json& record)>;
+    // What a delegate shows for one record (role "item").
+    using Display = std::function<QVariantMap(const Json& record)>;
+    // Filters applied after the search.
+    using Filter = std::function<bool(const Json& record)>;
+
+    RecordListModel(SearchValues values, Display display, QObject* parent = nullptr);
+
+    // New records (after a load): rebuilds the search keys once, then searches and filters again.
+    void setRecords(const std::vector<Json>* records);
+    // Rebuilds the keys without a new list, when values from other lists changed (an order's customer).
+    void rebuildKeys();
+    void setQuery(const QString& query);
+    void setFilter(Filter filter);
+    // Searches and filters again with the current query and filter.
+    void refresh();
+
+    int count() const { return static_cast<int>(m_shown.size()); }
+    const Json& recordAt(int row) const;
+    // Indices into the records: those the search kept, and those shown after the filter.
+    const std::vector<size_t>& searched() const { return m_searched; }
+    const std::vector<size_t>& shown() const { return m_shown; }
+    const std::vector<Json>& records() const;
+
+    enum Roles { ItemRole = Qt::UserRole + 1, IndexRole };
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Index into the records of a shown row, for QML actions that hand a record back to C++.
+    Q_INVOKABLE int sourceIndex(int row) const;
+
+signals:
+    void countChanged();
+    // After every search or filter change, with the new searched list.
+    void refreshed();
+
+private:
+    SearchValues m_values;
+    Display m_display;
+    Filter m_filter;
+    const std::vector<Json>* m_records = nullptr;
+    std::vector<SearchKey> m_keys;
+    QString m_query;
+    std::vector<size_t> m_searched;
+    std::vector<size_t> m_shown;
+};
+
+} // namespace kd
