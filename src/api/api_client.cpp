@@ -83,6 +83,16 @@ std::string decodeBody(const QByteArray& body, const QByteArray& contentType) {
     return QString::fromLatin1(body).toStdString();
 }
 
+Json parseAnswer(const QByteArray& body, const QByteArray& contentType) {
+    const std::string text = decodeBody(body, contentType);
+    if (text.empty())
+        return nullptr;
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded())
+        fail(QStringLiteral("Resposta inválida da API: não é JSON."));
+    return value;
+}
+
 ApiClient::ApiClient(BaseUrl baseUrl, CredentialVault& vault, PreferenceStore& preferences, QObject* parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)), m_vault(vault), m_preferences(preferences),
       m_network(new QNetworkAccessManager(this)) {}
@@ -127,14 +137,7 @@ QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional
     if (!status.isValid())
         throw Error(reply->errorString());
 
-    const std::string text =
-        decodeBody(reply->readAll(), reply->rawHeader(QByteArrayLiteral("Content-Type")));
-    Json value;
-    if (!text.empty()) {
-        value = Json::parse(text, nullptr, false);
-        if (value.is_discarded())
-            fail(QStringLiteral("Resposta inválida da API: não é JSON."));
-    }
+    const Json value = parseAnswer(reply->readAll(), reply->rawHeader(QByteArrayLiteral("Content-Type")));
 
     const int code = status.toInt();
     if (code >= 200 && code <= 299)

@@ -62,6 +62,9 @@ private:
 // Strict: bytes invalid in that charset throw kd::Error.
 std::string decodeBody(const QByteArray& body, const QByteArray& contentType);
 
+// The JSON value of an answer body (null when empty); kd::Error when it does not decode or parse.
+Json parseAnswer(const QByteArray& body, const QByteArray& contentType);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 

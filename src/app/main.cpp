@@ -34,6 +34,13 @@ int main(int argc, char* argv[]) {
         engine.load(QUrl(kd::mainQmlUrl()));
         if (engine.rootObjects().isEmpty())
             return 1;
+        // Start-up probe for the cold-start benchmark: report the first frame and leave.
+        if (qEnvironmentVariableIsSet("KOVRA_EXIT_AFTER_FIRST_FRAME")) {
+            auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, &app, [] { QTimer::singleShot(0, qApp, &QApplication::quit); },
+                Qt::QueuedConnection);
+        }
         session->initialize();
         code = QApplication::exec();
     }
