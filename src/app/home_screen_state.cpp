@@ -369,6 +369,16 @@ void HomeScreenState::registerTabAction(int tabId, TabAction action) {
     emit sessionChanged();
 }
 
+void HomeScreenState::registerOperation(const QString& name, std::function<void()> run) {
+    m_operations.insert(name, std::move(run));
+    emit sessionChanged();
+}
+
+void HomeScreenState::runOperation(const QString& name) {
+    if (const auto it = m_operations.constFind(name); it != m_operations.cend())
+        (*it)();
+}
+
 const HomeScreenState::TabAction* HomeScreenState::currentAction() const {
     if (!hasToken())
         return nullptr;

@@ -123,6 +123,12 @@ public:
     };
     void registerTabAction(int tabId, TabAction action);
 
+    // Operations started from the app bar ("companyProductSettings", "manageUsers"), registered by
+    // the subsystem that owns them; the bar shows a button only for a registered operation.
+    void registerOperation(const QString& name, std::function<void()> run);
+    Q_INVOKABLE bool hasOperation(const QString& name) const { return m_operations.contains(name); }
+    Q_INVOKABLE void runOperation(const QString& name);
+
     // --- state --------------------------------------------------------------------------------
     int selectedTab() const { return m_selectedTab; }
     void setSelectedTab(int tab);
@@ -253,6 +259,7 @@ private:
     quint64 m_listsRevision = 0;
 
     std::map<int, TabAction> m_tabActions;
+    QHash<QString, std::function<void()>> m_operations;
 };
 
 } // namespace kd

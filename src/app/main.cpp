@@ -6,6 +6,7 @@
 #include "app/qml_ui.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -13,6 +14,9 @@
 int main(int argc, char* argv[]) {
     // A QApplication, not a QGuiApplication: the print dialog is a widget.
     QApplication app(argc, argv);
+    // The only locale declared for the toolkit's own texts (date picker buttons); every text of the
+    // program itself is Brazilian Portuguese.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setApplicationName(QStringLiteral("Kovra Dunel"));
     QApplication::setOrganizationName(QStringLiteral("Kovra Dunel"));
     QApplication::setApplicationVersion(QStringLiteral(KOVRA_VERSION));

@@ -67,15 +67,17 @@ ApplicationWindow {
             }
             IconButton {
                 objectName: "companySettingsButton"
-                visible: session.hasToken && session.isOwner
+                visible: session.hasToken && session.isOwner && session.hasOperation("companyProductSettings")
                 iconName: "settings"
                 tip: "Configurações da empresa"
+                onClicked: session.runOperation("companyProductSettings")
             }
             IconButton {
                 objectName: "teamAccessButton"
-                visible: session.hasToken && session.isOwner
+                visible: session.hasToken && session.isOwner && session.hasOperation("manageUsers")
                 iconName: "manage_accounts"
                 tip: "Acessos da equipe"
+                onClicked: session.runOperation("manageUsers")
             }
             IconButton {
                 objectName: "refreshButton"

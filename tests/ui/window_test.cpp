@@ -64,6 +64,7 @@ protected:
             vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
         preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
         session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+        session->registerOperation(QStringLiteral("manageUsers"), [] {});
         session->registerTabAction(0, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"),
                                        QStringLiteral("add"), [] {}});
         prepareQml(engine, *session, ui);
@@ -138,6 +139,7 @@ TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedB
     EXPECT_FALSE(shown("roundActionButton"));
     EXPECT_TRUE(shown("companyName"));
     EXPECT_TRUE(shown("teamAccessButton"));
+    EXPECT_FALSE(shown("companySettingsButton")); // nothing registered to open
     screenshot(QStringLiteral("main-700"));
 }
 
