@@ -9,7 +9,7 @@ Rectangle {
     property int currentIndex: -1
     signal activated(int position)
     objectName: "navigationRail"
-    implicitWidth: 88
+    implicitWidth: 96
     color: Theme.surface
 
     Column {
@@ -24,7 +24,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === rail.currentIndex
-                width: 80
+                width: 92
                 height: 60
                 objectName: "railEntry_" + modelData.tabId
                 Rectangle {
