@@ -5,11 +5,16 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 
 namespace kd {
 
-void QmlUi::message(const QString& text) { emit messageRequested(text); }
+void QmlUi::message(const QString& text) {
+    emit messageRequested(text);
+}
 
 QCoro::Task<bool> QmlUi::showDialog(DialogForm* form) {
     form->markOpen();
@@ -21,6 +26,69 @@ QCoro::Task<bool> QmlUi::showDialog(DialogForm* form) {
     co_return accepted;
 }
 
-bool QmlUi::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QmlUi::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QDate last, QString helpText) {
+    DatePickerForm form(initial, first, last, std::move(helpText));
+    if (!co_await showDialog(&form))
+        co_return std::nullopt;
+    co_return form.selected();
+}
+
+QCoro::Task<std::vector<PickedFile>> QmlUi::pickImages() {
+    ImagePickerForm form;
+    if (!co_await showDialog(&form))
+        co_return std::vector<PickedFile>{};
+    co_return readPickedFiles(form.chosen());
+}
+
+DatePickerForm::DatePickerForm(QDate initial, QDate first, QDate last, QString helpText, QObject* parent)
+    : DialogForm(QStringLiteral("DatePickerDialog"), parent), m_first(first), m_last(last),
+      m_selected(qBound(first, initial, last)), m_helpText(std::move(helpText)) {}
+
+QString DatePickerForm::headline() const {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(m_selected, QStringLiteral("ddd, MMM d"));
+}
+
+bool DatePickerForm::selectable(int year, int month, int day) const {
+    const QDate date(year, month, day);
+    return date.isValid() && date >= m_first && date <= m_last;
+}
+
+void DatePickerForm::select(int year, int month, int day) {
+    if (!selectable(year, month, day) || QDate(year, month, day) == m_selected)
+        return;
+    m_selected = QDate(year, month, day);
+    emit selectedChanged();
+}
+
+QString DatePickerForm::monthTitle(int year, int month) const {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
+}
+
+ImagePickerForm::ImagePickerForm(QObject* parent) : DialogForm(QStringLiteral("ImagePickerDialog"), parent) {}
+
+void ImagePickerForm::choose(const QList<QUrl>& files) {
+    m_chosen = files;
+    accept();
+}
+
+std::vector<PickedFile> readPickedFiles(const QList<QUrl>& files) {
+    std::vector<PickedFile> out;
+    out.reserve(static_cast<size_t>(files.size()));
+    for (const QUrl& url : files) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        const QFileInfo info(path);
+        PickedFile picked{info.fileName(), info.size(), {}};
+        if (QFile file(path); file.open(QIODevice::ReadOnly))
+            picked.bytes = file.readAll();
+        out.push_back(std::move(picked));
+    }
+    return out;
+}
 
 } // namespace kd

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "app/dialog_form.h"
 #include "app/ui.h"
 
+#include <QDate>
+#include <QList>
 #include <QObject>
+#include <QStringList>
+#include <QUrl>
 
 namespace kd {
 
@@ -15,10 +20,71 @@ public:
     void message(const QString& text) override;
     QCoro::Task<bool> showDialog(DialogForm* form) override;
     bool openUrl(const QUrl& url) override;
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
+                                               QString helpText) override;
+    QCoro::Task<std::vector<PickedFile>> pickImages() override;
 
 signals:
     void messageRequested(const QString& text);
     void dialogRequested(QObject* form);
 };
+
+// State of the date picker dialog (DatePickerDialog.qml). Dates travel as year, month (1-12) and day,
+// so no time zone can shift them on the way to and from QML.
+class DatePickerForm : public DialogForm {
+    Q_OBJECT
+    Q_PROPERTY(QString helpText READ helpText CONSTANT)
+    Q_PROPERTY(int selectedYear READ selectedYear NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedMonth READ selectedMonth NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedDay READ selectedDay NOTIFY selectedChanged)
+    Q_PROPERTY(QString headline READ headline NOTIFY selectedChanged)
+    Q_PROPERTY(int firstYear READ firstYear CONSTANT)
+    Q_PROPERTY(int firstMonth READ firstMonth CONSTANT)
+    Q_PROPERTY(int lastYear READ lastYear CONSTANT)
+    Q_PROPERTY(int lastMonth READ lastMonth CONSTANT)
+public:
+    DatePickerForm(QDate initial, QDate first, QDate last, QString helpText, QObject* parent = nullptr);
+
+    const QString& helpText() const { return m_helpText; }
+    QDate selected() const { return m_selected; }
+    int selectedYear() const { return m_selected.year(); }
+    int selectedMonth() const { return m_selected.month(); }
+    int selectedDay() const { return m_selected.day(); }
+    // The chosen day as the picker's header writes it in US English ("Wed, Mar 5").
+    QString headline() const;
+    int firstYear() const { return m_first.year(); }
+    int firstMonth() const { return m_first.month(); }
+    int lastYear() const { return m_last.year(); }
+    int lastMonth() const { return m_last.month(); }
+
+    Q_INVOKABLE bool selectable(int year, int month, int day) const;
+    Q_INVOKABLE void select(int year, int month, int day);
+    // "March 2025" for the month shown by the grid.
+    Q_INVOKABLE QString monthTitle(int year, int month) const;
+
+signals:
+    void selectedChanged();
+
+private:
+    QDate m_first;
+    QDate m_last;
+    QDate m_selected;
+    QString m_helpText;
+};
+
+// State of the image picker (ImagePickerDialog.qml): the files the platform dialog returned.
+class ImagePickerForm : public DialogForm {
+    Q_OBJECT
+public:
+    explicit ImagePickerForm(QObject* parent = nullptr);
+    const QList<QUrl>& chosen() const { return m_chosen; }
+    Q_INVOKABLE void choose(const QList<QUrl>& files);
+
+private:
+    QList<QUrl> m_chosen;
+};
+
+// Name, size and content of local files, in the given order; content empty when unreadable.
+std::vector<PickedFile> readPickedFiles(const QList<QUrl>& files);
 
 } // namespace kd

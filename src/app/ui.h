@@ -1,13 +1,26 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+#include <vector>
+
 namespace kd {
 
 class DialogForm;
+
+// A file chosen in the platform picker: its name with extension, its size and its content
+// (empty when it could not be read).
+struct PickedFile {
+    QString name;
+    qint64 size = 0;
+    QByteArray bytes;
+};
 
 // Everything an operation asks of the screen. The real window implements it with QML (QmlUi);
 // tests answer it from a script (ScriptedUi), so every behaviour runs headless.
@@ -23,6 +36,15 @@ public:
 
     // Opens a web link with the system's handler; false when it could not.
     virtual bool openUrl(const QUrl& url) = 0;
+
+    // The platform date picker starting on `initial`, selectable from `first` to `last`; none when
+    // cancelled.
+    virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
+                                                       QString helpText) = 0;
+
+    // The platform file picker for images, several at once, with their contents read; empty when
+    // cancelled.
+    virtual QCoro::Task<std::vector<PickedFile>> pickImages() = 0;
 };
 
 } // namespace kd

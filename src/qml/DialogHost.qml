@@ -6,7 +6,9 @@ Item {
     id: host
     // The dialog components by view name; each subsystem adds its dialogs here.
     readonly property var views: ({
-        "FieldsDialog": fieldsDialog
+        "FieldsDialog": fieldsDialog,
+        "DatePickerDialog": datePickerDialog,
+        "ImagePickerDialog": imagePickerDialog
     })
 
     function open(form) {
@@ -22,4 +24,6 @@ Item {
     }
 
     Component { id: fieldsDialog; FieldsDialog {} }
+    Component { id: datePickerDialog; DatePickerDialog {} }
+    Component { id: imagePickerDialog; ImagePickerDialog {} }
 }

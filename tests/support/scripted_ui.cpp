@@ -31,6 +31,29 @@ bool ScriptedUi::openUrl(const QUrl& url) {
     return canOpenUrls;
 }
 
+QCoro::Task<std::optional<QDate>> ScriptedUi::pickDate(QDate initial, QDate first, QDate last,
+                                                       QString helpText) {
+    dateRequests.push_back({initial, first, last, helpText});
+    if (pickedDates.empty()) {
+        ADD_FAILURE() << "the script has no answer for the date picker";
+        co_return std::nullopt;
+    }
+    auto answer = pickedDates.front();
+    pickedDates.pop_front();
+    co_return answer;
+}
+
+QCoro::Task<std::vector<PickedFile>> ScriptedUi::pickImages() {
+    ++imagePickerOpened;
+    if (pickedImages.empty()) {
+        ADD_FAILURE() << "the script has no answer for the image picker";
+        co_return std::vector<PickedFile>{};
+    }
+    auto answer = std::move(pickedImages.front());
+    pickedImages.pop_front();
+    co_return answer;
+}
+
 ScriptedUi::Step press(bool confirm) {
     return [confirm](DialogForm& form) {
         if (confirm)

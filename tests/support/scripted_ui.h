@@ -21,6 +21,9 @@ public:
     void message(const QString& text) override { messages << text; }
     QCoro::Task<bool> showDialog(DialogForm* form) override;
     bool openUrl(const QUrl& url) override;
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
+                                               QString helpText) override;
+    QCoro::Task<std::vector<PickedFile>> pickImages() override;
 
     void then(Step step) { m_steps.push_back(std::move(step)); }
     bool scriptDone() const { return m_steps.empty(); }
@@ -30,12 +33,24 @@ public:
     std::vector<QUrl> openedUrls;
     bool canOpenUrls = true;
 
+    // The date picker answers the next entry of `pickedDates` (none: cancelled) and records how it
+    // was asked.
+    struct DateRequest {
+        QDate initial, first, last;
+        QString helpText;
+    };
+    std::deque<std::optional<QDate>> pickedDates;
+    std::vector<DateRequest> dateRequests;
+    // The image picker answers the next entry of `pickedImages` (an empty list: cancelled).
+    std::deque<std::vector<PickedFile>> pickedImages;
+    int imagePickerOpened = 0;
+
 private:
     std::deque<Step> m_steps;
 };
 
 // Common steps.
-ScriptedUi::Step press(bool confirm);                                        // submit() or reject()
-ScriptedUi::Step typeInto(int fieldIndex, const QString& text);              // FieldsForm fields
+ScriptedUi::Step press(bool confirm);                           // submit() or reject()
+ScriptedUi::Step typeInto(int fieldIndex, const QString& text); // FieldsForm fields
 
 } // namespace kd::test

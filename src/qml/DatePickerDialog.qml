@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A Material date picker over a C++ DatePickerForm: help text, the chosen day as headline, a month
+// grid with arrows to page through the allowed range, and "Cancel" / "OK".
+AppDialog {
+    id: dialog
+    padding: 0
+    topPadding: 0
+    readonly property var usLocale: Qt.locale("en_US")
+    // The month the grid shows (1-12), paged with the arrows.
+    property int shownYear: form ? form.selectedYear : 2020
+    property int shownMonth: form ? form.selectedMonth : 1
+    readonly property bool canGoBack: form ? (shownYear * 12 + shownMonth > form.firstYear * 12 + form.firstMonth) : false
+    readonly property bool canGoForward: form ? (shownYear * 12 + shownMonth < form.lastYear * 12 + form.lastMonth) : false
+
+    function page(step) {
+        const index = shownYear * 12 + (shownMonth - 1) + step
+        shownYear = Math.floor(index / 12)
+        shownMonth = index % 12 + 1
+    }
+
+    header: ColumnLayout {
+        spacing: 0
+        Label {
+            objectName: "datePickerHelp"
+            text: dialog.form ? dialog.form.helpText : ""
+            Layout.leftMargin: 24
+            Layout.topMargin: 16
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: Theme.textOnSurfaceVariant
+        }
+        Label {
+            objectName: "datePickerHeadline"
+            text: dialog.form ? dialog.form.headline : ""
+            Layout.leftMargin: 24
+            Layout.topMargin: 20
+            Layout.bottomMargin: 12
+            font.pixelSize: 32
+            color: Theme.textOnSurface
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
+    }
+
+    contentItem: ColumnLayout {
+        implicitWidth: 328
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 12
+            Label {
+                objectName: "datePickerMonth"
+                text: dialog.form ? dialog.form.monthTitle(dialog.shownYear, dialog.shownMonth) : ""
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: Theme.textOnSurfaceVariant
+                Layout.fillWidth: true
+            }
+            IconButton {
+                iconName: "chevron_left"
+                enabled: dialog.canGoBack
+                onClicked: dialog.page(-1)
+            }
+            IconButton {
+                iconName: "chevron_right"
+                enabled: dialog.canGoForward
+                onClicked: dialog.page(1)
+            }
+        }
+        DayOfWeekRow {
+            locale: dialog.usLocale
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            delegate: Label {
+                required property string narrowName
+                text: narrowName
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 13
+                color: Theme.textOnSurface
+            }
+        }
+        MonthGrid {
+            id: grid
+            locale: dialog.usLocale
+            year: dialog.shownYear
+            month: dialog.shownMonth - 1
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 8
+            delegate: Item {
+                id: cell
+                required property int day
+                required property int month
+                required property int year
+                required property bool today
+                readonly property bool inMonth: month === grid.month
+                readonly property bool allowed: dialog.form ? dialog.form.selectable(year, month + 1, day) : false
+                readonly property bool chosen: dialog.form !== null && dialog.form.selectedYear === year
+                                               && dialog.form.selectedMonth === month + 1 && dialog.form.selectedDay === day
+                implicitWidth: 40
+                implicitHeight: 40
+                visible: inMonth
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: cell.chosen ? Theme.primary : "transparent"
+                    border.width: cell.today && !cell.chosen ? 1 : 0
+                    border.color: Theme.primary
+                }
+                Label {
+                    anchors.centerIn: parent
+                    text: cell.day
+                    font.pixelSize: 14
+                    color: cell.chosen ? Theme.textOnPrimary
+                          : !cell.allowed ? Theme.outlineVariant
+                          : cell.today ? Theme.primary : Theme.textOnSurface
+                }
+                TapHandler {
+                    enabled: cell.allowed && cell.inMonth
+                    onTapped: dialog.form.select(cell.year, cell.month + 1, cell.day)
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: Item {}
+        Button {
+            text: "Cancel"
+            flat: true
+            onClicked: dialog.form.reject()
+        }
+        Button {
+            objectName: "datePickerOk"
+            text: "OK"
+            flat: true
+            onClicked: dialog.form.accept()
+        }
+    }
+}
