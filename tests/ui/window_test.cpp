@@ -204,6 +204,47 @@ TEST_F(WindowTest, FieldsDialogDismissCancelsAndSaveConfirms) {
     }
 }
 
+// The shared list: its empty texts, and the search field's clear button.
+TEST_F(WindowTest, SearchableListEmptyTextsAndClearButton) {
+    start(true);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import KovraDunel
+        SearchableList {
+            width: 600; height: 400
+            label: "Buscar"
+            model: []
+            onSearchEdited: text => searchText = text
+        }
+    )", QUrl(QStringLiteral("qrc:/KovraDunel/ListProbe.qml")));
+    std::unique_ptr<QObject> list(component.create(engine.rootContext()));
+    ASSERT_NE(list, nullptr) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(list.get())->setParentItem(window->contentItem());
+    const auto emptyText = [&] {
+        auto* label = findItem(qobject_cast<QQuickItem*>(list.get()), QStringLiteral("emptyListText"));
+        return label ? label->property("text").toString() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(emptyText(), QStringLiteral("Ainda não há registros."));
+    list->setProperty("searchText", QStringLiteral("tela quebrada"));
+    EXPECT_EQ(emptyText(), QStringLiteral("Nenhum resultado para “tela quebrada”."));
+
+    // The clear button empties the text and tells the owner of the search text.
+    QQuickItem* clear = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (item->property("tip").toString() == QStringLiteral("Limpar"))
+            clear = item;
+        for (auto* child : item->childItems())
+            find(child);
+    };
+    find(qobject_cast<QQuickItem*>(list.get()));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isVisible());
+    QMetaObject::invokeMethod(clear, "clicked");
+    EXPECT_EQ(list->property("searchText").toString(), QString());
+    EXPECT_FALSE(clear->isVisible());
+}
+
 // Every QML file of the module compiles and instantiates without binding or type errors.
 TEST_F(WindowTest, EveryQmlFileLoads) {
     start(true);
