@@ -2,6 +2,7 @@
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
+#include "registry/registry_controller.h"
 
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
@@ -28,8 +29,9 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
 
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session) {
     // One controller per subsystem, owned by the session and named for QML here.
-    Q_UNUSED(engine);
-    Q_UNUSED(session);
+    auto* registry = new RegistryController(session);
+    registry->registerActions();
+    engine.rootContext()->setContextProperty(QStringLiteral("registry"), registry);
 }
 
 QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/Main.qml"); }

@@ -7,6 +7,10 @@ Item {
     // The dialog components by view name; each subsystem adds its dialogs here.
     readonly property var views: ({
         "FieldsDialog": fieldsDialog,
+        "CustomerDialog": customerDialog,
+        "EquipmentDialog": equipmentDialog,
+        "ServiceDialog": serviceDialog,
+        "ServiceDeactivationDialog": serviceDeactivationDialog,
         "DatePickerDialog": datePickerDialog,
         "ImagePickerDialog": imagePickerDialog
     })
@@ -24,6 +28,10 @@ Item {
     }
 
     Component { id: fieldsDialog; FieldsDialog {} }
+    Component { id: customerDialog; CustomerDialog {} }
+    Component { id: equipmentDialog; EquipmentDialog {} }
+    Component { id: serviceDialog; ServiceDialog {} }
+    Component { id: serviceDeactivationDialog; ServiceDeactivationDialog {} }
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: imagePickerDialog; ImagePickerDialog {} }
 }

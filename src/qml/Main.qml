@@ -24,7 +24,11 @@ ApplicationWindow {
     font.capitalization: Font.MixedCase
 
     // The view of each tab, by tab id; a tab without a view yet shows an empty area.
-    readonly property var tabViews: ({})
+    readonly property var tabViews: ({
+        1: customersView,
+        2: equipmentView,
+        4: servicesView
+    })
 
     header: ToolBar {
         objectName: "appBar"
@@ -179,6 +183,9 @@ ApplicationWindow {
     Component { id: authView; AuthView {} }
     Component { id: errorCard; ErrorCard {} }
     Component { id: emptyTab; Item { objectName: "emptyTab" } }
+    Component { id: customersView; CustomersView {} }
+    Component { id: equipmentView; EquipmentView {} }
+    Component { id: servicesView; ServicesView {} }
     Component {
         id: noModules
         Item {

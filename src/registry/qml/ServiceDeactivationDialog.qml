@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// "Desativar serviço?": the service leaves new orders, its history stays.
+AppDialog {
+    id: dialog
+    objectName: "serviceDeactivationDialog"
+    contentItem: Item {
+        implicitWidth: 400
+        implicitHeight: message.implicitHeight
+        Label {
+            id: message
+            width: parent.width
+            text: dialog.form ? dialog.form.text : ""
+            wrapMode: Text.Wrap
+            color: Theme.textOnSurfaceVariant
+            font.pixelSize: 14
+        }
+    }
+    footer: Item {
+        implicitHeight: 72
+        RowLayout {
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            RegistryButton {
+                text: "Cancelar"
+                onClicked: dialog.form.reject()
+            }
+            RegistryButton {
+                filled: true
+                text: "Desativar"
+                onClicked: dialog.form.submit()
+            }
+        }
+    }
+}

@@ -1,0 +1,375 @@
+#include "registry/registry_controller.h"
+
+#include "app/dialog_form.h"
+#include "app/home_screen_state.h"
+#include "app/tabs.h"
+#include "app/ui.h"
+#include "common/errors.h"
+#include "registry/registry_forms.h"
+#include "registry/registry_text.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <chrono>
+
+namespace kd {
+
+namespace {
+
+QString idPath(const char* base, const Json& record) {
+    return QString::fromLatin1(base) + QLatin1Char('/') + textForm(field(record, "id"));
+}
+
+QString searchText(const HomeScreenState& session, const char* property) {
+    return session.property(property).toString();
+}
+
+} // namespace
+
+RegistryController::RegistryController(HomeScreenState& session) : QObject(&session), m_session(session) {
+    m_customers = new RecordListModel(
+        customerSearchValues,
+        [](const Json& customer) {
+            return QVariantMap{{QStringLiteral("name"), editText(field(customer, "name"))},
+                               {QStringLiteral("subtitle"), customerSubtitle(customer)}};
+        },
+        this);
+    m_equipment = new RecordListModel(
+        [this](const Json& record) { return equipmentSearchValues(record, ownerOf(record)); },
+        [this](const Json& record) {
+            const Json* owner = ownerOf(record);
+            return QVariantMap{{QStringLiteral("title"), equipmentTitle(record)},
+                               {QStringLiteral("subtitle"), equipmentSubtitle(record, owner)}};
+        },
+        this);
+    m_services = new RecordListModel(
+        serviceSearchValues,
+        [](const Json& service) {
+            return QVariantMap{{QStringLiteral("title"), serviceTitle(service)},
+                               {QStringLiteral("subtitle"), serviceSubtitle(service)},
+                               {QStringLiteral("active"), serviceActive(service)}};
+        },
+        this);
+
+    connect(&m_session, &HomeScreenState::listsChanged, this, &RegistryController::listsChanged);
+    connect(&m_session, &HomeScreenState::sessionChanged, this, &RegistryController::rightsChanged);
+    connect(&m_session, &HomeScreenState::customerSearchTextChanged, this,
+            [this] { m_customers->setQuery(searchText(m_session, "customerSearchText")); });
+    connect(&m_session, &HomeScreenState::equipmentSearchTextChanged, this,
+            [this] { m_equipment->setQuery(searchText(m_session, "equipmentSearchText")); });
+    connect(&m_session, &HomeScreenState::serviceSearchTextChanged, this,
+            [this] { m_services->setQuery(searchText(m_session, "serviceSearchText")); });
+    m_customers->setQuery(searchText(m_session, "customerSearchText"));
+    m_equipment->setQuery(searchText(m_session, "equipmentSearchText"));
+    m_services->setQuery(searchText(m_session, "serviceSearchText"));
+    listsChanged();
+}
+
+void RegistryController::listsChanged() {
+    m_ownerIndex.clear();
+    const auto& customers = m_session.customers();
+    for (size_t i = 0; i < customers.size(); ++i)
+        m_ownerIndex.emplace(field(customers[i], "id").dump(), i); // the first record with an id wins
+    m_customers->setRecords(&m_session.customers());
+    m_equipment->setRecords(&m_session.equipment());
+    m_services->setRecords(&m_session.services());
+    emit servicesEmptyTextChanged();
+}
+
+const Json* RegistryController::ownerOf(const Json& record) const {
+    const Json& customerId = field(record, "customer_id");
+    if (customerId.is_null())
+        return nullptr;
+    const auto it = m_ownerIndex.find(customerId.dump());
+    if (it == m_ownerIndex.end() || it->second >= m_session.customers().size())
+        return nullptr;
+    return &m_session.customers()[it->second];
+}
+
+bool RegistryController::canManageCustomers() const {
+    return m_session.can(QStringLiteral("customers.manage"));
+}
+bool RegistryController::canManageEquipment() const {
+    return m_session.can(QStringLiteral("equipment.manage"));
+}
+bool RegistryController::canManageServices() const {
+    return m_session.can(QStringLiteral("services.manage"));
+}
+
+QString RegistryController::servicesEmptyText() const {
+    return m_session.services().empty() ? QStringLiteral("Nenhum serviço cadastrado.")
+                                        : QStringLiteral("Nenhum serviço encontrado.");
+}
+
+void RegistryController::registerActions() {
+    m_session.registerTabAction(CustomersTab,
+                                {QStringLiteral("customers.manage"), QStringLiteral("Novo cliente"),
+                                 QStringLiteral("person_add"), [this] { startAddCustomer(); }});
+    m_session.registerTabAction(EquipmentTab,
+                                {QStringLiteral("equipment.manage"), QStringLiteral("Novo equipamento"),
+                                 QStringLiteral("add"), [this] { startAddEquipment(); }});
+    m_session.registerTabAction(ServicesTab,
+                                {QStringLiteral("services.manage"), QStringLiteral("Novo serviço"),
+                                 QStringLiteral("add"), [this] { startNewService(); }});
+}
+
+// --- customers --------------------------------------------------------------------------------
+
+QCoro::Task<void> RegistryController::showCustomer(Json customer) {
+    QPointer<RegistryController> self(this);
+    const bool canManage = canManageCustomers();
+    CustomerForm form(customer, canManage, m_session.equipment(), m_session.orders());
+    const bool saved = co_await m_session.ui().showDialog(&form);
+    if (!self)
+        co_return;
+
+    if (form.chosenOrder()) {
+        const Json order = *form.chosenOrder();
+        // Let the event that closed the dialog finish before the next dialog opens.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self)
+            co_return;
+        if (m_openOrder)
+            m_openOrder(order);
+        co_return;
+    }
+    if (!saved || !canManage)
+        co_return;
+
+    std::optional<QString> failure;
+    try {
+        co_await m_session.api().request(idPath("/customers", customer), QStringLiteral("PATCH"),
+                                         form.body());
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_session.message(QStringLiteral("Não foi possível salvar o cliente: ") + *failure);
+        co_return;
+    }
+    co_await m_session.load();
+    if (!self)
+        co_return;
+    m_session.message(QStringLiteral("Cadastro do cliente atualizado."));
+}
+
+QCoro::Task<void> RegistryController::addCustomer() {
+    QPointer<RegistryController> self(this);
+    if (!canManageCustomers()) {
+        m_session.message(QStringLiteral("Seu perfil não permite cadastrar clientes."));
+        co_return;
+    }
+    const QStringList labels{QStringLiteral("Nome"), QStringLiteral("CPF/CNPJ"), QStringLiteral("Telefone"),
+                             QStringLiteral("E-mail"), QStringLiteral("Endereço")};
+    // The form dialog owns its fields and deletes them when it closes, so the texts are followed
+    // as they change.
+    QStringList texts(labels.size());
+    QList<FormField*> fields;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        auto* formField = new FormField(labels[i], {}, {});
+        QStringList* textsPtr = &texts;
+        connect(formField, &FormField::textChanged, formField,
+                [textsPtr, i, formField] { (*textsPtr)[i] = formField->text(); });
+        fields << formField;
+    }
+    const bool saved = co_await m_session.formDialog(fields);
+    if (!self || !saved)
+        co_return;
+
+    Json body = Json::object();
+    const char* keys[] = {"name", "document", "phone", "email", "address"};
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        body[keys[i]] = texts[i].toStdString();
+
+    std::optional<QString> failure;
+    try {
+        co_await m_session.api().request(QStringLiteral("/customers"), QStringLiteral("POST"), body);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_session.message(*failure);
+        co_return;
+    }
+    co_await m_session.load();
+}
+
+// --- equipment --------------------------------------------------------------------------------
+
+QCoro::Task<void> RegistryController::showEquipment(Json record) {
+    QPointer<RegistryController> self(this);
+    const bool canManage = canManageEquipment();
+    EquipmentForm form(record, m_session.customers(), canManage);
+    const bool saved = co_await m_session.ui().showDialog(&form);
+    if (!self || !saved || !canManage)
+        co_return;
+
+    std::optional<QString> failure;
+    try {
+        co_await m_session.api().request(idPath("/equipment", record), QStringLiteral("PATCH"), form.body());
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_session.message(QStringLiteral("Não foi possível salvar o equipamento: ") + *failure);
+        co_return;
+    }
+    co_await m_session.load();
+    if (!self)
+        co_return;
+    m_session.message(QStringLiteral("Equipamento atualizado."));
+}
+
+QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optional<qint64> initialCustomerId) {
+    QPointer<RegistryController> self(this);
+    if (!canManageEquipment()) {
+        m_session.message(QStringLiteral("Seu perfil não permite cadastrar equipamentos."));
+        co_return std::nullopt;
+    }
+    if (m_session.customers().empty()) {
+        m_session.message(QStringLiteral("Cadastre um cliente primeiro."));
+        co_return std::nullopt;
+    }
+    EquipmentForm form(m_session.customers(), initialCustomerId);
+    const bool saved = co_await m_session.ui().showDialog(&form);
+    if (!self || !saved)
+        co_return std::nullopt;
+
+    const Json body = form.body();
+    std::optional<qint64> id;
+    std::optional<QString> failure;
+    try {
+        const Json answer =
+            co_await m_session.api().request(QStringLiteral("/equipment"), QStringLiteral("POST"), body);
+        id = intValue(field(answer, "id"));
+        if (!id)
+            fail(QStringLiteral("Resposta inválida da API: o cadastro do equipamento não trouxe o id."));
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        m_session.message(*failure);
+        co_return std::nullopt;
+    }
+
+    Json record = Json::object();
+    record["id"] = *id;
+    for (const char* key : {"customer_id", "kind", "brand", "model", "serial_number"})
+        record[key] = body[key];
+    record["notes"] = "";
+    m_session.prependEquipment(std::move(record));
+    // From the new-order form no reload: the form keeps its state and finds the record in front.
+    if (!initialCustomerId) {
+        co_await m_session.load();
+        if (!self)
+            co_return id;
+    }
+    co_return id;
+}
+
+// --- services ---------------------------------------------------------------------------------
+
+QCoro::Task<void> RegistryController::editService(std::optional<Json> service) {
+    QPointer<RegistryController> self(this);
+    if (!canManageServices()) {
+        m_session.message(QStringLiteral("Seu perfil não permite editar serviços."));
+        co_return;
+    }
+    ServiceForm form(service);
+    connect(&form, &ServiceForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
+    const bool saved = co_await m_session.ui().showDialog(&form);
+    if (!self || !saved)
+        co_return;
+    const auto body = form.body();
+    if (!body) {
+        m_session.message(ServiceForm::invalidText);
+        co_return;
+    }
+
+    std::optional<QString> failure;
+    try {
+        if (service)
+            co_await m_session.api().request(idPath("/services", *service), QStringLiteral("PATCH"), *body);
+        else
+            co_await m_session.api().request(QStringLiteral("/services"), QStringLiteral("POST"), *body);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_session.message(QStringLiteral("Não foi possível salvar o serviço: ") + *failure);
+        co_return;
+    }
+    co_await m_session.load();
+    if (!self)
+        co_return;
+    m_session.message(service ? QStringLiteral("Serviço atualizado.")
+                              : QStringLiteral("Serviço cadastrado."));
+}
+
+QCoro::Task<void> RegistryController::deactivateService(Json service) {
+    QPointer<RegistryController> self(this);
+    ServiceDeactivationForm form(service);
+    const bool confirmed = co_await m_session.ui().showDialog(&form);
+    if (!self || !confirmed)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        co_await m_session.api().request(idPath("/services", service), QStringLiteral("DELETE"));
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_session.message(QStringLiteral("Não foi possível desativar o serviço: ") + *failure);
+        co_return;
+    }
+    co_await m_session.load();
+}
+
+// --- QML entry points -------------------------------------------------------------------------
+
+void RegistryController::openCustomer(int sourceIndex) {
+    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.customers().size())
+        showCustomer(m_session.customers()[static_cast<size_t>(sourceIndex)]);
+}
+
+void RegistryController::openEquipment(int sourceIndex) {
+    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.equipment().size())
+        showEquipment(m_session.equipment()[static_cast<size_t>(sourceIndex)]);
+}
+
+void RegistryController::openService(int sourceIndex) {
+    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.services().size())
+        editService(m_session.services()[static_cast<size_t>(sourceIndex)]);
+}
+
+void RegistryController::startDeactivateService(int sourceIndex) {
+    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.services().size())
+        deactivateService(m_session.services()[static_cast<size_t>(sourceIndex)]);
+}
+
+void RegistryController::startAddCustomer() {
+    addCustomer();
+}
+void RegistryController::startAddEquipment() {
+    addEquipment();
+}
+void RegistryController::startNewService() {
+    editService();
+}
+
+} // namespace kd

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/record_list_model.h"
+#include "common/json.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kd {
+
+class HomeScreenState;
+
+// Customers, equipment and the service catalogue: the three tabs' lists and every operation on
+// their records. Owned by the session; QML reaches it as "registry".
+class RegistryController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* customersView READ customersView CONSTANT)
+    Q_PROPERTY(QObject* equipmentView READ equipmentView CONSTANT)
+    Q_PROPERTY(QObject* servicesView READ servicesView CONSTANT)
+    Q_PROPERTY(bool canManageCustomers READ canManageCustomers NOTIFY rightsChanged)
+    Q_PROPERTY(bool canManageEquipment READ canManageEquipment NOTIFY rightsChanged)
+    Q_PROPERTY(bool canManageServices READ canManageServices NOTIFY rightsChanged)
+    Q_PROPERTY(QString servicesEmptyText READ servicesEmptyText NOTIFY servicesEmptyTextChanged)
+public:
+    explicit RegistryController(HomeScreenState& session);
+
+    // The tabs' creation buttons ("Novo cliente", "Novo equipamento", "Novo serviço").
+    void registerActions();
+
+    // Opens the work order details dialog; set by whoever owns that dialog.
+    void setOrderOpener(std::function<void(Json)> opener) { m_openOrder = std::move(opener); }
+
+    // --- operations ---------------------------------------------------------------------------
+    QCoro::Task<void> showCustomer(Json customer);
+    QCoro::Task<void> addCustomer();
+    QCoro::Task<void> showEquipment(Json record);
+    // The id of the new record, or none (cancelled, no right, no customer, refused).
+    QCoro::Task<std::optional<qint64>> addEquipment(std::optional<qint64> initialCustomerId = std::nullopt);
+    // Without a record: a new service.
+    QCoro::Task<void> editService(std::optional<Json> service = std::nullopt);
+    QCoro::Task<void> deactivateService(Json service);
+
+    // --- lists --------------------------------------------------------------------------------
+    RecordListModel* customers() { return m_customers; }
+    RecordListModel* equipment() { return m_equipment; }
+    RecordListModel* services() { return m_services; }
+    QObject* customersView() { return m_customers; }
+    QObject* equipmentView() { return m_equipment; }
+    QObject* servicesView() { return m_services; }
+    bool canManageCustomers() const;
+    bool canManageEquipment() const;
+    bool canManageServices() const;
+    QString servicesEmptyText() const;
+
+    // The first customer whose id equals the record's customer_id, or none.
+    const Json* ownerOf(const Json& record) const;
+
+    // --- entry points for QML: each starts an operation on a copy of the record ---------------
+    Q_INVOKABLE void openCustomer(int sourceIndex);
+    Q_INVOKABLE void openEquipment(int sourceIndex);
+    Q_INVOKABLE void openService(int sourceIndex);
+    Q_INVOKABLE void startDeactivateService(int sourceIndex);
+    Q_INVOKABLE void startAddCustomer();
+    Q_INVOKABLE void startAddEquipment();
+    Q_INVOKABLE void startNewService();
+
+signals:
+    void rightsChanged();
+    void servicesEmptyTextChanged();
+
+private:
+    void listsChanged();
+
+    HomeScreenState& m_session;
+    RecordListModel* m_customers;
+    RecordListModel* m_equipment;
+    RecordListModel* m_services;
+    // First position of each customer id in the session's customers, by the id's JSON text.
+    std::map<std::string, size_t> m_ownerIndex;
+    std::function<void(Json)> m_openOrder;
+};
+
+} // namespace kd
