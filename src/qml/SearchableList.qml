@@ -32,6 +32,8 @@ ColumnLayout {
             anchors.margins: 12
             clip: true
             spacing: 8
+            // Room below the last card for the floating action button.
+            bottomMargin: 80
             model: root.model
             delegate: root.delegate
             visible: count > 0
