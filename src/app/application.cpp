@@ -2,6 +2,7 @@
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
+#include "orders/new_order.h"
 #include "registry/registry_controller.h"
 
 #include <QFontDatabase>
@@ -32,6 +33,8 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
     auto* registry = new RegistryController(session);
     registry->registerActions();
     engine.rootContext()->setContextProperty(QStringLiteral("registry"), registry);
+    auto* newOrder = new NewOrderController(session, *registry, {});
+    newOrder->registerAction();
 }
 
 QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/Main.qml"); }

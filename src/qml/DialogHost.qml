@@ -11,6 +11,9 @@ Item {
         "EquipmentDialog": equipmentDialog,
         "ServiceDialog": serviceDialog,
         "ServiceDeactivationDialog": serviceDeactivationDialog,
+        "NewOrderDialog": newOrderDialog,
+        "CustomerPickerDialog": customerPickerDialog,
+        "EquipmentPickerDialog": equipmentPickerDialog,
         "DatePickerDialog": datePickerDialog,
         "ImagePickerDialog": imagePickerDialog
     })
@@ -32,6 +35,9 @@ Item {
     Component { id: equipmentDialog; EquipmentDialog {} }
     Component { id: serviceDialog; ServiceDialog {} }
     Component { id: serviceDeactivationDialog; ServiceDeactivationDialog {} }
+    Component { id: newOrderDialog; NewOrderDialog {} }
+    Component { id: customerPickerDialog; CustomerPickerDialog {} }
+    Component { id: equipmentPickerDialog; EquipmentPickerDialog {} }
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: imagePickerDialog; ImagePickerDialog {} }
 }

@@ -1,0 +1,216 @@
+#include "orders/new_order.h"
+
+#include "app/home_screen_state.h"
+#include "app/tabs.h"
+#include "common/errors.h"
+#include "orders/new_order_form.h"
+#include "registry/registry_controller.h"
+
+#include <set>
+
+#include <string>
+
+namespace kd {
+
+namespace {
+
+// Counts an operation started from the form as running until its coroutine ends.
+class FormOperation {
+public:
+    explicit FormOperation(QPointer<NewOrderForm> form) : m_form(std::move(form)) {
+        if (m_form)
+            m_form->beginOperation();
+    }
+    ~FormOperation() {
+        if (m_form)
+            m_form->endOperation();
+    }
+    FormOperation(const FormOperation&) = delete;
+    FormOperation& operator=(const FormOperation&) = delete;
+
+private:
+    QPointer<NewOrderForm> m_form;
+};
+
+bool stillOpen(const QPointer<NewOrderForm>& form) {
+    return form && form->isOpen();
+}
+
+} // namespace
+
+NewOrderController::NewOrderController(HomeScreenState& session, RegistryController& registry,
+                                       OrderPhotoService photos)
+    : QObject(&session), m_session(session), m_registry(registry), m_photos(std::move(photos)) {}
+
+void NewOrderController::registerAction() {
+    m_session.registerTabAction(OrdersTab, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"),
+                                            QStringLiteral("add"), [this] { startAddOrder(); }});
+}
+
+void NewOrderController::startAddOrder() {
+    addOrder();
+}
+
+QCoro::Task<void> NewOrderController::addOrder() {
+    QPointer<NewOrderController> self(this);
+    if (!m_session.can(QStringLiteral("orders.create"))) {
+        m_session.message(QStringLiteral("Seu perfil não permite criar OS."));
+        co_return;
+    }
+    NewOrderForm form(m_session, this,
+                      {.manageCustomers = m_session.can(QStringLiteral("customers.manage")),
+                       .manageEquipment = m_session.can(QStringLiteral("equipment.manage"))});
+    connect(&form, &NewOrderForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
+    const bool create = co_await m_session.ui().showDialog(&form);
+    if (!self || !create || !form.chosenCustomerId())
+        co_return;
+
+    const Json body = form.body();
+    const std::vector<PickedFile> photos = form.chosenPhotos();
+    Json answer;
+    std::optional<QString> failure;
+    try {
+        answer =
+            co_await m_session.api().request(QStringLiteral("/work-orders"), QStringLiteral("POST"), body);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_session.message(*failure);
+        co_return;
+    }
+
+    if (!photos.empty() && m_photos.upload) {
+        std::optional<QString> uploadFailure;
+        try {
+            co_await m_photos.upload(field(answer, "id"), photos);
+        } catch (const std::exception& error) {
+            uploadFailure = errorText(error);
+        }
+        if (!self)
+            co_return;
+        if (uploadFailure)
+            m_session.message(QStringLiteral("A OS foi criada, mas houve falha ao enviar as fotos: ") +
+                              *uploadFailure);
+    }
+    co_await m_session.load();
+}
+
+// --- customer -----------------------------------------------------------------------------------
+
+QCoro::Task<void> NewOrderController::pickCustomer(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    QPointer<NewOrderController> self(this);
+    CustomerPickerForm picker(m_session.customers());
+    const bool chosen = co_await m_session.ui().showDialog(&picker);
+    if (!self || !chosen || !picker.chosenId() || !stillOpen(form))
+        co_return;
+    form->chooseCustomer(*picker.chosenId());
+}
+
+QCoro::Task<void> NewOrderController::registerCustomer(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    QPointer<NewOrderController> self(this);
+    std::set<std::string> before;
+    for (const auto& customer : m_session.customers())
+        before.insert(field(customer, "id").dump());
+    co_await m_registry.addCustomer();
+    if (!self || !stillOpen(form))
+        co_return;
+    const Json* newest = nullptr;
+    for (const auto& customer : m_session.customers()) {
+        if (!before.contains(field(customer, "id").dump()))
+            newest = &customer;
+    }
+    if (newest)
+        form->chooseCustomer(field(*newest, "id"));
+}
+
+QCoro::Task<void> NewOrderController::editCustomer(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    if (!form || !form->shownCustomer())
+        co_return;
+    co_await m_registry.showCustomer(*form->shownCustomer());
+    // The box reads the customer again from the reloaded list on its own.
+}
+
+// --- equipment ----------------------------------------------------------------------------------
+
+QCoro::Task<void> NewOrderController::pickEquipment(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    QPointer<NewOrderController> self(this);
+    if (!form || !form->chosenCustomerId())
+        co_return;
+    const Json customerId = *form->chosenCustomerId();
+    EquipmentPickerForm picker(m_session.equipment(), customerId, form->rights().manageEquipment);
+    co_await m_session.ui().showDialog(&picker);
+    if (!self || !stillOpen(form))
+        co_return;
+    switch (picker.answer()) {
+    case EquipmentPickerForm::Answer::Chosen:
+        form->chooseEquipment(picker.chosenId());
+        break;
+    case EquipmentPickerForm::Answer::NoEquipment:
+        form->confirmNoEquipment();
+        break;
+    case EquipmentPickerForm::Answer::RegisterNew: {
+        const auto id = co_await m_registry.addEquipment(intValue(customerId));
+        if (self && id && stillOpen(form))
+            form->chooseEquipment(*id);
+        break;
+    }
+    case EquipmentPickerForm::Answer::Cancelled:
+        break;
+    }
+}
+
+QCoro::Task<void> NewOrderController::editEquipment(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    QPointer<NewOrderController> self(this);
+    if (!form || !form->shownEquipment() || !form->chosenEquipmentId())
+        co_return;
+    const Json equipmentId = *form->chosenEquipmentId();
+    co_await m_registry.showEquipment(*form->shownEquipment());
+    if (!self || !stillOpen(form))
+        co_return;
+    const Json* found = nullptr;
+    for (const auto& record : m_session.equipment()) {
+        if (field(record, "id") == equipmentId) {
+            found = &record;
+            break;
+        }
+    }
+    // Moved to another customer or gone: the order no longer points to it.
+    if (!found || !form->chosenCustomerId() || field(*found, "customer_id") != *form->chosenCustomerId())
+        form->clearEquipment();
+}
+
+// --- due day and photos -------------------------------------------------------------------------
+
+QCoro::Task<void> NewOrderController::pickDueDay(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    QPointer<NewOrderController> self(this);
+    const auto day =
+        co_await m_session.ui().pickDate(QDate::currentDate(), QDate(2020, 1, 1), QDate(2100, 1, 1),
+                                         QStringLiteral("Prazo previsto para entrega"));
+    if (!self || !day || !stillOpen(form))
+        co_return;
+    form->setDueDay(*day);
+}
+
+QCoro::Task<void> NewOrderController::pickPhotos(QPointer<NewOrderForm> form) {
+    FormOperation operation(form);
+    QPointer<NewOrderController> self(this);
+    if (!m_photos.select)
+        co_return;
+    auto files = co_await m_photos.select(NewOrderForm::maxPhotos);
+    if (!self || files.empty() || !stillOpen(form))
+        co_return;
+    if (form->addPhotos(std::move(files)))
+        m_session.message(QStringLiteral("A OS aceita no máximo 10 fotos."));
+}
+
+} // namespace kd

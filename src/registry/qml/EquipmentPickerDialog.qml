@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// "Selecionar equipamento": the chosen customer's equipment, no equipment, or a new one.
+AppDialog {
+    id: dialog
+    objectName: "equipmentPickerDialog"
+    onOpened: search.forceActiveFocus()
+    contentItem: ColumnLayout {
+        implicitWidth: 480
+        implicitHeight: 370
+        spacing: 0
+        SearchField {
+            id: search
+            objectName: "equipmentSearch"
+            Layout.fillWidth: true
+            surfaceColor: dialog.surfaceColor
+            label: "Pesquisar equipamento deste cliente"
+            text: dialog.form ? dialog.form.searchText : ""
+            onEdited: dialog.form.searchText = text
+        }
+        Label {
+            text: "Tipo, marca, modelo ou série"
+            font.pixelSize: 12
+            color: Theme.textOnSurfaceVariant
+            Layout.leftMargin: 16
+            Layout.topMargin: 4
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+            ListView {
+                id: list
+                anchors.fill: parent
+                clip: true
+                model: dialog.form ? dialog.form.rows : []
+                visible: count > 0
+                ScrollBar.vertical: ScrollBar {}
+                delegate: PickerRow {
+                    required property var modelData
+                    required property int index
+                    width: ListView.view.width
+                    iconName: "devices_other"
+                    title: modelData.title
+                    subtitle: modelData.subtitle
+                    onChosen: dialog.form.choose(index)
+                }
+            }
+            Label {
+                objectName: "pickerEmptyText"
+                anchors.centerIn: parent
+                visible: list.count === 0
+                width: Math.min(parent.width - 32, implicitWidth)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.textOnSurfaceVariant
+                text: "Este cliente ainda não tem equipamentos cadastrados."
+            }
+        }
+    }
+    footer: Item {
+        implicitHeight: actions.implicitHeight + 32
+        Flow {
+            id: actions
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 16
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            spacing: 8
+            layoutDirection: Qt.RightToLeft
+            // Listed from the right: the reading order is the order of the actions.
+            RegistryButton {
+                text: "Cancelar"
+                onClicked: dialog.form.reject()
+            }
+            RegistryButton {
+                objectName: "registerEquipmentButton"
+                visible: dialog.form ? dialog.form.canRegister : false
+                outlined: true
+                iconName: "add"
+                text: "Cadastrar para este cliente"
+                onClicked: dialog.form.registerForCustomer()
+            }
+            RegistryButton {
+                objectName: "noEquipmentButton"
+                text: "Continuar sem equipamento"
+                onClicked: dialog.form.continueWithoutEquipment()
+            }
+        }
+    }
+}
