@@ -47,9 +47,16 @@ RegistryController::RegistryController(HomeScreenState& session) : QObject(&sess
     m_services = new RecordListModel(
         serviceSearchValues,
         [](const Json& service) {
-            return QVariantMap{{QStringLiteral("title"), serviceTitle(service)},
-                               {QStringLiteral("subtitle"), serviceSubtitle(service)},
-                               {QStringLiteral("active"), serviceActive(service)}};
+            return QVariantMap{
+                {QStringLiteral("title"), serviceTitle(service)},
+                {QStringLiteral("subtitle"), serviceSubtitle(service)},
+                // The same two lines in parts, so the card can cut a long description
+                // and still show whether the service is active.
+                {QStringLiteral("firstLine"), serviceSubtitle(service).section(QLatin1Char('\n'), 0, 0)},
+                {QStringLiteral("description"), displayValue(field(service, "description"))},
+                {QStringLiteral("status"),
+                 serviceActive(service) ? QStringLiteral("Ativo") : QStringLiteral("Inativo")},
+                {QStringLiteral("active"), serviceActive(service)}};
         },
         this);
 

@@ -7,57 +7,60 @@ AppDialog {
     id: dialog
     objectName: "customerPickerDialog"
     onOpened: search.forceActiveFocus()
-    contentItem: ColumnLayout {
+    contentItem: Item {
         implicitWidth: 480
         implicitHeight: 410
-        spacing: 0
-        SearchField {
-            id: search
-            objectName: "customerSearch"
-            Layout.fillWidth: true
-            surfaceColor: dialog.surfaceColor
-            label: "Pesquisar cliente"
-            text: dialog.form ? dialog.form.searchText : ""
-            onEdited: dialog.form.searchText = text
-        }
-        Label {
-            text: "Nome, CPF/CNPJ ou telefone"
-            font.pixelSize: 12
-            color: Theme.textOnSurfaceVariant
-            Layout.leftMargin: 16
-            Layout.topMargin: 4
-        }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.topMargin: 8
-            ListView {
-                id: list
-                anchors.fill: parent
-                clip: true
-                model: dialog.form ? dialog.form.rows : []
-                visible: count > 0
-                ScrollBar.vertical: ScrollBar {}
-                delegate: PickerRow {
-                    required property var modelData
-                    required property int index
-                    width: ListView.view.width
-                    iconName: "person"
-                    avatar: true
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    onChosen: dialog.form.choose(index)
-                }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            SearchField {
+                id: search
+                objectName: "customerSearch"
+                Layout.fillWidth: true
+                surfaceColor: dialog.surfaceColor
+                label: "Pesquisar cliente"
+                text: dialog.form ? dialog.form.searchText : ""
+                onEdited: dialog.form.searchText = text
             }
             Label {
-                objectName: "pickerEmptyText"
-                anchors.centerIn: parent
-                visible: text.length > 0
-                width: Math.min(parent.width - 32, implicitWidth)
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
+                text: "Nome, CPF/CNPJ ou telefone"
+                font.pixelSize: 12
                 color: Theme.textOnSurfaceVariant
-                text: dialog.form ? dialog.form.emptyText : ""
+                Layout.leftMargin: 16
+                Layout.topMargin: 4
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 8
+                ListView {
+                    id: list
+                    anchors.fill: parent
+                    clip: true
+                    model: dialog.form ? dialog.form.rows : []
+                    visible: count > 0
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: PickerRow {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        iconName: "person"
+                        avatar: true
+                        title: modelData.name
+                        subtitle: modelData.subtitle
+                        onChosen: dialog.form.choose(index)
+                    }
+                }
+                Label {
+                    objectName: "pickerEmptyText"
+                    anchors.centerIn: parent
+                    visible: text.length > 0
+                    width: Math.min(parent.width - 32, implicitWidth)
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.textOnSurfaceVariant
+                    text: dialog.form ? dialog.form.emptyText : ""
+                }
             }
         }
     }

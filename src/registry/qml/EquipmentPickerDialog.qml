@@ -7,78 +7,81 @@ AppDialog {
     id: dialog
     objectName: "equipmentPickerDialog"
     onOpened: search.forceActiveFocus()
-    contentItem: ColumnLayout {
+    contentItem: Item {
         implicitWidth: 480
         implicitHeight: 370
-        spacing: 0
-        SearchField {
-            id: search
-            objectName: "equipmentSearch"
-            Layout.fillWidth: true
-            surfaceColor: dialog.surfaceColor
-            label: "Pesquisar equipamento deste cliente"
-            text: dialog.form ? dialog.form.searchText : ""
-            onEdited: dialog.form.searchText = text
-        }
-        Label {
-            text: "Tipo, marca, modelo ou série"
-            font.pixelSize: 12
-            color: Theme.textOnSurfaceVariant
-            Layout.leftMargin: 16
-            Layout.topMargin: 4
-        }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.topMargin: 8
-            ListView {
-                id: list
-                anchors.fill: parent
-                clip: true
-                model: dialog.form ? dialog.form.rows : []
-                visible: count > 0
-                ScrollBar.vertical: ScrollBar {}
-                delegate: PickerRow {
-                    required property var modelData
-                    required property int index
-                    width: ListView.view.width
-                    iconName: "devices_other"
-                    title: modelData.title
-                    subtitle: modelData.subtitle
-                    onChosen: dialog.form.choose(index)
-                }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            SearchField {
+                id: search
+                objectName: "equipmentSearch"
+                Layout.fillWidth: true
+                surfaceColor: dialog.surfaceColor
+                label: "Pesquisar equipamento deste cliente"
+                text: dialog.form ? dialog.form.searchText : ""
+                onEdited: dialog.form.searchText = text
             }
             Label {
-                objectName: "pickerEmptyText"
-                anchors.centerIn: parent
-                visible: list.count === 0
-                width: Math.min(parent.width - 32, implicitWidth)
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
+                text: "Tipo, marca, modelo ou série"
+                font.pixelSize: 12
                 color: Theme.textOnSurfaceVariant
-                text: "Este cliente ainda não tem equipamentos cadastrados."
+                Layout.leftMargin: 16
+                Layout.topMargin: 4
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 8
+                ListView {
+                    id: list
+                    anchors.fill: parent
+                    clip: true
+                    model: dialog.form ? dialog.form.rows : []
+                    visible: count > 0
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: PickerRow {
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        iconName: "devices_other"
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        onChosen: dialog.form.choose(index)
+                    }
+                }
+                Label {
+                    objectName: "pickerEmptyText"
+                    anchors.centerIn: parent
+                    visible: list.count === 0
+                    width: Math.min(parent.width - 32, implicitWidth)
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.textOnSurfaceVariant
+                    text: "Este cliente ainda não tem equipamentos cadastrados."
+                }
             }
         }
     }
     footer: Item {
         implicitHeight: actions.implicitHeight + 32
-        Flow {
+        // Stacked: the three actions never fit side by side in the picker's width.
+        ColumnLayout {
             id: actions
-            anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.margins: 16
-            anchors.leftMargin: 24
+            anchors.topMargin: 16
             anchors.rightMargin: 24
-            spacing: 8
-            layoutDirection: Qt.RightToLeft
-            // Listed from the right: the reading order is the order of the actions.
+            spacing: 4
             RegistryButton {
-                text: "Cancelar"
-                onClicked: dialog.form.reject()
+                objectName: "noEquipmentButton"
+                Layout.alignment: Qt.AlignRight
+                text: "Continuar sem equipamento"
+                onClicked: dialog.form.continueWithoutEquipment()
             }
             RegistryButton {
                 objectName: "registerEquipmentButton"
+                Layout.alignment: Qt.AlignRight
                 visible: dialog.form ? dialog.form.canRegister : false
                 outlined: true
                 iconName: "add"
@@ -86,9 +89,9 @@ AppDialog {
                 onClicked: dialog.form.registerForCustomer()
             }
             RegistryButton {
-                objectName: "noEquipmentButton"
-                text: "Continuar sem equipamento"
-                onClicked: dialog.form.continueWithoutEquipment()
+                Layout.alignment: Qt.AlignRight
+                text: "Cancelar"
+                onClicked: dialog.form.reject()
             }
         }
     }

@@ -9,8 +9,9 @@ AppDialog {
     objectName: "newOrderDialog"
     contentItem: ScrollView {
         id: scroll
+        objectName: "newOrderScroll"
         implicitWidth: 560
-        implicitHeight: Math.min(column.implicitHeight, 640)
+        implicitHeight: column.implicitHeight
         contentWidth: availableWidth
         clip: true
         ColumnLayout {

@@ -10,6 +10,9 @@ Rectangle {
     property string title
     property string subtitle
     property int subtitleLines: 1
+    // An optional last line whose start is cut when too long while its end stays whole.
+    property string noteText
+    property string noteEnd
     default property alias actions: actionRow.data
     signal opened()
 
@@ -69,6 +72,26 @@ Rectangle {
                 maximumLineCount: card.subtitleLines
                 elide: Text.ElideRight
                 Layout.fillWidth: true
+            }
+            RowLayout {
+                visible: card.noteEnd.length > 0
+                spacing: 0
+                Layout.fillWidth: true
+                Label {
+                    text: card.noteText
+                    font.pixelSize: 14
+                    color: Theme.textOnSurfaceVariant
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                }
+                Label {
+                    objectName: "cardNoteEnd"
+                    text: card.noteEnd
+                    font.pixelSize: 14
+                    color: Theme.textOnSurfaceVariant
+                }
+                Item { Layout.fillWidth: true }
             }
         }
         Row {

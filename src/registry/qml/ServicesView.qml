@@ -36,8 +36,9 @@ ColumnLayout {
                 width: ListView.view.width
                 iconName: "build"
                 title: item.title
-                subtitle: item.subtitle
-                subtitleLines: 2
+                subtitle: item.firstLine
+                noteText: item.description
+                noteEnd: " • " + item.status
                 onOpened: registry.openService(sourceIndex)
                 IconButton {
                     objectName: "editServiceButton"
