@@ -2,6 +2,7 @@
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
+#include "orders/orders_controller.h"
 #include "orders/new_order.h"
 #include "registry/registry_controller.h"
 
@@ -30,6 +31,7 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
 
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session) {
     // One controller per subsystem, owned by the session and named for QML here.
+    engine.rootContext()->setContextProperty(QStringLiteral("orders"), new OrdersController(session));
     auto* registry = new RegistryController(session);
     registry->registerActions();
     engine.rootContext()->setContextProperty(QStringLiteral("registry"), registry);

@@ -89,6 +89,7 @@ AppDialog {
             year: dialog.shownYear
             month: dialog.shownMonth - 1
             Layout.fillWidth: true
+            Layout.preferredHeight: 6 * 40 + 5 * spacing
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.bottomMargin: 8

@@ -7,6 +7,9 @@ Item {
     // The dialog components by view name; each subsystem adds its dialogs here.
     readonly property var views: ({
         "FieldsDialog": fieldsDialog,
+        "OrderDetailsDialog": orderDetailsDialog,
+        "ChoiceDialog": choiceDialog,
+        "PhotoDialog": photoDialog,
         "CustomerDialog": customerDialog,
         "EquipmentDialog": equipmentDialog,
         "ServiceDialog": serviceDialog,
@@ -31,6 +34,9 @@ Item {
     }
 
     Component { id: fieldsDialog; FieldsDialog {} }
+    Component { id: orderDetailsDialog; OrderDetailsDialog {} }
+    Component { id: choiceDialog; ChoiceDialog {} }
+    Component { id: photoDialog; PhotoDialog {} }
     Component { id: customerDialog; CustomerDialog {} }
     Component { id: equipmentDialog; EquipmentDialog {} }
     Component { id: serviceDialog; ServiceDialog {} }

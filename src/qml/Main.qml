@@ -25,6 +25,7 @@ ApplicationWindow {
 
     // The view of each tab, by tab id; a tab without a view yet shows an empty area.
     readonly property var tabViews: ({
+        0: ordersView,
         1: customersView,
         2: equipmentView,
         4: servicesView
@@ -183,6 +184,7 @@ ApplicationWindow {
     Component { id: authView; AuthView {} }
     Component { id: errorCard; ErrorCard {} }
     Component { id: emptyTab; Item { objectName: "emptyTab" } }
+    Component { id: ordersView; OrdersView {} }
     Component { id: customersView; CustomersView {} }
     Component { id: equipmentView; EquipmentView {} }
     Component { id: servicesView; ServicesView {} }

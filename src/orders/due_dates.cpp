@@ -1,0 +1,60 @@
+#include "orders/due_dates.h"
+
+#include "common/dates.h"
+
+#include <QDateTime>
+
+namespace kd {
+
+std::optional<QDate> orderDueDate(const Json& order) {
+    const Json& value = field(order, "due_date");
+    const QString text = value.is_null() ? QString() : textForm(value);
+    const auto parsed = parseIsoDateTime(text);
+    if (!parsed)
+        return std::nullopt;
+    const QDate day = calendarDate(*parsed);
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+bool isOrderClosed(const Json& order) {
+    const Json& status = field(order, "status");
+    if (!status.is_string())
+        return false;
+    const auto& text = status.get_ref<const std::string&>();
+    return text == "Concluída" || text == "Entregue" || text == "Cancelada";
+}
+
+bool isDueDayOverdue(const std::optional<QDate>& dueDay, bool closed, QDate today) {
+    return dueDay && !closed && *dueDay < today;
+}
+
+bool isDueDaySoon(const std::optional<QDate>& dueDay, bool closed, QDate today) {
+    if (!dueDay || closed || *dueDay < today)
+        return false;
+    // Whole 24-hour days between the two local midnights, rounded toward zero.
+    const qint64 ms = today.startOfDay().msecsTo(dueDay->startOfDay());
+    return ms / (24LL * 60 * 60 * 1000) <= 3;
+}
+
+bool isOrderOverdue(const Json& order, QDate today) {
+    return isDueDayOverdue(orderDueDate(order), isOrderClosed(order), today);
+}
+
+bool isOrderDueSoon(const Json& order, QDate today) {
+    return isDueDaySoon(orderDueDate(order), isOrderClosed(order), today);
+}
+
+QString dueLabel(const Json& order) {
+    const auto day = orderDueDate(order);
+    if (!day)
+        return QStringLiteral("Sem previsão de entrega");
+    return QStringLiteral("Entrega prevista: ") + formatDate(*day);
+}
+
+QDate localToday() {
+    return QDate::currentDate();
+}
+
+} // namespace kd

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/dialog_form.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QUrl>
+
+namespace kd {
+
+// A dialog that offers a list of options (ChoiceDialog.qml); a tap on one chooses it and closes.
+class ChoiceForm : public DialogForm {
+    Q_OBJECT
+    Q_PROPERTY(QStringList options READ options CONSTANT)
+public:
+    ChoiceForm(QString title, QStringList options, QObject* parent = nullptr);
+    const QStringList& options() const { return m_options; }
+    int chosen() const { return m_chosen; }
+    Q_INVOKABLE void choose(int index);
+
+private:
+    QStringList m_options;
+    int m_chosen = -1;
+};
+
+// One photo of an order (PhotoDialog.qml), scaled down to fit 760 × 620.
+class PhotoForm : public DialogForm {
+    Q_OBJECT
+    Q_PROPERTY(QUrl source READ source CONSTANT)
+    Q_PROPERTY(int displayWidth READ displayWidth CONSTANT)
+    Q_PROPERTY(int displayHeight READ displayHeight CONSTANT)
+public:
+    static constexpr int maxWidth = 760;
+    static constexpr int maxHeight = 620;
+
+    PhotoForm(QString title, const QImage& image, QObject* parent = nullptr);
+    const QUrl& source() const { return m_source; }
+    int displayWidth() const { return m_size.width(); }
+    int displayHeight() const { return m_size.height(); }
+
+private:
+    QUrl m_source;
+    QSize m_size;
+};
+
+} // namespace kd

@@ -1,0 +1,250 @@
+#include "orders/orders_view_model.h"
+
+#include "app/home_screen_state.h"
+#include "orders/due_dates.h"
+#include "orders/order_rules.h"
+
+#include <QSignalBlocker>
+
+namespace kd {
+
+namespace {
+
+QString rightsSignature(const HomeScreenState& s) {
+    return s.role() + u'|' + QString::number(s.userId().value_or(-1)) + u'|' +
+           QString::number(s.can(QStringLiteral("orders.claim"))) +
+           QString::number(s.can(QStringLiteral("orders.reassign"))) +
+           QString::number(s.can(QStringLiteral("orders.change_status")));
+}
+
+bool isNullOrEmpty(const Json& value) {
+    return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
+}
+
+} // namespace
+
+OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
+    : QObject(parent), m_session(session), m_today(localToday),
+      m_model([this](const Json& order) { return searchValues(order); },
+              [this](const Json& order) { return card(order); }, this) {
+    connect(&m_model, &RecordListModel::refreshed, this, &OrdersViewModel::countSearched);
+    connect(&session, &HomeScreenState::listsChanged, this, &OrdersViewModel::reload);
+    connect(&session, &HomeScreenState::orderSearchTextChanged, this,
+            [this] { m_model.setQuery(m_session.orderSearchText()); });
+    connect(&session, &HomeScreenState::orderFiltersChanged, this, &OrdersViewModel::applyFilters);
+    // Card actions follow the profile; redraw the cards only when the rights they read change.
+    connect(&session, &HomeScreenState::sessionChanged, this,
+            [this, signature = rightsSignature(session)]() mutable {
+                const QString now = rightsSignature(m_session);
+                if (now == signature)
+                    return;
+                signature = now;
+                m_model.refresh();
+            });
+    m_model.setFilter([this](const Json& order) {
+        const auto index = static_cast<size_t>(&order - m_model.records().data());
+        const OrderFacts& facts = m_facts[index];
+        const QString& status = m_session.orderStatusFilter();
+        if (status != QLatin1String("Todos") && (facts.status < 0 || statusValues()[facts.status] != status))
+            return false;
+        if (m_session.unassignedOnly() && !facts.unassigned)
+            return false;
+        if (m_session.overdueOnly() && !isDueDayOverdue(facts.dueDay, facts.closed, m_today()))
+            return false;
+        return true;
+    });
+    reload();
+}
+
+void OrdersViewModel::setToday(Today today) {
+    m_today = std::move(today);
+    m_model.refresh();
+}
+
+const QStringList& OrdersViewModel::statusValues() {
+    static const QStringList values{QStringLiteral("Aberta"),          QStringLiteral("Em andamento"),
+                                    QStringLiteral("Aguardando peça"), QStringLiteral("Concluída"),
+                                    QStringLiteral("Entregue"),        QStringLiteral("Cancelada")};
+    return values;
+}
+
+QStringList OrdersViewModel::statusMenuEntries() {
+    QStringList entries = statusValues();
+    entries.last() = QStringLiteral("Cancelar OS");
+    return entries;
+}
+
+QString OrdersViewModel::statusForMenuEntry(const QString& entry) {
+    return entry == QLatin1String("Cancelar OS") ? QStringLiteral("Cancelada") : entry;
+}
+
+QString OrdersViewModel::searchLabel() {
+    return QStringLiteral("OS, cliente, CPF/CNPJ, telefone, endereço ou status");
+}
+
+std::vector<Json> OrdersViewModel::searchValues(const Json& order) const {
+    const Json* customer = nullptr;
+    if (const auto id = intValue(field(order, "customer_id"))) {
+        if (const auto it = m_customersById.find(*id); it != m_customersById.end())
+            customer = it->second;
+    } else {
+        customer = customerOf(order, m_session.customers());
+    }
+    static const Json null;
+    return {field(order, "number"),
+            field(order, "status"),
+            field(order, "complaint"),
+            field(order, "diagnosis"),
+            field(order, "solution"),
+            field(order, "equipment"),
+            field(order, "customer_name"),
+            customer ? field(*customer, "document") : null,
+            customer ? field(*customer, "address") : null,
+            customer ? field(*customer, "phone") : null};
+}
+
+void OrdersViewModel::rebuildCaches() {
+    m_customersById.clear();
+    for (const auto& customer : m_session.customers()) {
+        if (const auto id = intValue(field(customer, "id")))
+            m_customersById.try_emplace(*id, &customer);
+    }
+    const auto& orders = m_session.orders();
+    m_facts.clear();
+    m_facts.reserve(orders.size());
+    for (const auto& order : orders) {
+        OrderFacts facts;
+        const Json& status = field(order, "status");
+        facts.status = status.is_string() ? static_cast<int>(statusValues().indexOf(textForm(status))) : -1;
+        facts.unassigned = field(order, "assigned_user_id").is_null();
+        facts.closed = isOrderClosed(order);
+        facts.dueDay = orderDueDate(order);
+        m_facts.push_back(facts);
+    }
+}
+
+void OrdersViewModel::reload() {
+    rebuildCaches();
+    m_model.setQuery(m_session.orderSearchText());
+    m_model.setRecords(&m_session.orders());
+}
+
+void OrdersViewModel::applyFilters() {
+    m_model.refresh();
+}
+
+void OrdersViewModel::countSearched() {
+    Counts counts;
+    const QDate today = m_today();
+    for (const size_t i : m_model.searched()) {
+        const OrderFacts& facts = m_facts[i];
+        ++counts.all;
+        if (facts.status >= 0)
+            ++counts.byStatus[static_cast<size_t>(facts.status)];
+        counts.unassigned += facts.unassigned ? 1 : 0;
+        counts.overdue += isDueDayOverdue(facts.dueDay, facts.closed, today) ? 1 : 0;
+    }
+    m_counts = counts;
+    emit chipsChanged();
+}
+
+QVariantList OrdersViewModel::chips() const {
+    const bool flag = m_session.unassignedOnly() || m_session.overdueOnly();
+    QVariantList out;
+    auto add = [&out](const QString& kind, const QString& value, const QString& label, bool selected) {
+        out.append(QVariantMap{{QStringLiteral("kind"), kind},
+                               {QStringLiteral("value"), value},
+                               {QStringLiteral("label"), label},
+                               {QStringLiteral("selected"), selected}});
+    };
+    const QString todos = QStringLiteral("Todos");
+    add(QStringLiteral("status"), todos, QStringLiteral("Todas (%1)").arg(m_counts.all),
+        !flag && m_session.orderStatusFilter() == todos);
+    for (qsizetype i = 0; i < statusValues().size(); ++i) {
+        const QString& value = statusValues()[i];
+        add(QStringLiteral("status"), value,
+            QStringLiteral("%1 (%2)").arg(value).arg(m_counts.byStatus[static_cast<size_t>(i)]),
+            !flag && m_session.orderStatusFilter() == value);
+    }
+    if (m_session.can(QStringLiteral("orders.claim")))
+        add(QStringLiteral("unassigned"), {}, QStringLiteral("Sem técnico (%1)").arg(m_counts.unassigned),
+            m_session.unassignedOnly());
+    add(QStringLiteral("overdue"), {}, QStringLiteral("Atrasadas (%1)").arg(m_counts.overdue),
+        m_session.overdueOnly());
+    return out;
+}
+
+QString OrdersViewModel::emptyText() const {
+    if (m_session.orders().empty())
+        return QStringLiteral("Ainda não há ordens de serviço.");
+    if (m_model.count() == 0)
+        return QStringLiteral("Nenhuma OS corresponde a estes filtros.");
+    return {};
+}
+
+void OrdersViewModel::setFilters(const QString& status, bool unassigned, bool overdue) {
+    {
+        // One redraw for the three fields, which share their change signal.
+        const QSignalBlocker blocker(&m_session);
+        m_session.setProperty("orderStatusFilter", status);
+        m_session.setProperty("unassignedOnly", unassigned);
+        m_session.setProperty("overdueOnly", overdue);
+    }
+    emit m_session.orderFiltersChanged();
+}
+
+void OrdersViewModel::selectStatus(const QString& status) {
+    setFilters(status, false, false);
+}
+
+void OrdersViewModel::setUnassignedOnly(bool on) {
+    setFilters(QStringLiteral("Todos"), on, false);
+}
+
+void OrdersViewModel::setOverdueOnly(bool on) {
+    setFilters(QStringLiteral("Todos"), false, on);
+}
+
+void OrdersViewModel::setSearchText(const QString& text) {
+    m_session.setProperty("orderSearchText", text);
+}
+
+QVariantMap OrdersViewModel::card(const Json& order) const {
+    const QDate today = m_today();
+    const Json& customerName = field(order, "customer_name");
+    const Json& technician = field(order, "assigned_username");
+    const Json& equipment = field(order, "equipment");
+    const Json& complaint = field(order, "complaint");
+    const Json& assignedId = field(order, "assigned_user_id");
+    const QString status = textForm(field(order, "status"));
+
+    QString dueStyle = QStringLiteral("normal");
+    if (isOrderOverdue(order, today))
+        dueStyle = QStringLiteral("overdue");
+    else if (isOrderDueSoon(order, today))
+        dueStyle = QStringLiteral("soon");
+
+    const bool owner = m_session.isOwner();
+    const auto userId = m_session.userId();
+    const bool assignedToMe = userId && intValue(assignedId) == userId;
+    return {
+        {QStringLiteral("badge"), QStringLiteral("#") + textForm(field(order, "number"))},
+        {QStringLiteral("title"),
+         customerName.is_null() ? QStringLiteral("Cliente") : textForm(customerName)},
+        {QStringLiteral("statusLine"),
+         status + QStringLiteral(" • ") +
+             (isNullOrEmpty(technician) ? QStringLiteral("Sem técnico")
+                                        : QStringLiteral("Técnico: ") + textForm(technician))},
+        {QStringLiteral("dueLabel"), dueLabel(order)},
+        {QStringLiteral("dueStyle"), dueStyle},
+        {QStringLiteral("equipment"), isNullOrEmpty(equipment) ? QString() : textForm(equipment)},
+        {QStringLiteral("complaint"), isNullOrEmpty(complaint) ? QString() : textForm(complaint)},
+        {QStringLiteral("showClaim"), m_session.can(QStringLiteral("orders.claim")) && assignedId.is_null() &&
+                                          status != QLatin1String("Cancelada")},
+        {QStringLiteral("showReassign"), owner && m_session.can(QStringLiteral("orders.reassign"))},
+        {QStringLiteral("showStatusMenu"),
+         m_session.can(QStringLiteral("orders.change_status")) && (owner || assignedToMe)},
+    };
+}
+
+} // namespace kd

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/record_list_model.h"
+#include "common/json.h"
+
+#include <QDate>
+#include <QObject>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kd {
+
+class HomeScreenState;
+
+// The work orders tab: the searched and filtered list, the chip row with its counts over the
+// searched list, the empty text and what each card shows.
+class OrdersViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(RecordListModel* model READ model CONSTANT)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY chipsChanged)
+    Q_PROPERTY(QString searchLabel READ searchLabel CONSTANT)
+public:
+    using Today = std::function<QDate()>;
+
+    explicit OrdersViewModel(HomeScreenState& session, QObject* parent = nullptr);
+
+    // Fixes "today" (tests); by default the local clock's date.
+    void setToday(Today today);
+
+    RecordListModel* model() { return &m_model; }
+    QVariantList chips() const;
+    QString emptyText() const;
+    static QString searchLabel();
+
+    // Chip counts over the searched list.
+    struct Counts {
+        int all = 0;
+        std::array<int, 6> byStatus{}; // in the order of statusValues()
+        int unassigned = 0;
+        int overdue = 0;
+    };
+    const Counts& counts() const { return m_counts; }
+
+    // The six status values in menu order, and the menu entries ("Cancelar OS" for "Cancelada").
+    static const QStringList& statusValues();
+    Q_INVOKABLE static QStringList statusMenuEntries();
+    Q_INVOKABLE static QString statusForMenuEntry(const QString& entry);
+
+    // Filter transitions: one selection among a status, "Sem técnico" and "Atrasadas".
+    Q_INVOKABLE void selectStatus(const QString& status);
+    Q_INVOKABLE void setUnassignedOnly(bool on);
+    Q_INVOKABLE void setOverdueOnly(bool on);
+    Q_INVOKABLE void setSearchText(const QString& text);
+
+    // What one card shows (the model's "item" role).
+    QVariantMap card(const Json& order) const;
+
+    // Re-reads lists, filters and rights from the session.
+    void reload();
+
+signals:
+    void chipsChanged();
+
+private:
+    std::vector<Json> searchValues(const Json& order) const;
+    void rebuildCaches();
+    void applyFilters();
+    void countSearched();
+    void setFilters(const QString& status, bool unassigned, bool overdue);
+
+    HomeScreenState& m_session;
+    Today m_today;
+    RecordListModel m_model;
+    // Per order, parallel to the session's list: computed once per load.
+    struct OrderFacts {
+        int status = -1; // index into statusValues(), -1 for any other text
+        bool unassigned = false;
+        bool closed = false;
+        std::optional<QDate> dueDay;
+    };
+    std::vector<OrderFacts> m_facts;
+    std::unordered_map<qint64, const Json*> m_customersById;
+    QDate m_factsToday;
+    Counts m_counts;
+};
+
+} // namespace kd

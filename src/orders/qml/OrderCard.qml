@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One work order: badge, customer, status and technician, due date (red when overdue, deep orange
+// when due soon), equipment, complaint, and the quick actions the user's rights allow.
+Rectangle {
+    id: cardItem
+    property var card: ({})
+    property int orderIndex: -1
+    // On narrow cards the actions move under the texts so the lines keep their width.
+    readonly property bool compact: width < 720
+    objectName: "orderCard_" + (card.badge || "")
+    implicitHeight: layout.implicitHeight + 24
+    radius: 12
+    color: tap.pressed ? Theme.surfaceContainer : Theme.surfaceContainerLow
+    border.width: 1
+    border.color: Theme.outlineVariant
+
+    TapHandler {
+        id: tap
+        onTapped: orders.startShowOrder(cardItem.orderIndex)
+    }
+
+    ColumnLayout {
+        id: layout
+        x: 16
+        y: 12
+        width: parent.width - 28
+        spacing: 4
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 16
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 2
+                implicitWidth: Math.max(44, badgeText.implicitWidth + 16)
+                implicitHeight: 44
+                radius: 22
+                color: Theme.primaryContainer
+                Label {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: cardItem.card.badge || ""
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: Theme.textOnPrimaryContainer
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "cardTitle"
+                    Layout.fillWidth: true
+                    text: cardItem.card.title || ""
+                    font.pixelSize: 16
+                    font.weight: Font.Medium
+                    color: Theme.textOnSurface
+                    elide: Text.ElideRight
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: cardItem.card.statusLine || ""
+                    font.pixelSize: 14
+                    color: Theme.textOnSurfaceVariant
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "dueLine"
+                    Layout.fillWidth: true
+                    text: cardItem.card.dueLabel || ""
+                    font.pixelSize: 14
+                    font.weight: cardItem.card.dueStyle === "normal" ? Font.Normal : Font.Bold
+                    color: cardItem.card.dueStyle === "overdue" ? Theme.error
+                          : cardItem.card.dueStyle === "soon" ? Theme.dueSoon : Theme.textOnSurfaceVariant
+                    elide: Text.ElideRight
+                }
+                Label {
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: cardItem.card.equipment || ""
+                    font.pixelSize: 14
+                    color: Theme.textOnSurfaceVariant
+                    elide: Text.ElideRight
+                }
+                Label {
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: cardItem.card.complaint || ""
+                    font.pixelSize: 14
+                    color: Theme.textOnSurfaceVariant
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+            Loader {
+                Layout.alignment: Qt.AlignVCenter
+                active: !cardItem.compact
+                visible: active
+                sourceComponent: actions
+            }
+        }
+        Loader {
+            Layout.alignment: Qt.AlignRight
+            active: cardItem.compact && (cardItem.card.showClaim === true || cardItem.card.showReassign === true
+                                         || cardItem.card.showStatusMenu === true)
+            visible: active
+            sourceComponent: actions
+        }
+    }
+
+    Component {
+        id: actions
+        Row {
+            spacing: 0
+            Button {
+                objectName: "claimButton"
+                visible: cardItem.card.showClaim === true
+                flat: true
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: Row {
+                    spacing: 8
+                    Icon { name: "assignment_ind"; size: 18; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Label {
+                        text: "Pegar para mim"
+                        color: Theme.primary
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                onClicked: orders.startClaim(cardItem.orderIndex)
+            }
+            IconButton {
+                objectName: "reassignButton"
+                visible: cardItem.card.showReassign === true
+                iconName: "supervisor_account"
+                tip: "Atribuir/reatribuir técnico"
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: orders.startReassign(cardItem.orderIndex)
+            }
+            IconButton {
+                id: menuButton
+                objectName: "statusMenuButton"
+                visible: cardItem.card.showStatusMenu === true
+                iconName: "more_vert"
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: statusMenu.open()
+                Menu {
+                    id: statusMenu
+                    y: menuButton.height
+                    Repeater {
+                        model: orders.list.statusMenuEntries()
+                        delegate: MenuItem {
+                            required property string modelData
+                            text: modelData
+                            onTriggered: orders.startChangeStatus(cardItem.orderIndex, modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The work orders tab: search, the chip row with counts, and one card per order, drawn lazily.
+ColumnLayout {
+    id: view
+    objectName: "ordersView"
+    readonly property var vm: orders.list
+    spacing: 0
+
+    SearchField {
+        objectName: "orderSearch"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 12
+        label: view.vm.searchLabel
+        text: session.orderSearchText
+        onEdited: view.vm.setSearchText(text)
+    }
+
+    Flickable {
+        objectName: "orderChips"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        implicitHeight: 48
+        contentWidth: chipRow.implicitWidth + 24
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded; height: 4 }
+        Row {
+            id: chipRow
+            x: 12
+            y: 4
+            spacing: 8
+            Repeater {
+                model: view.vm.chips
+                delegate: FilterChip {
+                    required property var modelData
+                    objectName: "chip_" + (modelData.kind === "status" ? modelData.value : modelData.kind)
+                    text: modelData.label
+                    selected: modelData.selected
+                    onClicked: {
+                        if (modelData.kind === "status")
+                            view.vm.selectStatus(modelData.value)
+                        else if (modelData.kind === "unassigned")
+                            view.vm.setUnassignedOnly(!modelData.selected)
+                        else
+                            view.vm.setOverdueOnly(!modelData.selected)
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        ListView {
+            id: list
+            objectName: "orderList"
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 4
+            clip: true
+            spacing: 8
+            model: view.vm.model
+            visible: count > 0
+            // Room under the last card for the floating action button.
+            footer: Item { width: 1; height: 88 }
+            ScrollBar.vertical: ScrollBar {}
+            delegate: OrderCard {
+                required property var item
+                required property int sourceIndex
+                width: ListView.view.width
+                card: item
+                orderIndex: sourceIndex
+            }
+        }
+        Label {
+            objectName: "ordersEmptyText"
+            anchors.centerIn: parent
+            visible: list.count === 0
+            width: Math.min(parent.width - 48, implicitWidth)
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.textOnSurfaceVariant
+            text: view.vm.emptyText
+        }
+    }
+}

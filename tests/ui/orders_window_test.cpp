@@ -1,0 +1,252 @@
+// The work orders tab and its dialogs in a real window (Xvfb), with screenshots to look at.
+#include "api/api_client.h"
+#include "app/application.h"
+#include "app/dialog_form.h"
+#include "app/home_screen_state.h"
+#include "app/qml_ui.h"
+#include "orders/order_details_form.h"
+#include "orders/orders_controller.h"
+#include "support/async.h"
+#include "support/fake_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace kd;
+using namespace kd::test;
+
+namespace {
+
+QStringList g_qmlWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg &&
+        (text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml"))))
+        g_qmlWarnings << text;
+    g_previousHandler(type, context, text);
+}
+
+QString artifactsDir() {
+    QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::string day(int offset) {
+    return QDate::currentDate().addDays(offset).toString(Qt::ISODate).toStdString();
+}
+
+// Orders due yesterday (overdue), today and in 2 days (due soon), in 10 days and without date.
+std::string sampleOrders() {
+    return R"([
+ {"id": 1, "number": 1041, "status": "Em andamento", "customer_id": 1, "customer_name": "Maria Aparecida dos Santos Oliveira",
+  "equipment": "Notebook Dell Inspiron 15 3000 — carregador original", "complaint": "Não liga depois de uma queda; a tela pisca quando consegue ligar e o teclado falha em várias teclas, cliente precisa com urgência",
+  "due_date": ")" +
+           day(-1) + R"(", "assigned_user_id": 7, "assigned_username": "tecnico"},
+ {"id": 2, "number": 1042, "status": "Aberta", "customer_id": 2, "customer_name": "José Carlos Lima",
+  "equipment": "iPhone 11", "complaint": "Tela quebrada", "due_date": ")" +
+           day(0) + R"(", "assigned_user_id": null, "assigned_username": null},
+ {"id": 3, "number": 1043, "status": "Aguardando peça", "customer_id": 1, "customer_name": "Ana Souza",
+  "equipment": "Impressora HP 2774", "complaint": "Atolando papel", "due_date": ")" +
+           day(2) + R"(", "assigned_user_id": 8, "assigned_username": "tecnico2"},
+ {"id": 4, "number": 1044, "status": "Concluída", "customer_id": 2, "customer_name": "Bruno Lima",
+  "equipment": "", "complaint": "", "due_date": ")" +
+           day(10) + R"(", "assigned_user_id": 7, "assigned_username": "tecnico"},
+ {"id": 5, "number": 1045, "status": "Aberta", "customer_id": 2, "customer_name": null,
+  "equipment": "TV Samsung 50\"", "complaint": "Sem som", "due_date": null, "assigned_user_id": null, "assigned_username": null}
+])";
+}
+
+const char* ownerProfile =
+    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
+    "modules": ["work_orders", "inventory"], "permissions": []})";
+const char* technicianProfile = R"({"company_name": "Oficina Demo", "username": "tecnico", "user_id": 7,
+    "role": "technician", "modules": ["work_orders", "inventory"], "permissions": ["orders.view_assigned",
+    "orders.claim", "orders.change_status", "orders.edit_technical", "orders.view_technical",
+    "orders.manage_items", "orders.manage_photos", "orders.password.read"]})";
+
+std::string detailsOf(int assignedId, const char* assignedName) {
+    return R"({"id": 1, "number": 1041, "status": "Em andamento", "customer_id": 1,
+  "customer_name": "Maria Aparecida dos Santos Oliveira", "created_by_user_id": 1,
+  "equipment": "Notebook Dell Inspiron 15 3000 — carregador original",
+  "complaint": "Não liga depois de uma queda; a tela pisca quando consegue ligar.",
+  "accompanied_items": "Carregador e capa", "observations": "Cliente pede orçamento antes do reparo.",
+  "diagnosis": "Conector de carga oxidado", "solution": null, "due_date": ")" +
+           day(-1) + R"(", "assigned_user_id": )" + std::to_string(assignedId) +
+           R"(, "assigned_username": ")" + assignedName + R"(",
+  "equipment_password": "1234", "equipment_has_no_password": false, "equipment_password_set": true,
+  "equipment_password_masked": false,
+  "photos": [{"id": 1, "filename": "frente.jpg"}, {"id": 2, "filename": "tela_quebrada_detalhe_lateral_esquerda.png"}, {"id": 3, "filename": null}],
+  "items": [{"id": 1, "product_id": 3, "description": "Conector de carga USB-C", "quantity": "1.000", "unit_price": "45.00"},
+            {"id": 2, "product_id": null, "description": "Mão de obra — troca de conector", "quantity": "1.000", "unit_price": "120.00"}]})";
+}
+
+class OrdersWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_qmlWarnings.clear();
+        g_previousHandler = qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(g_previousHandler);
+        EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join(QLatin1Char('\n')).toStdString();
+    }
+
+    void start(const char* profile) {
+        backend.json("GET", "/auth/me", profile);
+        backend.json("GET", "/work-orders", sampleOrders());
+        backend.json("GET", "/customers", R"([{"id": 1, "phone": "(11) 98765-4321"}])");
+        for (const char* path : {"/equipment", "/products", "/services", "/nfe/imports"})
+            backend.json("GET", path, "[]");
+        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+        prepareQml(engine, *session, ui);
+        controller = qobject_cast<OrdersController*>(
+            engine.rootContext()->contextProperty(QStringLiteral("orders")).value<QObject*>());
+        ASSERT_NE(controller, nullptr);
+        engine.load(QUrl(mainQmlUrl()));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        await(session->initialize());
+    }
+
+    void resize(int width, int height = 800) {
+        window->resize(width, height);
+        QTest::qWait(150);
+    }
+
+    // Visible items of that name, through the visual tree (delegates are not QObject children).
+    static void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+        if (!root->isVisible())
+            return;
+        if (root->objectName() == name)
+            out << root;
+        for (auto* child : root->childItems())
+            collect(child, name, out);
+    }
+    QList<QQuickItem*> items(const QString& name) {
+        QList<QQuickItem*> out;
+        collect(window->contentItem(), name, out);
+        for (auto* item : window->findChildren<QQuickItem*>(name)) {
+            if (item->isVisible() && !out.contains(item))
+                out << item;
+        }
+        return out;
+    }
+
+    void screenshot(const QString& name) {
+        QTest::qWait(300);
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(QDir(artifactsDir()).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // Opens the details dialog of the first order, runs `look`, then closes it.
+    void withDetailsDialog(const std::function<void(OrderDetailsForm&)>& look) {
+        auto task = controller->showOrder(session->orders()[0]);
+        QTest::qWait(400);
+        OrderDetailsForm* form = nullptr;
+        for (auto* item : window->findChildren<QObject*>()) {
+            if (item->objectName() == QLatin1String("orderDetailsDialog"))
+                form = qobject_cast<OrderDetailsForm*>(item->property("form").value<QObject*>());
+        }
+        ASSERT_NE(form, nullptr);
+        look(*form);
+        form->reject();
+        await(std::move(task));
+        QTest::qWait(100);
+    }
+
+    FakeBackend backend;
+    MemoryVault vault;
+    MemoryPreferenceStore preferences;
+    QmlUi ui;
+    QQmlApplicationEngine engine;
+    HomeScreenState* session = nullptr;
+    OrdersController* controller = nullptr;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {
+    start(ownerProfile);
+    for (const int width : {1280, 600}) {
+        SCOPED_TRACE(width);
+        resize(width);
+        ASSERT_EQ(items(QStringLiteral("ordersView")).size(), 1);
+        EXPECT_EQ(items(QStringLiteral("chip_Todos")).size(), 1);
+        // Cards are drawn with the due line in the colour of its state.
+        QMap<QString, QColor> colours;
+        for (auto* line : items(QStringLiteral("dueLine")))
+            colours[line->property("text").toString()] = line->property("color").value<QColor>();
+        EXPECT_EQ(colours.value(QStringLiteral("Entrega prevista: ") +
+                                QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"))),
+                  QColor("#BA1A1A"));
+        EXPECT_EQ(colours.value(QStringLiteral("Entrega prevista: ") +
+                                QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))),
+                  QColor("#FF5722"));
+        screenshot(QStringLiteral("orders-%1").arg(width));
+    }
+    // A search that matches nothing.
+    resize(1280);
+    controller->list()->setSearchText(QStringLiteral("nada disso"));
+    QTest::qWait(100);
+    ASSERT_EQ(items(QStringLiteral("ordersEmptyText")).size(), 1);
+    EXPECT_EQ(items(QStringLiteral("ordersEmptyText"))[0]->property("text").toString(),
+              QStringLiteral("Nenhuma OS corresponde a estes filtros."));
+}
+
+TEST_F(OrdersWindowTest, DetailsDialogAsOwnerAndAsTechnician) {
+    start(ownerProfile);
+    resize(1280, 900);
+    backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
+    withDetailsDialog([&](OrderDetailsForm& form) {
+        EXPECT_TRUE(form.technicianRowShown());
+        EXPECT_EQ(items(QStringLiteral("technicianRow")).size(), 1);
+        EXPECT_EQ(items(QStringLiteral("saveOrderButton")).size(), 1);
+        screenshot(QStringLiteral("order-details-owner"));
+    });
+}
+
+TEST_F(OrdersWindowTest, DetailsDialogAsTechnician) {
+    start(technicianProfile);
+    resize(1280, 900);
+    backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
+    withDetailsDialog([&](OrderDetailsForm& form) {
+        EXPECT_TRUE(form.canEditTechnical());
+        EXPECT_EQ(items(QStringLiteral("passwordField")).size(), 1);
+        EXPECT_EQ(items(QStringLiteral("technicianRow")).size(), 0);
+        screenshot(QStringLiteral("order-details-technician"));
+    });
+}
+
+TEST_F(OrdersWindowTest, DatePickerDialog) {
+    start(ownerProfile);
+    resize(1000);
+    auto task = ui.pickDate(QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2100, 1, 1),
+                            QStringLiteral("Prazo previsto para entrega"));
+    QTest::qWait(400);
+    ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
+    EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
+              QStringLiteral("Wed, Mar 5"));
+    EXPECT_EQ(items(QStringLiteral("datePickerMonth"))[0]->property("text").toString(),
+              QStringLiteral("March 2025"));
+    screenshot(QStringLiteral("date-picker"));
+    QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
+    const auto picked = await(std::move(task));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(*picked, QDate(2025, 3, 5));
+}
+
+} // namespace
