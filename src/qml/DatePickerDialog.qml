@@ -105,7 +105,8 @@ AppDialog {
                                                && dialog.form.selectedMonth === month + 1 && dialog.form.selectedDay === day
                 implicitWidth: 40
                 implicitHeight: 40
-                visible: inMonth
+                // Days of the neighbouring months keep their cells, so each day stays in its weekday column.
+                opacity: inMonth ? 1 : 0
                 Rectangle {
                     anchors.centerIn: parent
                     width: 40

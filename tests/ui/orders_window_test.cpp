@@ -153,6 +153,16 @@ protected:
         EXPECT_TRUE(image.save(QDir(artifactsDir()).filePath(name + QStringLiteral(".png"))));
     }
 
+    // Scrolls the details dialog to its last row (photos, items).
+    void scrollToEnd() {
+        const auto scrolls = items(QStringLiteral("detailsScroll"));
+        ASSERT_EQ(scrolls.size(), 1);
+        auto* flickable = scrolls[0]->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flickable, nullptr);
+        flickable->setProperty("contentY",
+                               flickable->property("contentHeight").toReal() - flickable->height());
+    }
+
     // Opens the details dialog of the first order, runs `look`, then closes it.
     void withDetailsDialog(const std::function<void(OrderDetailsForm&)>& look) {
         auto task = controller->showOrder(session->orders()[0]);
@@ -181,7 +191,7 @@ protected:
 
 TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {
     start(ownerProfile);
-    for (const int width : {1280, 600}) {
+    for (const int width : {600, 1280}) {
         SCOPED_TRACE(width);
         resize(width);
         ASSERT_EQ(items(QStringLiteral("ordersView")).size(), 1);
@@ -216,6 +226,8 @@ TEST_F(OrdersWindowTest, DetailsDialogAsOwnerAndAsTechnician) {
         EXPECT_EQ(items(QStringLiteral("technicianRow")).size(), 1);
         EXPECT_EQ(items(QStringLiteral("saveOrderButton")).size(), 1);
         screenshot(QStringLiteral("order-details-owner"));
+        scrollToEnd();
+        screenshot(QStringLiteral("order-details-owner-end"));
     });
 }
 
@@ -228,6 +240,8 @@ TEST_F(OrdersWindowTest, DetailsDialogAsTechnician) {
         EXPECT_EQ(items(QStringLiteral("passwordField")).size(), 1);
         EXPECT_EQ(items(QStringLiteral("technicianRow")).size(), 0);
         screenshot(QStringLiteral("order-details-technician"));
+        scrollToEnd();
+        screenshot(QStringLiteral("order-details-technician-end"));
     });
 }
 

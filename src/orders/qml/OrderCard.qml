@@ -75,7 +75,8 @@ Rectangle {
                     font.weight: cardItem.card.dueStyle === "normal" ? Font.Normal : Font.Bold
                     color: cardItem.card.dueStyle === "overdue" ? Theme.error
                           : cardItem.card.dueStyle === "soon" ? Theme.dueSoon : Theme.textOnSurfaceVariant
-                    elide: Text.ElideRight
+                    // Wrapped, never cut: the date is what the line is for.
+                    wrapMode: Text.Wrap
                 }
                 Label {
                     Layout.fillWidth: true
@@ -96,25 +97,19 @@ Rectangle {
                     elide: Text.ElideRight
                 }
             }
-            Loader {
+            ActionsRow {
                 Layout.alignment: Qt.AlignVCenter
-                active: !cardItem.compact
-                visible: active
-                sourceComponent: actions
+                visible: !cardItem.compact
             }
         }
-        Loader {
+        ActionsRow {
             Layout.alignment: Qt.AlignRight
-            active: cardItem.compact && (cardItem.card.showClaim === true || cardItem.card.showReassign === true
-                                         || cardItem.card.showStatusMenu === true)
-            visible: active
-            sourceComponent: actions
+            visible: cardItem.compact && (cardItem.card.showClaim === true || cardItem.card.showReassign === true
+                                          || cardItem.card.showStatusMenu === true)
         }
     }
 
-    Component {
-        id: actions
-        Row {
+    component ActionsRow: Row {
             spacing: 0
             Button {
                 objectName: "claimButton"
@@ -163,5 +158,4 @@ Rectangle {
                 }
             }
         }
-    }
 }

@@ -12,6 +12,7 @@ AppDialog {
 
     contentItem: ScrollView {
         id: scroller
+        objectName: "detailsScroll"
         implicitWidth: 540
         implicitHeight: Math.min(column.implicitHeight, 620)
         contentWidth: availableWidth
