@@ -31,11 +31,16 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
 
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session) {
     // One controller per subsystem, owned by the session and named for QML here.
-    engine.rootContext()->setContextProperty(QStringLiteral("orders"), new OrdersController(session));
+    auto* orders = new OrdersController(session);
+    engine.rootContext()->setContextProperty(QStringLiteral("orders"), orders);
     auto* registry = new RegistryController(session);
     registry->registerActions();
     engine.rootContext()->setContextProperty(QStringLiteral("registry"), registry);
-    auto* newOrder = new NewOrderController(session, *registry, {});
+    registry->setOrderOpener([orders](Json order) { orders->showOrder(std::move(order)); });
+    auto* newOrder = new NewOrderController(
+        session, *registry,
+        {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
+         [orders](Json id, std::vector<PickedFile> files) { return orders->uploadOrderPhotos(id, std::move(files)); }});
     newOrder->registerAction();
 }
 
