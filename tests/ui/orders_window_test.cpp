@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -261,6 +263,60 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     const auto picked = await(std::move(task));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(*picked, QDate(2025, 3, 5));
+}
+
+// The photo viewer shows the decoded picture scaled into 760 × 620; the technician choice lists the options.
+TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
+    start(ownerProfile);
+    resize(1280, 900);
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(QColor("#2E7D32"));
+    QPainter(&picture).fillRect(200, 200, 1200, 800, QColor("#FFC107"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    backend.json("GET", "/work-orders/1/photos/9",
+                 R"({"data_base64": ")" + png.toBase64().toStdString() + R"("})");
+    auto photoTask = controller->showOrderPhoto(1, Json{{"id", 9}, {"filename", "placa_frente.png"}});
+    QTest::qWait(500);
+    const auto images = items(QStringLiteral("photoImage"));
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0]->property("status").toInt(), 1); // Image.Ready
+    EXPECT_EQ(images[0]->width(), 760);
+    EXPECT_EQ(images[0]->height(), 570);
+    screenshot(QStringLiteral("order-photo"));
+    for (auto* object : window->findChildren<QObject*>()) {
+        if (object->objectName() == QLatin1String("photoDialog"))
+            QMetaObject::invokeMethod(object->property("form").value<QObject*>(), "reject");
+    }
+    await(std::move(photoTask));
+
+    backend.json("GET", "/users", R"([{"id": 7, "username": "tecnico", "role": "technician", "active": true},
+        {"id": 8, "username": "tecnico2", "role": "technician", "active": true}])");
+    auto choiceTask = controller->reassignWorkOrder(session->orders()[0]);
+    QTest::qWait(400);
+    ASSERT_EQ(items(QStringLiteral("choice_2")).size(), 1);
+    screenshot(QStringLiteral("technician-choice"));
+    for (auto* object : window->findChildren<QObject*>()) {
+        if (object->objectName() == QLatin1String("choiceDialog"))
+            QMetaObject::invokeMethod(object, "close"); // dismissed: nothing changes
+    }
+    await(std::move(choiceTask));
+    EXPECT_TRUE(backend.requestsTo("PATCH", "/work-orders/1/assignment").empty());
+}
+
+// A start day outside the allowed range opens the picker on the nearest allowed day.
+TEST_F(OrdersWindowTest, DatePickerStartsInsideItsRange) {
+    start(ownerProfile);
+    auto task = ui.pickDate(QDate(2019, 5, 1), QDate(2020, 1, 1), QDate(2100, 1, 1),
+                            QStringLiteral("Prazo previsto para entrega"));
+    QTest::qWait(400);
+    ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
+    EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
+              QStringLiteral("Wed, Jan 1"));
+    QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
+    EXPECT_EQ(await(std::move(task)), std::optional<QDate>(QDate(2020, 1, 1)));
 }
 
 } // namespace

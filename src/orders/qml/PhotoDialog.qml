@@ -5,9 +5,9 @@ import QtQuick.Controls
 AppDialog {
     id: dialog
     objectName: "photoDialog"
+    contentWidth: Math.max(form ? form.displayWidth : 0, 200)
+    contentHeight: form ? form.displayHeight : 0
     contentItem: Item {
-        implicitWidth: Math.max(dialog.form ? dialog.form.displayWidth : 0, 200)
-        implicitHeight: dialog.form ? dialog.form.displayHeight : 0
         Image {
             objectName: "photoImage"
             anchors.centerIn: parent
@@ -19,9 +19,13 @@ AppDialog {
             source: dialog.form ? dialog.form.source : ""
         }
     }
-    footer: DialogButtonBox {
-        background: Item {}
+    footer: Item {
+        implicitHeight: closeButton.implicitHeight + 24
         Button {
+            id: closeButton
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
             text: "Fechar"
             flat: true
             onClicked: dialog.form.reject()
