@@ -168,6 +168,33 @@ protected:
 
 const int widths[] = {1100, 420};
 
+// A user who may only look: no edit or deactivate buttons on the cards, no creation button.
+TEST_F(RegistryWindowTest, ViewersSeeNoEditButtons) {
+    session->applyProfile(Json::parse(R"({"username": "ana", "role": "employee", "modules": ["work_orders"],
+        "permissions": ["customers.view", "equipment.view", "services.view"]})"));
+    resize(1100);
+    const struct {
+        int tab;
+        const char* button;
+    } tabs[] = {{1, "editCustomerButton"},
+                {2, "editEquipmentButton"},
+                {4, "editServiceButton"},
+                {4, "deactivateServiceButton"}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.button);
+        session->setSelectedTab(tab.tab);
+        QTest::qWait(100);
+        QList<QQuickItem*> buttons;
+        collect(window->contentItem(), QString::fromLatin1(tab.button), buttons);
+        EXPECT_FALSE(buttons.isEmpty());
+        for (auto* button : buttons)
+            EXPECT_FALSE(button->isVisible());
+        EXPECT_EQ(session->actionText(), QString());
+    }
+    session->setSelectedTab(1);
+    screenshot(QStringLiteral("customers-read-only-1100"));
+}
+
 TEST_F(RegistryWindowTest, TabsShowTheCards) {
     for (const int width : widths) {
         resize(width);
