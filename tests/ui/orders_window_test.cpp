@@ -319,4 +319,56 @@ TEST_F(OrdersWindowTest, DatePickerStartsInsideItsRange) {
     EXPECT_EQ(await(std::move(task)), std::optional<QDate>(QDate(2020, 1, 1)));
 }
 
+// The card's own controls reach their operations: "Pegar para mim", the status menu, a tap on the card.
+TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
+    start(ownerProfile);
+    resize(1280, 900);
+    backend.json("POST", "/work-orders/2/claim", "{}");
+    backend.json("PATCH", "/work-orders/1/status", "{}");
+    backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
+    const auto click = [&](QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    };
+
+    const auto claims = items(QStringLiteral("claimButton"));
+    ASSERT_GE(claims.size(), 1);
+    click(claims[0]); // the first unassigned order, #1042
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !backend.requestsTo("POST", "/work-orders/2/claim").empty(); }, 3000));
+
+    QTest::qWait(300);
+    const auto menus = items(QStringLiteral("statusMenuButton"));
+    ASSERT_GE(menus.size(), 1);
+    click(menus[0]);
+    QTest::qWait(300);
+    QQuickItem* cancel = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (item->inherits("QQuickMenuItem") &&
+            item->property("text").toString() == QStringLiteral("Cancelar OS"))
+            cancel = item;
+        for (auto* child : item->childItems())
+            find(child);
+    };
+    find(window->contentItem());
+    ASSERT_NE(cancel, nullptr);
+    screenshot(QStringLiteral("orders-status-menu"));
+    click(cancel);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !backend.requestsTo("PATCH", "/work-orders/1/status").empty(); }, 3000));
+    EXPECT_EQ(backend.requestsTo("PATCH", "/work-orders/1/status")[0].body, R"({"status":"Cancelada"})");
+
+    QTest::qWait(300);
+    const auto titles = items(QStringLiteral("cardTitle"));
+    ASSERT_GE(titles.size(), 1);
+    click(titles[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("GET", "/work-orders/1").empty(); }, 3000));
+    QTest::qWait(300);
+    for (auto* object : window->findChildren<QObject*>()) {
+        if (object->objectName() == QLatin1String("orderDetailsDialog"))
+            QMetaObject::invokeMethod(object, "close");
+    }
+    QTest::qWait(200);
+}
+
 } // namespace
