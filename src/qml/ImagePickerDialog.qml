@@ -1,16 +1,18 @@
 import QtQuick
-import QtQuick.Dialogs
+import Qt.labs.platform as Platform
 
-// The platform file dialog for images, several at once, over a C++ ImagePickerForm.
-FileDialog {
+// The platform file dialog for images, several at once, over a C++ ImagePickerForm. The labs dialog
+// is native on Windows and falls back to the widget file dialog elsewhere.
+Platform.FileDialog {
     id: picker
+    objectName: "imagePicker"
     property var form: null
     title: "Selecionar imagens"
-    fileMode: FileDialog.OpenFiles
+    fileMode: Platform.FileDialog.OpenFiles
     nameFilters: ["Imagens (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP *.gif *.bmp)", "Todos os arquivos (*)"]
     onAccepted: {
         if (form)
-            form.choose(selectedFiles)
+            form.choose(files)
         destroy()
     }
     onRejected: {

@@ -18,6 +18,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kd;
@@ -368,6 +369,45 @@ TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
         if (object->objectName() == QLatin1String("orderDetailsDialog"))
             QMetaObject::invokeMethod(object, "close");
     }
+    QTest::qWait(200);
+}
+
+// The image picker is the platform file dialog; cancelling gives no files, choosing reads them.
+TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
+    start(ownerProfile);
+    const auto picker = [&] {
+        QObject* found = nullptr;
+        for (auto* object : window->findChildren<QObject*>()) {
+            if (object->objectName() == QLatin1String("imagePicker"))
+                found = object;
+        }
+        return found;
+    };
+    auto cancelled = ui.pickImages();
+    QTest::qWait(300);
+    ASSERT_NE(picker(), nullptr);
+    QMetaObject::invokeMethod(picker(), "reject");
+    EXPECT_TRUE(await(std::move(cancelled)).empty());
+
+    QTemporaryDir dir;
+    QFile photo(dir.filePath(QStringLiteral("Frente.JPG")));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("jpeg bytes");
+    photo.close();
+    auto chosen = ui.pickImages();
+    QTest::qWait(300);
+    ASSERT_NE(picker(), nullptr);
+    auto* form = qobject_cast<ImagePickerForm*>(picker()->property("form").value<QObject*>());
+    ASSERT_NE(form, nullptr);
+    form->choose({QUrl::fromLocalFile(photo.fileName()),
+                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("sumiu.png")))});
+    const auto files = await(std::move(chosen));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, QStringLiteral("Frente.JPG"));
+    EXPECT_EQ(files[0].size, 10);
+    EXPECT_EQ(files[0].bytes, QByteArray("jpeg bytes"));
+    EXPECT_EQ(files[1].name, QStringLiteral("sumiu.png"));
+    EXPECT_TRUE(files[1].bytes.isEmpty()); // unreadable: the upload says so
     QTest::qWait(200);
 }
 
