@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // One work order: badge, customer, status and technician, due date (red when overdue, deep orange
 // when due soon), equipment, complaint, and the quick actions the user's rights allow.
@@ -22,21 +21,24 @@ Rectangle {
         onTapped: orders.startShowOrder(cardItem.orderIndex)
     }
 
-    ColumnLayout {
+    // Plain positioners rather than layouts: the text column must always take the width the
+    // actions leave, also after the window changes between wide and narrow.
+    Column {
         id: layout
         x: 16
         y: 12
         width: parent.width - 28
         spacing: 4
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 16
+        Item {
+            id: topRow
+            width: parent.width
+            height: Math.max(texts.implicitHeight, badge.height + 2)
             Rectangle {
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 2
-                implicitWidth: Math.max(44, badgeText.implicitWidth + 16)
-                implicitHeight: 44
+                id: badge
+                y: 2
+                width: Math.max(44, badgeText.implicitWidth + 16)
+                height: 44
                 radius: 22
                 color: Theme.primaryContainer
                 Label {
@@ -48,12 +50,20 @@ Rectangle {
                     color: Theme.textOnPrimaryContainer
                 }
             }
-            ColumnLayout {
-                Layout.fillWidth: true
+            ActionsRow {
+                id: inlineActions
+                visible: !cardItem.compact
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Column {
+                id: texts
+                x: badge.width + 16
+                width: topRow.width - x - (inlineActions.visible ? inlineActions.width + 8 : 0)
                 spacing: 2
                 Label {
                     objectName: "cardTitle"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: cardItem.card.title || ""
                     font.pixelSize: 16
                     font.weight: Font.Medium
@@ -61,7 +71,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Label {
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: cardItem.card.statusLine || ""
                     font.pixelSize: 14
                     color: Theme.textOnSurfaceVariant
@@ -69,7 +79,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "dueLine"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: cardItem.card.dueLabel || ""
                     font.pixelSize: 14
                     font.weight: cardItem.card.dueStyle === "normal" ? Font.Normal : Font.Bold
@@ -79,7 +89,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Label {
-                    Layout.fillWidth: true
+                    width: parent.width
                     visible: text.length > 0
                     text: cardItem.card.equipment || ""
                     font.pixelSize: 14
@@ -87,7 +97,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Label {
-                    Layout.fillWidth: true
+                    width: parent.width
                     visible: text.length > 0
                     text: cardItem.card.complaint || ""
                     font.pixelSize: 14
@@ -97,13 +107,9 @@ Rectangle {
                     elide: Text.ElideRight
                 }
             }
-            ActionsRow {
-                Layout.alignment: Qt.AlignVCenter
-                visible: !cardItem.compact
-            }
         }
         ActionsRow {
-            Layout.alignment: Qt.AlignRight
+            anchors.right: parent.right
             visible: cardItem.compact && (cardItem.card.showClaim === true || cardItem.card.showReassign === true
                                           || cardItem.card.showStatusMenu === true)
         }

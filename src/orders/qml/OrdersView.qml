@@ -21,15 +21,28 @@ ColumnLayout {
     }
 
     Flickable {
+        id: chipFlick
         objectName: "orderChips"
         Layout.fillWidth: true
         Layout.topMargin: 8
-        implicitHeight: 48
+        implicitHeight: 50
         contentWidth: chipRow.implicitWidth + 24
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded; height: 4 }
+        // A bar under the chips whenever some are out of sight, so "Atrasadas" is never missed.
+        ScrollBar.horizontal: ScrollBar {
+            policy: chipFlick.contentWidth > chipFlick.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            leftPadding: 12
+            rightPadding: 12
+            contentItem: Rectangle {
+                implicitHeight: 4
+                radius: 2
+                color: Theme.outline
+                opacity: 0.6
+            }
+            background: Item {}
+        }
         Row {
             id: chipRow
             x: 12
