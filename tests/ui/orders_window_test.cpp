@@ -220,7 +220,7 @@ TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {
               QStringLiteral("Nenhuma OS corresponde a estes filtros."));
 }
 
-TEST_F(OrdersWindowTest, DetailsDialogAsOwnerAndAsTechnician) {
+TEST_F(OrdersWindowTest, DetailsDialogAsOwner) {
     start(ownerProfile);
     resize(1280, 900);
     backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
