@@ -222,6 +222,40 @@ TEST_F(RegistryWindowTest, TabsShowTheCards) {
     }
 }
 
+// A tap on a customer's card opens its details; a tap on one of its orders closes them and opens
+// the order's details dialog.
+TEST_F(RegistryWindowTest, CustomerCardThenOrderRowOpenTheOrder) {
+    backend.json(
+        "GET", "/work-orders/3",
+        R"({"id": 3, "number": 3, "customer_id": 1, "status": "Pronta", "complaint": "Lento", "photos": []})");
+    resize(1100);
+    session->setSelectedTab(1);
+    QTest::qWait(150);
+    QList<QQuickItem*> cards;
+    collect(window->contentItem(), QStringLiteral("customerCard"), cards);
+    ASSERT_EQ(cards.size(), 3);
+    QMetaObject::invokeMethod(cards[0], "opened");
+    auto* customer = dialogForm<CustomerForm>("customerDialog");
+    ASSERT_NE(customer, nullptr);
+    EXPECT_EQ(customer->title(), QStringLiteral("Cliente: Maria Aparecida da Silva Ferreira"));
+    customer->openOrder(2);
+    // Dialogs are popups, not items: found among the window's objects.
+    const auto openDetails = [this]() -> QObject* {
+        for (auto* dialog : window->findChildren<QObject*>(QStringLiteral("orderDetailsDialog"))) {
+            if (dialog->property("opened").toBool())
+                return dialog;
+        }
+        return nullptr;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDetails() != nullptr; }, 5000));
+    EXPECT_EQ(backend.requestsTo("GET", "/work-orders/3").size(), 1u);
+    EXPECT_TRUE(backend.requestsTo("PATCH", "/customers/1").empty());
+    screenshot(QStringLiteral("order-from-customer-1100"));
+    if (auto* details = openDetails())
+        QMetaObject::invokeMethod(details, "close");
+    QTest::qWait(200);
+}
+
 TEST_F(RegistryWindowTest, CustomerDetailsAndServiceEditor) {
     for (const int width : widths) {
         resize(width);

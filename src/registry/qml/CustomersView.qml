@@ -9,6 +9,7 @@ SearchableList {
     model: registry.customersView
     onSearchEdited: text => session.customerSearchText = text
     delegate: RegistryCard {
+        objectName: "customerCard"
         required property var item
         required property int sourceIndex
         width: ListView.view.width

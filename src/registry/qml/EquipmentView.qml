@@ -9,6 +9,7 @@ SearchableList {
     model: registry.equipmentView
     onSearchEdited: text => session.equipmentSearchText = text
     delegate: RegistryCard {
+        objectName: "equipmentCard"
         required property var item
         required property int sourceIndex
         width: ListView.view.width

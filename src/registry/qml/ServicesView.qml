@@ -31,6 +31,7 @@ ColumnLayout {
             visible: count > 0
             ScrollBar.vertical: ScrollBar {}
             delegate: RegistryCard {
+                objectName: "serviceCard"
                 required property var item
                 required property int sourceIndex
                 width: ListView.view.width
