@@ -8,6 +8,7 @@
 #include "orders/orders_controller.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
+#include "window_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +26,6 @@ using namespace kd;
 using namespace kd::test;
 
 namespace {
-
-QStringList g_qmlWarnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg &&
-        (text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml"))))
-        g_qmlWarnings << text;
-    g_previousHandler(type, context, text);
-}
-
-QString artifactsDir() {
-    QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 std::string day(int offset) {
     return QDate::currentDate().addDays(offset).toString(Qt::ISODate).toStdString();
@@ -95,13 +78,11 @@ std::string detailsOf(int assignedId, const char* assignedName) {
 
 class OrdersWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_qmlWarnings.clear();
-        g_previousHandler = qInstallMessageHandler(collectWarnings);
-    }
+    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
+    void SetUp() override {}
     void TearDown() override {
-        qInstallMessageHandler(g_previousHandler);
-        EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
+            << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
     }
 
     void start(const char* profile) {
@@ -149,12 +130,7 @@ protected:
         return out;
     }
 
-    void screenshot(const QString& name) {
-        QTest::qWait(300);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(artifactsDir()).filePath(name + QStringLiteral(".png"))));
-    }
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
 
     // Scrolls the details dialog to its last row (photos, items).
     void scrollToEnd() {

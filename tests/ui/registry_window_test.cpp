@@ -9,6 +9,7 @@
 #include "registry/registry_forms.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
+#include "window_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,6 @@ using namespace kd;
 using namespace kd::test;
 
 namespace {
-
-QStringList g_qmlWarnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg &&
-        (text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml"))))
-        g_qmlWarnings << text;
-    g_previousHandler(type, context, text);
-}
-
-QString artifactsDir() {
-    QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 const char* profile = R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
     "modules": ["work_orders"], "permissions": []})";
@@ -82,9 +65,8 @@ std::string orders() {
 
 class RegistryWindowTest : public ::testing::Test {
 protected:
+    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
     void SetUp() override {
-        g_qmlWarnings.clear();
-        g_previousHandler = qInstallMessageHandler(collectWarnings);
         backend.json("GET", "/auth/me", profile);
         backend.json("GET", "/customers", customers);
         backend.json("GET", "/equipment", equipment);
@@ -106,8 +88,8 @@ protected:
         ASSERT_NE(newOrder, nullptr);
     }
     void TearDown() override {
-        qInstallMessageHandler(g_previousHandler);
-        EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
+            << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
     }
 
     void resize(int width) {
@@ -148,12 +130,7 @@ protected:
         return nullptr;
     }
 
-    void screenshot(const QString& name) {
-        QTest::qWait(300);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(artifactsDir()).filePath(name + QStringLiteral(".png"))));
-    }
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
 
     FakeBackend backend;
     MemoryVault vault;

@@ -5,6 +5,7 @@
 #include "app/qml_ui.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
+#include "window_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,50 +24,32 @@ using namespace kd::test;
 
 namespace {
 
-QStringList g_qmlWarnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg &&
-        (text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml"))))
-        g_qmlWarnings << text;
-    g_previousHandler(type, context, text);
-}
-
-QString artifactsDir() {
-    QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-const char* ownerProfile = R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
+const char* ownerProfile =
+    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
     "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
 
 // A whole window over a fake backend, as the program builds it.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_qmlWarnings.clear();
-        g_previousHandler = qInstallMessageHandler(collectWarnings);
-    }
+    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
+    void SetUp() override {}
     void TearDown() override {
-        qInstallMessageHandler(g_previousHandler);
-        EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
+            << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
     }
 
     void start(bool withToken, const char* profile = ownerProfile) {
         backend.json("GET", "/auth/me", profile);
-        for (const char* path : {"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"})
+        for (const char* path :
+             {"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"})
             backend.json("GET", path, R"([{"id": 1}])");
         if (withToken)
             vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
         preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
         session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
         session->registerOperation(QStringLiteral("manageUsers"), [] {});
-        session->registerTabAction(0, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"),
-                                       QStringLiteral("add"), [] {}});
+        session->registerTabAction(
+            0, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"), QStringLiteral("add"), [] {}});
         prepareQml(engine, *session, ui);
         engine.load(QUrl(mainQmlUrl()));
         ASSERT_EQ(engine.rootObjects().size(), 1);
@@ -83,15 +66,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
-        if (root->objectName() == name)
-            return root;
-        for (auto* child : root->childItems()) {
-            if (auto* found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     QQuickItem* item(const char* name) {
         if (auto* found = window->findChild<QQuickItem*>(QString::fromLatin1(name)))
             return found;
@@ -102,12 +76,7 @@ protected:
         return found && found->isVisible() && found->width() > 0 && found->height() > 0;
     }
 
-    void screenshot(const QString& name) {
-        QTest::qWait(250); // let animations settle
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(artifactsDir()).filePath(name + QStringLiteral(".png"))));
-    }
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
 
     FakeBackend backend;
     MemoryVault vault;
@@ -217,7 +186,8 @@ TEST_F(WindowTest, SearchableListEmptyTextsAndClearButton) {
             model: []
             onSearchEdited: text => searchText = text
         }
-    )", QUrl(QStringLiteral("qrc:/KovraDunel/ListProbe.qml")));
+    )",
+                      QUrl(QStringLiteral("qrc:/KovraDunel/ListProbe.qml")));
     std::unique_ptr<QObject> list(component.create(engine.rootContext()));
     ASSERT_NE(list, nullptr) << component.errorString().toStdString();
     qobject_cast<QQuickItem*>(list.get())->setParentItem(window->contentItem());
