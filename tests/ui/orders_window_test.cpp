@@ -76,15 +76,8 @@ std::string detailsOf(int assignedId, const char* assignedName) {
             {"id": 2, "product_id": null, "description": "Mão de obra — troca de conector", "quantity": "1.000", "unit_price": "120.00"}]})";
 }
 
-class OrdersWindowTest : public ::testing::Test {
+class OrdersWindowTest : public WindowFixture {
 protected:
-    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
-    void SetUp() override {}
-    void TearDown() override {
-        EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
-            << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
-    }
-
     void start(const char* profile) {
         backend.json("GET", "/auth/me", profile);
         backend.json("GET", "/work-orders", sampleOrders());
@@ -92,18 +85,11 @@ protected:
         for (const char* path : {"/equipment", "/products", "/services", "/nfe/imports"})
             backend.json("GET", path, "[]");
         vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
-        session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
-        prepareQml(engine, *session, ui);
+        createSession();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         controller = qobject_cast<OrdersController*>(
             engine.rootContext()->contextProperty(QStringLiteral("orders")).value<QObject*>());
         ASSERT_NE(controller, nullptr);
-        engine.load(QUrl(mainQmlUrl()));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        await(session->initialize());
     }
 
     void resize(int width, int height = 800) {
@@ -129,8 +115,6 @@ protected:
         }
         return out;
     }
-
-    void screenshot(const QString& name) { saveScreenshot(window, name); }
 
     // Scrolls the details dialog to its last row (photos, items).
     void scrollToEnd() {
@@ -158,14 +142,7 @@ protected:
         QTest::qWait(100);
     }
 
-    FakeBackend backend;
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    QmlUi ui;
-    QQmlApplicationEngine engine;
-    HomeScreenState* session = nullptr;
     OrdersController* controller = nullptr;
-    QQuickWindow* window = nullptr;
 };
 
 TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {

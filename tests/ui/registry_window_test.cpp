@@ -63,9 +63,8 @@ std::string orders() {
     return list.dump();
 }
 
-class RegistryWindowTest : public ::testing::Test {
+class RegistryWindowTest : public WindowFixture {
 protected:
-    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
     void SetUp() override {
         backend.json("GET", "/auth/me", profile);
         backend.json("GET", "/customers", customers);
@@ -73,23 +72,12 @@ protected:
         backend.json("GET", "/services", services);
         backend.json("GET", "/work-orders", orders());
         vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
-        session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
-        prepareQml(engine, *session, ui);
-        engine.load(QUrl(mainQmlUrl()));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        await(session->initialize());
+        createSession();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         registry = session->findChild<RegistryController*>();
         newOrder = session->findChild<NewOrderController*>();
         ASSERT_NE(registry, nullptr);
         ASSERT_NE(newOrder, nullptr);
-    }
-    void TearDown() override {
-        EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
-            << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
     }
 
     void resize(int width) {
@@ -130,15 +118,6 @@ protected:
         return nullptr;
     }
 
-    void screenshot(const QString& name) { saveScreenshot(window, name); }
-
-    FakeBackend backend;
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    QmlUi ui;
-    QQmlApplicationEngine engine;
-    HomeScreenState* session = nullptr;
-    QQuickWindow* window = nullptr;
     RegistryController* registry = nullptr;
     NewOrderController* newOrder = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "window_support.h"
 
+#include "app/application.h"
+#include "support/async.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -58,6 +61,26 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
             return found;
     }
     return nullptr;
+}
+
+void WindowFixture::TearDown() {
+    EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
+        << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+void WindowFixture::createSession() {
+    session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+}
+
+void WindowFixture::openWindow() {
+    prepareQml(engine, *session, ui);
+    engine.load(QUrl(mainQmlUrl()));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    await(session->initialize());
 }
 
 } // namespace kd::test

@@ -1,5 +1,13 @@
 #pragma once
 
+#include "api/api_client.h"
+#include "app/home_screen_state.h"
+#include "app/qml_ui.h"
+#include "support/fake_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -28,5 +36,25 @@ void saveScreenshot(QQuickWindow* window, const QString& name);
 
 // The item named `name` in the visual tree below `root` (repeater delegates included).
 QQuickItem* findItem(QQuickItem* root, const QString& name);
+
+// A whole window over the fake backend, built as the program builds it. Tests script the backend
+// and the stores, then call createSession() and openWindow() (wrapped in ASSERT_NO_FATAL_FAILURE).
+class WindowFixture : public ::testing::Test {
+protected:
+    void TearDown() override;
+    void createSession();
+    // Loads Main.qml over the session, activates the window and runs the start-up.
+    void openWindow();
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
+
+    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
+    FakeBackend backend;
+    MemoryVault vault;
+    MemoryPreferenceStore preferences;
+    QmlUi ui;
+    QQmlApplicationEngine engine;
+    HomeScreenState* session = nullptr;
+    QQuickWindow* window = nullptr;
+};
 
 } // namespace kd::test

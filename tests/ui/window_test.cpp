@@ -29,15 +29,8 @@ const char* ownerProfile =
     "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
 
 // A whole window over a fake backend, as the program builds it.
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
 protected:
-    QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
-    void SetUp() override {}
-    void TearDown() override {
-        EXPECT_TRUE(qmlWarnings.warnings().isEmpty())
-            << qmlWarnings.warnings().join(QLatin1Char('\n')).toStdString();
-    }
-
     void start(bool withToken, const char* profile = ownerProfile) {
         backend.json("GET", "/auth/me", profile);
         for (const char* path :
@@ -46,18 +39,11 @@ protected:
         if (withToken)
             vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
         preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
-        session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+        createSession();
         session->registerOperation(QStringLiteral("manageUsers"), [] {});
         session->registerTabAction(
             0, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"), QStringLiteral("add"), [] {}});
-        prepareQml(engine, *session, ui);
-        engine.load(QUrl(mainQmlUrl()));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        await(session->initialize());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
     }
 
     void resize(int width) {
@@ -75,16 +61,6 @@ protected:
         auto* found = item(name);
         return found && found->isVisible() && found->width() > 0 && found->height() > 0;
     }
-
-    void screenshot(const QString& name) { saveScreenshot(window, name); }
-
-    FakeBackend backend;
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    QmlUi ui;
-    QQmlApplicationEngine engine;
-    HomeScreenState* session = nullptr;
-    QQuickWindow* window = nullptr;
 };
 
 TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedButton) {
@@ -126,11 +102,8 @@ TEST_F(WindowTest, SignInViewWithoutToken) {
 TEST_F(WindowTest, ErrorCardWhenTheBackendCannotBeReachedAtStart) {
     backend.json("GET", "/auth/me", R"({"detail": "Serviço indisponível"})", 503);
     vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
-    session = new HomeScreenState(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
-    prepareQml(engine, *session, ui);
-    engine.load(QUrl(mainQmlUrl()));
-    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    await(session->initialize());
+    createSession();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
     resize(900);
     EXPECT_TRUE(shown("errorCard"));
     EXPECT_FALSE(shown("noModules"));
