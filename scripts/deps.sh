@@ -3,8 +3,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake ninja-build pkg-config git clang-format
-  qt6-base-dev qt6-declarative-dev qt6-tools-dev-tools
+  g++ cmake ninja-build pkg-config git clang-format ccache
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev-tools qt6-translations-l10n
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qt-labs-platform qml6-module-qtqml-workerscript qml6-module-qtquick-shapes
