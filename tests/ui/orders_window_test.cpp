@@ -1,6 +1,6 @@
 // The work orders tab and its dialogs in a real window (Xvfb), with screenshots to look at.
 #include "api/api_client.h"
-#include "app/application.h"
+#include "shell/application.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"

@@ -1,5 +1,5 @@
 #include "api/api_client.h"
-#include "app/application.h"
+#include "shell/application.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"

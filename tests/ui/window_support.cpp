@@ -1,6 +1,6 @@
 #include "window_support.h"
 
-#include "app/application.h"
+#include "shell/application.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

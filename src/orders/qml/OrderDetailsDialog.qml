@@ -175,35 +175,10 @@ AppDialog {
                 Repeater {
                     id: photoRepeater
                     model: dialog.ready ? dialog.form.photos : []
-                    delegate: AbstractButton {
-                        id: photoChip
+                    delegate: PhotoChip {
                         required property var modelData
                         objectName: "photoChip_" + modelData.index
-                        implicitHeight: 32
-                        implicitWidth: Math.min(chipRow.implicitWidth + 24, 240)
-                        background: Rectangle {
-                            radius: 8
-                            color: photoChip.hovered ? Theme.surfaceContainer : "transparent"
-                            border.width: 1
-                            border.color: Theme.outline
-                        }
-                        contentItem: Item {
-                            Row {
-                                id: chipRow
-                                x: 8
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 6
-                                Icon { name: "image"; size: 18; anchors.verticalCenter: parent.verticalCenter }
-                                Label {
-                                    width: Math.min(implicitWidth, 190)
-                                    text: photoChip.modelData.label
-                                    elide: Text.ElideMiddle
-                                    font.pixelSize: 14
-                                    color: Theme.textOnSurfaceVariant
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                            }
-                        }
+                        text: modelData.label
                         onClicked: dialog.form.openPhoto(modelData.index)
                     }
                 }

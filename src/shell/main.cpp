@@ -1,7 +1,7 @@
 #include "api/api_client.h"
 #include "api/base_url.h"
 #include "api/stores.h"
-#include "app/application.h"
+#include "shell/application.h"
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
 

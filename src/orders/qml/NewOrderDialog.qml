@@ -152,36 +152,12 @@ AppDialog {
                 spacing: 8
                 Repeater {
                     model: dialog.form ? dialog.form.photoNames : []
-                    delegate: Rectangle {
+                    delegate: PhotoChip {
                         required property string modelData
                         required property int index
-                        height: 32
-                        width: Math.min(chipRow.implicitWidth + 20, 240)
-                        radius: 8
-                        color: "transparent"
-                        border.color: Theme.outline
-                        RowLayout {
-                            id: chipRow
-                            anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 4
-                            spacing: 4
-                            Label {
-                                text: modelData
-                                font.pixelSize: 14
-                                color: Theme.textOnSurfaceVariant
-                                elide: Text.ElideMiddle
-                                Layout.fillWidth: true
-                                Layout.maximumWidth: 180
-                            }
-                            IconButton {
-                                implicitWidth: 24
-                                implicitHeight: 24
-                                iconName: "close"
-                                tip: "Remover"
-                                onClicked: dialog.form.removePhoto(index)
-                            }
-                        }
+                        removable: true
+                        text: modelData
+                        onRemoveClicked: dialog.form.removePhoto(index)
                     }
                 }
             }

@@ -1,4 +1,4 @@
-#include "registry_fixture.h"
+#include "registry/registry_fixture.h"
 
 #include "app/tabs.h"
 #include "orders/new_order.h"

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "shell/application.h"
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
