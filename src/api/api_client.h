@@ -43,6 +43,10 @@ public:
     const QString& baseUrl() const { return m_baseUrl.origin; }
     const QString& configError() const { return m_baseUrl.error; }
 
+    // Sends every later request through `network` (e.g. a transport that answers from memory when
+    // measuring a load); the caller keeps it alive as long as this client.
+    void setNetwork(QNetworkAccessManager* network) { m_network = network; }
+
 signals:
     void sessionTokenChanged();
 
