@@ -165,64 +165,12 @@ Json orderJson(const WorkOrder& o, const User& viewer) {
     return Json::parse(text);
 }
 
-OrderScope orderScopeFor(const User& u) {
-    OrderScope s;
-    s.userId = u.id;
-    s.all = can(u, "orders.view_all");
-    s.assignedAndQueue = can(u, "orders.view_assigned");
-    s.createdByUser = can(u, "orders.view_own") || can(u, "orders.create");
-    return s;
-}
-
-bool orderVisibleTo(const WorkOrder& o, const User& u) {
-    OrderScope s = orderScopeFor(u);
-    if (s.all)
-        return true;
-    if (s.assignedAndQueue && (!o.assignedUserId || *o.assignedUserId == u.id))
-        return true;
-    return s.createdByUser && o.createdByUserId == u.id;
-}
-
 WorkOrder visibleOrder(Call& c, int64_t id) {
     requireModule(c, "work_orders", "acessar ordens de serviço");
     auto o = c.store.order(c.companyId(), id);
     if (!o || !orderVisibleTo(*o, c.me()))
         fail(404, "Ordem de serviço não encontrada.");
     return *o;
-}
-
-namespace {
-bool isAssigned(const WorkOrder& o, const User& u) {
-    return o.assignedUserId && *o.assignedUserId == u.id;
-}
-bool assignedTechnician(const WorkOrder& o, const User& u) {
-    return u.role == "technician" && isAssigned(o, u);
-}
-} // namespace
-
-bool canEditIntake(const WorkOrder& o, const User& u) {
-    return isOwner(u) || (can(u, "orders.edit_intake") && o.createdByUserId == u.id && !o.assignedUserId);
-}
-
-bool canEditTechnical(const WorkOrder& o, const User& u) {
-    return isOwner(u) || (assignedTechnician(o, u) && can(u, "orders.edit_technical"));
-}
-
-bool canManageItems(const WorkOrder& o, const User& u) {
-    return isOwner(u) || (assignedTechnician(o, u) && can(u, "orders.manage_items"));
-}
-
-bool canManagePhotos(const WorkOrder& o, const User& u) {
-    return isOwner(u) || (can(u, "orders.manage_photos") &&
-                          (assignedTechnician(o, u) || (o.createdByUserId == u.id && !o.assignedUserId)));
-}
-
-bool canReadPassword(const WorkOrder& o, const User& u) {
-    return isOwner(u) || (assignedTechnician(o, u) && can(u, "orders.password.read"));
-}
-
-bool canChangeStatus(const WorkOrder& o, const User& u) {
-    return isOwner(u) || (isAssigned(o, u) && can(u, "orders.change_status"));
 }
 
 } // namespace kovra::server

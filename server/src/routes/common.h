@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/order_rights.h"
 #include "auth/permissions.h"
 #include "http/json_writer.h"
 #include "http/router.h"
@@ -24,6 +25,32 @@ void requireModule(const Call& c, const std::string& module, const std::string& 
 void requirePermission(const Call& c, const std::string& code, const std::string& action);
 void requireOwner(const Call& c, const std::string& detail);
 
+// A record kind whose PATCH merges: how to load it, show it and write it back whole.
+template <class Record> struct Registry {
+    const char* notFound; // 404 detail
+    std::optional<Record> (Store::*load)(int64_t companyId, int64_t id);
+    bool (Store::*save)(int64_t companyId, const Record& record);
+    Json (*show)(const Record& record);
+};
+
+// PATCH of a record at path id 1: the stored record as the client reads it, the body's keys put over
+// it, the result read and checked by `read` exactly as a creation is, written whole and answered as
+// stored. Keys left out keep their values.
+template <class Record, class Read> void patchRecord(Call& c, const Registry<Record>& r, Read read) {
+    const int64_t id = c.pathId(1);
+    auto current = (c.store.*r.load)(c.companyId(), id);
+    if (!current)
+        fail(404, r.notFound);
+    Json merged = r.show(*current);
+    Json body = c.body();
+    for (auto& [key, value] : body.items())
+        merged[key] = value;
+    Record next = read(merged);
+    next.id = id;
+    (c.store.*r.save)(c.companyId(), next);
+    c.json(200, r.show(*(c.store.*r.load)(c.companyId(), id)));
+}
+
 // Text limits of the registries.
 inline constexpr size_t kShortText = 200;
 inline constexpr size_t kLongText = 5000;
@@ -40,18 +67,7 @@ Json movementJson(const StockMovement& m);
 void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer);
 Json orderJson(const WorkOrder& o, const User& viewer);
 
-// The union of orders a user receives from the list, and whether one order is among them.
-OrderScope orderScopeFor(const User& u);
-bool orderVisibleTo(const WorkOrder& o, const User& u);
 // Loads an order the caller may see (module work_orders included), or refuses with 404.
 WorkOrder visibleOrder(Call& c, int64_t id);
-
-// Rights on one order, shared by the routes and the password masking.
-bool canEditIntake(const WorkOrder& o, const User& u);
-bool canEditTechnical(const WorkOrder& o, const User& u);
-bool canManageItems(const WorkOrder& o, const User& u);
-bool canManagePhotos(const WorkOrder& o, const User& u);
-bool canReadPassword(const WorkOrder& o, const User& u);
-bool canChangeStatus(const WorkOrder& o, const User& u);
 
 } // namespace kovra::server

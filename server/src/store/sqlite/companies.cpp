@@ -1,0 +1,36 @@
+#include "store/sqlite/sqlite_store.h"
+
+#include "http/values.h"
+
+namespace kovra::server::sqlite {
+
+int64_t SqliteStore::createCompany(const std::string& name, const User& owner) {
+    Conn& c = conn();
+    Tx tx(c);
+    c.q("INSERT INTO companies (name, created_at) VALUES (?, ?)", name, nowSeconds()).run();
+    int64_t companyId = c.lastId();
+    insertUser(c, companyId, owner);
+    tx.commit();
+    return companyId;
+}
+
+std::optional<Company> SqliteStore::company(int64_t companyId) {
+    auto s = conn().q("SELECT id, name, require_product_price, require_product_fiscal_data FROM companies "
+                      "WHERE id = ?",
+                      companyId);
+    if (!s.step())
+        return std::nullopt;
+    return Company{s.i64(0), s.text(1), s.flag(2), s.flag(3)};
+}
+
+Company SqliteStore::updateProductSettings(int64_t companyId, std::optional<bool> price,
+                                           std::optional<bool> fiscal) {
+    conn()
+        .q("UPDATE companies SET require_product_price = COALESCE(?, require_product_price), "
+           "require_product_fiscal_data = COALESCE(?, require_product_fiscal_data) WHERE id = ?",
+           price, fiscal, companyId)
+        .run();
+    return *company(companyId);
+}
+
+} // namespace kovra::server::sqlite

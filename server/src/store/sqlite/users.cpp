@@ -1,0 +1,127 @@
+#include "store/sqlite/sqlite_store.h"
+
+#include "http/values.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kovra::server::sqlite {
+
+namespace {
+
+std::string toJsonList(const std::vector<std::string>& v) {
+    return nlohmann::json(v).dump();
+}
+
+std::vector<std::string> fromJsonList(const std::string& s) {
+    auto j = nlohmann::json::parse(s, nullptr, false);
+    std::vector<std::string> out;
+    if (j.is_array())
+        for (auto& e : j)
+            if (e.is_string())
+                out.push_back(e.get<std::string>());
+    return out;
+}
+
+User readUser(const Stmt& s, int o = 0) {
+    User u;
+    u.id = s.i64(o + 0);
+    u.companyId = s.i64(o + 1);
+    u.username = s.text(o + 2);
+    u.role = s.text(o + 3);
+    u.active = s.flag(o + 4);
+    u.modules = fromJsonList(s.text(o + 5));
+    u.permissions = fromJsonList(s.text(o + 6));
+    u.passwordHash = s.text(o + 7);
+    return u;
+}
+
+} // namespace
+
+std::optional<User> SqliteStore::userByName(const std::string& username) {
+    auto s = conn().q("SELECT id, company_id, username, role, active, modules, permissions, password_hash "
+                      "FROM users WHERE username = ?",
+                      username);
+    if (!s.step())
+        return std::nullopt;
+    return readUser(s);
+}
+
+std::optional<User> SqliteStore::user(int64_t companyId, int64_t userId) {
+    auto s = conn().q("SELECT id, company_id, username, role, active, modules, permissions, password_hash "
+                      "FROM users WHERE company_id = ? AND id = ?",
+                      companyId, userId);
+    if (!s.step())
+        return std::nullopt;
+    return readUser(s);
+}
+
+std::vector<User> SqliteStore::users(int64_t companyId) {
+    auto s = conn().q("SELECT id, company_id, username, role, active, modules, permissions, password_hash "
+                      "FROM users WHERE company_id = ? ORDER BY id",
+                      companyId);
+    std::vector<User> out;
+    while (s.step())
+        out.push_back(readUser(s));
+    return out;
+}
+
+int64_t SqliteStore::createUser(int64_t companyId, const User& user) {
+    Conn& c = conn();
+    Tx tx(c);
+    int64_t id = insertUser(c, companyId, user);
+    tx.commit();
+    return id;
+}
+
+void SqliteStore::updateUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) {
+    Conn& c = conn();
+    Tx tx(c);
+    c.q("UPDATE users SET role = ?, active = ?, modules = ?, permissions = ?, "
+        "password_hash = COALESCE(?, password_hash) WHERE company_id = ? AND id = ?",
+        u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions), newHash, companyId, u.id)
+        .run();
+    if (!u.active || newHash)
+        c.q("DELETE FROM sessions WHERE user_id = ?", u.id).run();
+    tx.commit();
+}
+
+void SqliteStore::addSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
+                             int64_t expiresAt) {
+    Conn& c = conn();
+    Tx tx(c);
+    // Expired sessions are swept here so the table does not grow without bound.
+    int64_t now = nowSeconds();
+    c.q("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?", userId, now).run();
+    auto s = c.q("INSERT INTO sessions (company_id, user_id, token_hash, created_at, expires_at) "
+                 "VALUES (?, ?, ?, ?, ?)");
+    s.bind(companyId).bind(userId).blob(tokenHash).bind(now).bind(expiresAt);
+    s.run();
+    tx.commit();
+}
+
+std::optional<User> SqliteStore::userForSession(const std::string& tokenHash, int64_t now) {
+    auto s = conn().q("SELECT u.id, u.company_id, u.username, u.role, u.active, u.modules, u.permissions, "
+                      "u.password_hash FROM sessions s JOIN users u ON u.id = s.user_id "
+                      "WHERE s.token_hash = ? AND s.expires_at > ? AND u.active = 1");
+    s.blob(tokenHash).bind(now);
+    if (!s.step())
+        return std::nullopt;
+    return readUser(s);
+}
+
+int64_t SqliteStore::insertUser(Conn& c, int64_t companyId, const User& u) {
+    try {
+        c.q("INSERT INTO users (company_id, username, role, active, modules, permissions, password_hash, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            companyId, u.username, u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions),
+            u.passwordHash, nowSeconds())
+            .run();
+    } catch (const SqlError& e) {
+        if (e.isConstraint())
+            throw ConflictError("username taken");
+        throw;
+    }
+    return c.lastId();
+}
+
+} // namespace kovra::server::sqlite
