@@ -9,10 +9,6 @@ namespace kovra::server {
 namespace {
 constexpr int kMaxDepth = 32;
 
-std::string quoted(const char* key) {
-    return std::string("\"") + key + "\"";
-}
-
 bool nestingWithin(const std::string& body, int maxDepth) {
     int depth = 0;
     bool inString = false;
@@ -36,76 +32,81 @@ bool nestingWithin(const std::string& body, int maxDepth) {
 }
 } // namespace
 
+std::string fieldRefusal(const Field& f, const std::string& rest) {
+    return std::string("O campo “") + f.label + "” " + rest;
+}
+
 void fail(int status, const std::string& detail) {
     throw ApiError(status, detail);
 }
 
 Json parseJsonObject(const std::string& body) {
     if (!nestingWithin(body, kMaxDepth))
-        fail(422, "JSON com aninhamento excessivo.");
+        fail(422, "O corpo da requisição tem níveis de aninhamento demais.");
     Json parsed = Json::parse(body, nullptr, false);
     if (parsed.is_discarded())
-        fail(422, "JSON inválido no corpo da requisição.");
+        fail(422, "O corpo da requisição não é um JSON válido.");
     if (!parsed.is_object())
         fail(422, "O corpo da requisição deve ser um objeto JSON.");
     return parsed;
 }
 
-const Json& BodyReader::value(const char* key) const {
+const Json& BodyReader::value(const Field& f) const {
     static const Json kNull;
-    auto it = obj_.find(key);
+    auto it = obj_.find(f.key);
     return it == obj_.end() ? kNull : *it;
 }
 
-std::string BodyReader::text(const char* key, size_t maxChars) const {
-    if (!has(key) || value(key).is_null())
-        fail(422, "O campo " + quoted(key) + " é obrigatório.");
-    auto v = optText(key, maxChars);
+std::string BodyReader::text(const Field& f, size_t maxChars) const {
+    if (!has(f) || value(f).is_null())
+        fail(422, fieldRefusal(f, "é obrigatório."));
+    auto v = optText(f, maxChars);
     return *v;
 }
 
-std::optional<std::string> BodyReader::optText(const char* key, size_t maxChars) const {
-    const Json& v = value(key);
+std::optional<std::string> BodyReader::optText(const Field& f, size_t maxChars) const {
+    const Json& v = value(f);
     if (v.is_null())
         return std::nullopt;
     if (!v.is_string())
-        fail(422, "O campo " + quoted(key) + " deve ser um texto.");
+        fail(422, fieldRefusal(f, "deve ser um texto."));
     const auto& s = v.get_ref<const std::string&>();
     auto length = utf8Length(s);
     if (!length)
-        fail(422, "O campo " + quoted(key) + " contém caracteres inválidos.");
+        fail(422, fieldRefusal(f, "contém caracteres inválidos."));
     if (*length > maxChars)
-        fail(422, "O campo " + quoted(key) + " excede " + std::to_string(maxChars) + " caracteres.");
+        fail(422, fieldRefusal(f, "excede " + std::to_string(maxChars) +
+                                      (maxChars == 1 ? " caractere." : " caracteres.")));
     return s;
 }
 
-std::string BodyReader::textOr(const char* key, size_t maxChars, const std::string& fallback) const {
-    auto v = optText(key, maxChars);
+std::string BodyReader::textOr(const Field& f, size_t maxChars, const std::string& fallback) const {
+    auto v = optText(f, maxChars);
     return v ? *v : fallback;
 }
 
-int64_t BodyReader::id(const char* key) const {
-    auto v = optId(key);
+int64_t BodyReader::id(const Field& f) const {
+    auto v = optId(f);
     if (!v)
-        fail(422, "O campo " + quoted(key) + " é obrigatório.");
+        fail(422, fieldRefusal(f, "é obrigatório."));
     return *v;
 }
 
-std::optional<int64_t> BodyReader::optId(const char* key) const {
-    const Json& v = value(key);
+std::optional<int64_t> BodyReader::optId(const Field& f) const {
+    const Json& v = value(f);
     if (v.is_null())
         return std::nullopt;
     if (v.is_number_unsigned() && v.get<uint64_t>() <= uint64_t(INT64_MAX) && v.get<uint64_t>() > 0)
         return static_cast<int64_t>(v.get<uint64_t>());
     if (v.is_number_integer() && v.get<int64_t>() > 0)
         return v.get<int64_t>();
-    fail(422, "O campo " + quoted(key) + " deve ser um identificador inteiro positivo.");
+    fail(422, fieldRefusal(f, "não indica um registro válido."));
 }
 
-bool BodyReader::boolean(const char* key) const {
-    const Json& v = value(key);
+bool BodyReader::boolean(const Field& f) const {
+    const Json& v = value(f);
     if (!v.is_boolean())
-        fail(422, "O campo " + quoted(key) + " deve ser verdadeiro ou falso.");
+        fail(422, fieldRefusal(f, "deve ser verdadeiro ou falso."));
     return v.get<bool>();
 }
 
@@ -135,34 +136,34 @@ std::optional<int64_t> jsonDecimal(const Json& v, int scale) {
     return std::nullopt;
 }
 
-int64_t BodyReader::decimal(const char* key, int scale) const {
-    auto v = optDecimal(key, scale);
+int64_t BodyReader::decimal(const Field& f, int scale) const {
+    auto v = optDecimal(f, scale);
     if (!v)
-        fail(422, "O campo " + quoted(key) + " é obrigatório.");
+        fail(422, fieldRefusal(f, "é obrigatório."));
     return *v;
 }
 
-std::optional<int64_t> BodyReader::optDecimal(const char* key, int scale) const {
-    const Json& v = value(key);
+std::optional<int64_t> BodyReader::optDecimal(const Field& f, int scale) const {
+    const Json& v = value(f);
     if (v.is_null())
         return std::nullopt;
     auto parsed = jsonDecimal(v, scale);
     if (!parsed)
-        fail(422, "O campo " + quoted(key) + " deve ser um número decimal com ponto e no máximo " +
-                      std::to_string(scale) + " casas decimais.");
+        fail(422, fieldRefusal(f, "deve ser um número decimal com ponto e no máximo " +
+                                      std::to_string(scale) + " casas decimais."));
     return parsed;
 }
 
-std::vector<std::string> BodyReader::textList(const char* key, size_t maxItems, size_t maxChars) const {
-    const Json& v = value(key);
+std::vector<std::string> BodyReader::textList(const Field& f, size_t maxItems, size_t maxChars) const {
+    const Json& v = value(f);
     if (!v.is_array())
-        fail(422, "O campo " + quoted(key) + " deve ser uma lista de textos.");
+        fail(422, fieldRefusal(f, "deve ser uma lista de textos."));
     if (v.size() > maxItems)
-        fail(422, "O campo " + quoted(key) + " tem itens demais.");
+        fail(422, fieldRefusal(f, "tem itens demais."));
     std::vector<std::string> out;
     for (const auto& item : v) {
         if (!item.is_string() || item.get_ref<const std::string&>().size() > maxChars)
-            fail(422, "O campo " + quoted(key) + " deve ser uma lista de textos.");
+            fail(422, fieldRefusal(f, "deve ser uma lista de textos."));
         out.push_back(item.get<std::string>());
     }
     return out;

@@ -7,6 +7,12 @@ namespace kovra::server {
 
 namespace {
 
+// The sign-in view's fields.
+namespace field {
+constexpr Field username{"username", "Usuário"};
+constexpr Field password{"password", "Senha"};
+} // namespace field
+
 void refuseWhileThrottled(LoginThrottle& t, const std::string& key, LoginThrottle::Clock::time_point now) {
     if (int64_t wait = t.waitSeconds(key, now); wait > 0)
         fail(429, "Muitas tentativas de acesso. Aguarde " + std::to_string(wait) +
@@ -16,8 +22,8 @@ void refuseWhileThrottled(LoginThrottle& t, const std::string& key, LoginThrottl
 void login(Call& c) {
     Json body = c.body();
     BodyReader in(body);
-    std::string username = asciiLower(trim(in.text("username", kShortText)));
-    std::string password = in.text("password", 1024);
+    std::string username = asciiLower(trim(in.text(field::username, kShortText)));
+    std::string password = in.text(field::password, 1024);
 
     auto now = LoginThrottle::Clock::now();
     const std::string userKey = "u:" + username;

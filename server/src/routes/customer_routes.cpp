@@ -9,16 +9,28 @@ void gate(Call& c, const char* permission, const char* action) {
     requirePermission(c, permission, action);
 }
 
+// The customer's keys as the customer dialogs label them.
+namespace field {
+constexpr Field name{"name", "Nome"};
+constexpr Field document{"document", "CPF/CNPJ"};
+constexpr Field phone{"phone", "Telefone"};
+constexpr Field email{"email", "E-mail"};
+constexpr Field address{"address", "Endereço"};
+} // namespace field
+
+const Registry<Customer> kCustomers{"Cliente não encontrado.", &Store::customer, &Store::updateCustomer,
+                                    customerJson};
+
 Customer readCustomer(const Json& body) {
     BodyReader in(body);
     Customer x;
-    x.name = in.textOr("name", kShortText, "");
+    x.name = in.textOr(field::name, kShortText, "");
     if (trim(x.name).empty())
         fail(422, "Informe o nome do cliente.");
-    x.document = in.textOr("document", 40, "");
-    x.phone = in.textOr("phone", 40, "");
-    x.email = in.textOr("email", kShortText, "");
-    x.address = in.textOr("address", 400, "");
+    x.document = in.textOr(field::document, 40, "");
+    x.phone = in.textOr(field::phone, 40, "");
+    x.email = in.textOr(field::email, kShortText, "");
+    x.address = in.textOr(field::address, 400, "");
     return x;
 }
 
@@ -34,7 +46,7 @@ void get(Call& c) {
     gate(c, "customers.view", "consultar clientes");
     auto x = c.store.customer(c.companyId(), c.pathId(1));
     if (!x)
-        fail(404, "Cliente não encontrado.");
+        fail(404, kCustomers.notFound);
     c.json(200, customerJson(*x));
 }
 
@@ -47,19 +59,7 @@ void create(Call& c) {
 
 void update(Call& c) {
     gate(c, "customers.manage", "editar clientes");
-    int64_t id = c.pathId(1);
-    auto current = c.store.customer(c.companyId(), id);
-    if (!current)
-        fail(404, "Cliente não encontrado.");
-    // Keys left out keep their values.
-    Json body = c.body();
-    Json merged = customerJson(*current);
-    for (auto& [k, v] : body.items())
-        merged[k] = v;
-    Customer x = readCustomer(merged);
-    x.id = id;
-    c.store.updateCustomer(c.companyId(), x);
-    c.json(200, customerJson(x));
+    patchRecord(c, kCustomers, readCustomer);
 }
 
 } // namespace

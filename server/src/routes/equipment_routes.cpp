@@ -9,17 +9,30 @@ void gate(Call& c, const char* permission, const char* action) {
     requirePermission(c, permission, action);
 }
 
+// The equipment's keys as the equipment dialogs label them.
+namespace field {
+constexpr Field customerId{"customer_id", "Cliente"};
+constexpr Field kind{"kind", "Tipo de equipamento"};
+constexpr Field brand{"brand", "Marca"};
+constexpr Field model{"model", "Modelo"};
+constexpr Field serialNumber{"serial_number", "Número de série"};
+constexpr Field notes{"notes", "Observações"};
+} // namespace field
+
+const Registry<Equipment> kEquipment{"Equipamento não encontrado.", &Store::equipment,
+                                     &Store::updateEquipment, equipmentJson};
+
 Equipment readEquipment(Call& c, const Json& body) {
     BodyReader in(body);
     Equipment e;
-    e.customerId = in.id("customer_id");
+    e.customerId = in.id(field::customerId);
     if (!c.store.customer(c.companyId(), e.customerId))
         fail(422, "Cliente não encontrado.");
-    e.kind = in.textOr("kind", kShortText, "");
-    e.brand = in.textOr("brand", kShortText, "");
-    e.model = in.textOr("model", kShortText, "");
-    e.serialNumber = in.textOr("serial_number", kShortText, "");
-    e.notes = in.textOr("notes", kLongText, "");
+    e.kind = in.textOr(field::kind, kShortText, "");
+    e.brand = in.textOr(field::brand, kShortText, "");
+    e.model = in.textOr(field::model, kShortText, "");
+    e.serialNumber = in.textOr(field::serialNumber, kShortText, "");
+    e.notes = in.textOr(field::notes, kLongText, "");
     return e;
 }
 
@@ -35,7 +48,7 @@ void get(Call& c) {
     gate(c, "equipment.view", "consultar equipamentos");
     auto e = c.store.equipment(c.companyId(), c.pathId(1));
     if (!e)
-        fail(404, "Equipamento não encontrado.");
+        fail(404, kEquipment.notFound);
     c.json(200, equipmentJson(*e));
 }
 
@@ -48,18 +61,7 @@ void create(Call& c) {
 
 void update(Call& c) {
     gate(c, "equipment.manage", "editar equipamentos");
-    int64_t id = c.pathId(1);
-    auto current = c.store.equipment(c.companyId(), id);
-    if (!current)
-        fail(404, "Equipamento não encontrado.");
-    Json merged = equipmentJson(*current);
-    Json body = c.body();
-    for (auto& [k, v] : body.items())
-        merged[k] = v;
-    Equipment e = readEquipment(c, merged);
-    e.id = id;
-    c.store.updateEquipment(c.companyId(), e);
-    c.json(200, equipmentJson(e));
+    patchRecord(c, kEquipment, [&c](const Json& body) { return readEquipment(c, body); });
 }
 
 } // namespace

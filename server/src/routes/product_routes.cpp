@@ -9,8 +9,41 @@ void gate(Call& c, const char* permission, const char* action) {
     requirePermission(c, permission, action);
 }
 
-int64_t nonNegative(const BodyReader& in, const char* key, int scale, const char* detail) {
-    int64_t v = in.optDecimal(key, scale).value_or(0);
+// The product's keys as the product editor labels them (without the " *" of required fields).
+namespace field {
+constexpr Field name{"name", "Descrição"};
+constexpr Field code{"code", "Código interno"};
+constexpr Field ean{"ean", "Código de barras (EAN)"};
+constexpr Field brand{"brand", "Marca"};
+constexpr Field category{"category", "Tipo/categoria"};
+constexpr Field supplierName{"supplier_name", "Fornecedor"};
+constexpr Field supplierDocument{"supplier_document", "CNPJ fornecedor"};
+constexpr Field unit{"unit", "Unidade"};
+constexpr Field minStock{"min_stock", "Estoque mínimo"};
+constexpr Field cost{"cost", "Custo unitário (R$)"};
+constexpr Field price{"price", "Preço de venda (R$)"};
+constexpr Field ncm{"ncm", "NCM"};
+constexpr Field cest{"cest", "CEST"};
+constexpr Field cfop{"cfop", "CFOP"};
+constexpr Field origin{"origin", "Origem"};
+constexpr Field icmsCst{"icms_cst", "CST/CSOSN ICMS"};
+constexpr Field pisCst{"pis_cst", "CST PIS"};
+constexpr Field cofinsCst{"cofins_cst", "CST COFINS"};
+constexpr Field ipiCst{"ipi_cst", "CST IPI"};
+constexpr Field icmsRate{"icms_rate", "ICMS %"};
+constexpr Field pisRate{"pis_rate", "PIS %"};
+constexpr Field cofinsRate{"cofins_rate", "COFINS %"};
+constexpr Field ipiRate{"ipi_rate", "IPI %"};
+constexpr Field inTest{"in_test", "Em teste"};
+// The product list's activation menu.
+constexpr Field active{"active", "Produto ativo"};
+} // namespace field
+
+const Registry<Product> kProducts{"Produto não encontrado.", &Store::product, &Store::updateProduct,
+                                  productJson};
+
+int64_t nonNegative(const BodyReader& in, const Field& f, int scale, const char* detail) {
+    int64_t v = in.optDecimal(f, scale).value_or(0);
     if (v < 0)
         fail(422, detail);
     return v;
@@ -19,44 +52,44 @@ int64_t nonNegative(const BodyReader& in, const char* key, int scale, const char
 Product readProduct(const Json& body, const Company& company) {
     BodyReader in(body);
     Product p;
-    p.name = trim(in.textOr("name", kShortText, ""));
+    p.name = trim(in.textOr(field::name, kShortText, ""));
     if (p.name.empty())
         fail(422, "Informe a descrição do produto.");
     struct TextField {
-        const char* key;
+        const Field& field;
         std::string* target;
         size_t max;
     };
-    const TextField texts[] = {{"code", &p.code, 60},
-                               {"ean", &p.ean, 20},
-                               {"brand", &p.brand, kShortText},
-                               {"category", &p.category, kShortText},
-                               {"supplier_name", &p.supplierName, kShortText},
-                               {"supplier_document", &p.supplierDocument, 30},
-                               {"unit", &p.unit, 10},
-                               {"ncm", &p.ncm, 10},
-                               {"cest", &p.cest, 10},
-                               {"cfop", &p.cfop, 10},
-                               {"origin", &p.origin, 1},
-                               {"icms_cst", &p.icmsCst, 5},
-                               {"pis_cst", &p.pisCst, 5},
-                               {"cofins_cst", &p.cofinsCst, 5},
-                               {"ipi_cst", &p.ipiCst, 5}};
+    const TextField texts[] = {{field::code, &p.code, 60},
+                               {field::ean, &p.ean, 20},
+                               {field::brand, &p.brand, kShortText},
+                               {field::category, &p.category, kShortText},
+                               {field::supplierName, &p.supplierName, kShortText},
+                               {field::supplierDocument, &p.supplierDocument, 30},
+                               {field::unit, &p.unit, 10},
+                               {field::ncm, &p.ncm, 10},
+                               {field::cest, &p.cest, 10},
+                               {field::cfop, &p.cfop, 10},
+                               {field::origin, &p.origin, 1},
+                               {field::icmsCst, &p.icmsCst, 5},
+                               {field::pisCst, &p.pisCst, 5},
+                               {field::cofinsCst, &p.cofinsCst, 5},
+                               {field::ipiCst, &p.ipiCst, 5}};
     for (const auto& t : texts)
-        *t.target = trim(in.textOr(t.key, t.max, ""));
+        *t.target = trim(in.textOr(t.field, t.max, ""));
     if (p.unit.empty())
         p.unit = "UN";
-    p.cost = nonNegative(in, "cost", kMoneyScale, "O custo não pode ser negativo.");
-    p.minStock = nonNegative(in, "min_stock", kQuantityScale, "O estoque mínimo não pode ser negativo.");
-    p.price = nonNegative(in, "price", kMoneyScale, "Informe um preço válido ou deixe o campo vazio.");
+    p.cost = nonNegative(in, field::cost, kMoneyScale, "O custo não pode ser negativo.");
+    p.minStock = nonNegative(in, field::minStock, kQuantityScale, "O estoque mínimo não pode ser negativo.");
+    p.price = nonNegative(in, field::price, kMoneyScale, "Informe um preço válido ou deixe o campo vazio.");
     if (company.requireProductPrice && p.price <= 0)
         fail(422, "Informe um preço maior que zero.");
     if (!p.origin.empty() && (p.origin[0] < '0' || p.origin[0] > '8'))
         fail(422, "Use um número de 0 a 8 para a origem.");
     std::optional<int64_t>* rates[] = {&p.icmsRate, &p.pisRate, &p.cofinsRate, &p.ipiRate};
-    const char* rateKeys[] = {"icms_rate", "pis_rate", "cofins_rate", "ipi_rate"};
+    const Field* rateFields[] = {&field::icmsRate, &field::pisRate, &field::cofinsRate, &field::ipiRate};
     for (int i = 0; i < 4; ++i) {
-        *rates[i] = in.optDecimal(rateKeys[i], kRateScale);
+        *rates[i] = in.optDecimal(*rateFields[i], kRateScale);
         if (*rates[i] && (**rates[i] < 0 || **rates[i] > 100 * 100))
             fail(422, "Informe de 0 a 100; use 0 se não houver alíquota.");
     }
@@ -76,7 +109,7 @@ Product readProduct(const Json& body, const Company& company) {
             if (!*r)
                 fail(422, "Informe de 0 a 100; use 0 se não houver alíquota.");
     }
-    p.inTest = in.isNull("in_test") ? false : in.boolean("in_test");
+    p.inTest = in.isNull(field::inTest) ? false : in.boolean(field::inTest);
     return p;
 }
 
@@ -91,7 +124,7 @@ void list(Call& c) {
 Product existing(Call& c) {
     auto p = c.store.product(c.companyId(), c.pathId(1));
     if (!p)
-        fail(404, "Produto não encontrado.");
+        fail(404, kProducts.notFound);
     return *p;
 }
 
@@ -110,22 +143,15 @@ void create(Call& c) {
 // The balance and the active state are not written here: they have their own routes with history.
 void update(Call& c) {
     gate(c, "products.manage", "editar produtos");
-    Product current = existing(c);
-    Json merged = productJson(current);
-    Json body = c.body();
-    for (auto& [k, v] : body.items())
-        merged[k] = v;
-    Product p = readProduct(merged, *c.store.company(c.companyId()));
-    p.id = current.id;
-    c.store.updateProduct(c.companyId(), p);
-    c.json(200, productJson(*c.store.product(c.companyId(), p.id)));
+    Company company = *c.store.company(c.companyId());
+    patchRecord(c, kProducts, [&company](const Json& body) { return readProduct(body, company); });
 }
 
 void setActive(Call& c) {
     gate(c, "products.manage", "alterar o status do produto");
     Product p = existing(c);
     Json body = c.body();
-    bool active = BodyReader(body).boolean("active");
+    bool active = BodyReader(body).boolean(field::active);
     c.store.setProductActive(c.companyId(), p.id, active);
     c.json(200, productJson(*c.store.product(c.companyId(), p.id)));
 }

@@ -9,18 +9,30 @@ void gate(Call& c, const char* permission, const char* action) {
     requirePermission(c, permission, action);
 }
 
+// The service's keys as the service dialog labels them.
+namespace field {
+constexpr Field name{"name", "Nome do serviço"};
+constexpr Field description{"description", "Descrição"};
+constexpr Field category{"category", "Categoria"};
+constexpr Field unitPrice{"unit_price", "Preço unitário (R$)"};
+constexpr Field active{"active", "Serviço ativo"};
+} // namespace field
+
+const Registry<Service> kServices{"Serviço não encontrado.", &Store::service, &Store::updateService,
+                                  serviceJson};
+
 Service readService(const Json& body) {
     BodyReader in(body);
     Service s;
-    s.name = trim(in.textOr("name", kShortText, ""));
+    s.name = trim(in.textOr(field::name, kShortText, ""));
     if (utf8Length(s.name).value_or(0) < 2)
         fail(422, "Informe o nome do serviço com pelo menos 2 caracteres.");
-    s.description = trim(in.textOr("description", kLongText, ""));
-    s.category = trim(in.textOr("category", kShortText, ""));
-    s.unitPrice = in.decimal("unit_price", kMoneyScale);
+    s.description = trim(in.textOr(field::description, kLongText, ""));
+    s.category = trim(in.textOr(field::category, kShortText, ""));
+    s.unitPrice = in.decimal(field::unitPrice, kMoneyScale);
     if (s.unitPrice < 0)
         fail(422, "O preço unitário não pode ser negativo.");
-    s.active = in.isNull("active") ? true : in.boolean("active");
+    s.active = in.isNull(field::active) ? true : in.boolean(field::active);
     return s;
 }
 
@@ -42,21 +54,13 @@ void create(Call& c) {
 Service existing(Call& c) {
     auto s = c.store.service(c.companyId(), c.pathId(1));
     if (!s)
-        fail(404, "Serviço não encontrado.");
+        fail(404, kServices.notFound);
     return *s;
 }
 
 void update(Call& c) {
     gate(c, "services.manage", "editar serviços");
-    Service current = existing(c);
-    Json merged = serviceJson(current);
-    Json body = c.body();
-    for (auto& [k, v] : body.items())
-        merged[k] = v;
-    Service s = readService(merged);
-    s.id = current.id;
-    c.store.updateService(c.companyId(), s);
-    c.json(200, serviceJson(s));
+    patchRecord(c, kServices, readService);
 }
 
 // Deleting keeps the history of orders intact: the service is only taken out of use.

@@ -4,20 +4,28 @@ namespace kovra::server {
 
 namespace {
 
+// A manual movement's keys as the stock movement dialog labels them.
+namespace field {
+constexpr Field productId{"product_id", "Produto"};
+constexpr Field kind{"kind", "Tipo de movimentação"};
+constexpr Field quantity{"quantity", "Quantidade"};
+constexpr Field note{"note", "Observação"};
+} // namespace field
+
 void record(Call& c) {
     requireModule(c, "inventory", "acessar o estoque");
     requirePermission(c, "inventory.manage", "movimentar o estoque");
     Json body = c.body();
     BodyReader in(body);
-    int64_t productId = in.id("product_id");
-    std::string kind = in.text("kind", 20);
+    int64_t productId = in.id(field::productId);
+    std::string kind = in.text(field::kind, 20);
     if (kind != "entrada" && kind != "saida" && kind != "ajuste")
-        fail(422, "Tipo de movimentação inválido; use entrada, saida ou ajuste.");
-    int64_t quantity = in.decimal("quantity", kQuantityScale);
+        fail(422, "Tipo de movimentação inválido; escolha Entrada, Saída ou Definir saldo.");
+    int64_t quantity = in.decimal(field::quantity, kQuantityScale);
     if (kind == "ajuste" ? quantity < 0 : quantity <= 0)
         fail(422,
              kind == "ajuste" ? "O saldo não pode ser negativo." : "Informe uma quantidade maior que zero.");
-    std::string note = in.textOr("note", kShortText, "");
+    std::string note = in.textOr(field::note, kShortText, "");
     StockOutcome r = c.store.recordMovement(c.companyId(), c.me().id, productId, kind, quantity, note);
     if (r.result == StockResult::NotFound)
         fail(422, "Produto não encontrado.");
@@ -40,13 +48,13 @@ void list(Call& c) {
     if (c.http.has_param("product_id")) {
         productId = parseDecimalText(c.http.get_param_value("product_id"), 0);
         if (!productId)
-            fail(422, "Parâmetro product_id inválido.");
+            fail(422, "O filtro de produto é inválido.");
     }
     int limit = 1000;
     if (c.http.has_param("limit")) {
         auto l = parseDecimalText(c.http.get_param_value("limit"), 0);
         if (!l || *l < 1 || *l > 10000)
-            fail(422, "Parâmetro limit deve estar entre 1 e 10000.");
+            fail(422, "O limite de movimentações deve estar entre 1 e 10000.");
         limit = static_cast<int>(*l);
     }
     Json out = Json::array();

@@ -10,16 +10,28 @@ namespace {
 const char* const kOwnerOnly =
     "Seu perfil não permite gerenciar os acessos da equipe: somente o administrador.";
 
+// The user's keys as the user editor labels them.
+namespace field {
+constexpr Field username{"username", "Usuário"};
+constexpr Field initialPassword{"password", "Senha inicial"};
+constexpr Field newPassword{"password", "Nova senha"};
+constexpr Field active{"active", "Acesso ativo"};
+constexpr Field role{"role", "Perfil"};
+constexpr Field modules{"modules", "Módulos permitidos"};
+constexpr Field permissions{"permissions", "Permissões detalhadas"};
+} // namespace field
+
 bool contains(const std::vector<std::string>& v, const std::string& x) {
     return std::find(v.begin(), v.end(), x) != v.end();
 }
 
-std::vector<std::string> readCodes(const BodyReader& in, const char* key,
-                                   const std::vector<std::string>& allowed, const char* what) {
+// `unknown` leads the refusal of a code outside `allowed`, which follows it.
+std::vector<std::string> readCodes(const BodyReader& in, const Field& f,
+                                   const std::vector<std::string>& allowed, const char* unknown) {
     std::vector<std::string> out;
-    for (auto& code : in.textList(key, 64, 64)) {
+    for (auto& code : in.textList(f, 64, 64)) {
         if (!contains(allowed, code))
-            fail(422, std::string(what) + " desconhecido: " + code + ".");
+            fail(422, unknown + code + ".");
         if (!contains(out, code))
             out.push_back(code);
     }
@@ -27,17 +39,17 @@ std::vector<std::string> readCodes(const BodyReader& in, const char* key,
 }
 
 void readAccess(const BodyReader& in, User& u) {
-    u.role = in.text("role", 20);
+    u.role = in.text(field::role, 20);
     if (!contains(staffRoles(), u.role))
-        fail(422, "Perfil inválido; use technician, seller, stock ou custom.");
-    u.modules = readCodes(in, "modules", moduleCodes(), "Módulo");
+        fail(422, "Perfil inválido; escolha Técnico, Vendedor / atendente, Estoque ou Personalizado.");
+    u.modules = readCodes(in, field::modules, moduleCodes(), "Módulo desconhecido: ");
     if (u.modules.empty())
         fail(422, "Selecione ao menos um módulo.");
-    u.permissions = readCodes(in, "permissions", permissionCodes(), "Código de permissão");
+    u.permissions = readCodes(in, field::permissions, permissionCodes(), "Permissão desconhecida: ");
 }
 
-std::string readPassword(const BodyReader& in, const char* key, const char* tooShort) {
-    std::string password = in.text(key, 256);
+std::string readPassword(const BodyReader& in, const Field& f, const char* tooShort) {
+    std::string password = in.text(f, 256);
     if (utf8Length(password).value_or(0) < 8)
         fail(422, tooShort);
     return password;
@@ -56,7 +68,7 @@ void create(Call& c) {
     Json body = c.body();
     BodyReader in(body);
     User u;
-    u.username = asciiLower(trim(in.text("username", 64)));
+    u.username = asciiLower(trim(in.text(field::username, 64)));
     bool valid = u.username.size() >= 3 && std::all_of(u.username.begin(), u.username.end(), [](char ch) {
                      return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' ||
                             ch == '-' || ch == '@';
@@ -67,8 +79,8 @@ void create(Call& c) {
              "ou arroba.");
     readAccess(in, u);
     u.active = true;
-    u.passwordHash =
-        hashPassword(readPassword(in, "password", "A senha inicial precisa ter pelo menos 8 caracteres."));
+    u.passwordHash = hashPassword(
+        readPassword(in, field::initialPassword, "A senha inicial precisa ter pelo menos 8 caracteres."));
     try {
         u.id = c.store.createUser(c.companyId(), u);
     } catch (const ConflictError&) {
@@ -87,25 +99,25 @@ void update(Call& c) {
         fail(403, "Seu perfil não permite alterar o acesso do administrador por aqui.");
     Json body = c.body();
     BodyReader in(body);
-    if (in.has("role") || in.has("modules") || in.has("permissions")) {
+    if (in.has(field::role) || in.has(field::modules) || in.has(field::permissions)) {
         User next = *u;
-        if (!in.has("role"))
-            body["role"] = u->role;
-        if (!in.has("modules"))
-            body["modules"] = u->modules;
-        if (!in.has("permissions"))
-            body["permissions"] = u->permissions;
+        if (!in.has(field::role))
+            body[field::role.key] = u->role;
+        if (!in.has(field::modules))
+            body[field::modules.key] = u->modules;
+        if (!in.has(field::permissions))
+            body[field::permissions.key] = u->permissions;
         readAccess(BodyReader(body), next);
         u->role = next.role;
         u->modules = next.modules;
         u->permissions = next.permissions;
     }
-    if (in.has("active"))
-        u->active = in.boolean("active");
+    if (in.has(field::active))
+        u->active = in.boolean(field::active);
     std::optional<std::string> newHash;
-    if (!in.isNull("password"))
-        newHash =
-            hashPassword(readPassword(in, "password", "A nova senha precisa ter pelo menos 8 caracteres."));
+    if (!in.isNull(field::newPassword))
+        newHash = hashPassword(
+            readPassword(in, field::newPassword, "A nova senha precisa ter pelo menos 8 caracteres."));
     c.store.updateUser(c.companyId(), *u, newHash);
     c.json(200, userJson(*u));
 }

@@ -13,18 +13,43 @@ constexpr std::array<const char*, 6> kStatuses = {"Aberta",    "Em andamento", "
 constexpr size_t kMaxPhotoBytes = 5 * 1024 * 1024;
 constexpr int kMaxPhotosPerOrder = 10;
 
+// The order's keys as the new-order form, the details dialog, the item and photo dialogs and the
+// technician choice label them.
+namespace field {
+constexpr Field customerId{"customer_id", "Cliente"};
+constexpr Field equipmentId{"equipment_id", "Equipamento"};
+constexpr Field complaint{"complaint", "Problema relatado"};
+constexpr Field accompaniedItems{"accompanied_items", "Acompanha (itens recebidos junto)"};
+constexpr Field dueDate{"due_date", "Entrega prevista"};
+constexpr Field equipmentPassword{"equipment_password", "Senha do equipamento"};
+constexpr Field noPassword{"equipment_has_no_password", "Equipamento não possui senha"};
+constexpr Field observations{"observations", "Observações"};
+constexpr Field diagnosis{"diagnosis", "Diagnóstico"};
+constexpr Field solution{"solution", "Solução realizada"};
+constexpr Field laborCost{"labor_cost", "Mão de obra"};
+constexpr Field status{"status", "Status"};
+constexpr Field technician{"user_id", "Técnico"};
+constexpr Field part{"product_id", "Peça"};
+constexpr Field partQuantity{"quantity", "Quantidade usada"};
+constexpr Field service{"service_id", "Serviço"};
+constexpr Field serviceQuantity{"quantity", "Quantidade"};
+constexpr Field unitPrice{"unit_price", "Preço unitário (R$)"};
+constexpr Field filename{"filename", "Nome do arquivo"};
+constexpr Field mimeType{"mime_type", "Tipo da imagem"};
+constexpr Field photoData{"data_base64", "Foto"};
+} // namespace field
+
 std::optional<std::string> readDueDate(const BodyReader& in) {
-    auto due = in.optText("due_date", 10);
+    auto due = in.optText(field::dueDate, 10);
     if (due && !isValidDate(*due))
-        fail(422, "Data prevista inválida; use o formato AAAA-MM-DD.");
+        fail(422, fieldRefusal(field::dueDate, "deve ser uma data válida no formato AAAA-MM-DD."));
     return due;
 }
 
 void listOrders(Call& c) {
     requireModule(c, "work_orders", "acessar ordens de serviço");
     const User& u = c.me();
-    if (!can(u, "orders.view_all") && !can(u, "orders.view_assigned") && !can(u, "orders.view_own") &&
-        !can(u, "orders.create"))
+    if (!canListOrders(u))
         fail(403, "Seu perfil não permite ver ordens de serviço.");
     auto orders = c.store.orders(c.companyId(), orderScopeFor(u));
     std::string text;
@@ -45,22 +70,20 @@ void createOrder(Call& c) {
     Json body = c.body();
     BodyReader in(body);
     NewOrder o;
-    o.customerId = in.id("customer_id");
+    o.customerId = in.id(field::customerId);
     if (!c.store.customer(c.companyId(), o.customerId))
         fail(422, "Cliente não encontrado.");
-    o.equipmentId = in.optId("equipment_id");
+    o.equipmentId = in.optId(field::equipmentId);
     if (o.equipmentId) {
         auto e = c.store.equipment(c.companyId(), *o.equipmentId);
         if (!e || e->customerId != o.customerId)
             fail(422, "Equipamento não encontrado para este cliente.");
     }
-    o.complaint = in.textOr("complaint", kLongText, "");
-    o.accompaniedItems = in.textOr("accompanied_items", kLongText, "");
+    o.complaint = in.textOr(field::complaint, kLongText, "");
+    o.accompaniedItems = in.textOr(field::accompaniedItems, kLongText, "");
     o.dueDate = readDueDate(in);
-    o.equipmentHasNoPassword = in.has("equipment_has_no_password") && !in.isNull("equipment_has_no_password")
-                                   ? in.boolean("equipment_has_no_password")
-                                   : false;
-    o.equipmentPassword = in.optText("equipment_password", kShortText);
+    o.equipmentHasNoPassword = in.isNull(field::noPassword) ? false : in.boolean(field::noPassword);
+    o.equipmentPassword = in.optText(field::equipmentPassword, kShortText);
     if (o.equipmentHasNoPassword)
         o.equipmentPassword.reset();
     o.createdByUserId = c.me().id;
@@ -79,48 +102,47 @@ void patchOrder(Call& c) {
     Json body = c.body();
     BodyReader in(body);
     OrderPatch p;
-    auto textField = [&](const char* key, size_t max) { return in.textOr(key, max, ""); };
+    auto textField = [&](const Field& f, size_t max) { return in.textOr(f, max, ""); };
 
-    if (in.has("complaint") || in.has("due_date")) {
+    if (in.has(field::complaint) || in.has(field::dueDate)) {
         if (!canEditIntake(o, u))
             fail(403, "Seu perfil não permite editar o relato e o prazo desta OS.");
-        if (in.has("complaint"))
-            p.complaint = textField("complaint", kLongText);
-        if (in.has("due_date"))
+        if (in.has(field::complaint))
+            p.complaint = textField(field::complaint, kLongText);
+        if (in.has(field::dueDate))
             p.dueDate = readDueDate(in);
     }
-    if (in.has("accompanied_items") || in.has("observations")) {
-        if (!canEditIntake(o, u) && !canEditTechnical(o, u))
+    if (in.has(field::accompaniedItems) || in.has(field::observations)) {
+        if (!canEditSharedTexts(o, u))
             fail(403, "Seu perfil não permite editar esta OS.");
-        if (in.has("accompanied_items"))
-            p.accompaniedItems = textField("accompanied_items", kLongText);
-        if (in.has("observations"))
-            p.observations = textField("observations", kLongText);
+        if (in.has(field::accompaniedItems))
+            p.accompaniedItems = textField(field::accompaniedItems, kLongText);
+        if (in.has(field::observations))
+            p.observations = textField(field::observations, kLongText);
     }
-    if (in.has("diagnosis") || in.has("solution") || in.has("labor_cost")) {
+    if (in.has(field::diagnosis) || in.has(field::solution) || in.has(field::laborCost)) {
         if (!canEditTechnical(o, u))
             fail(403, "Seu perfil não permite editar diagnóstico e solução desta OS.");
-        if (in.has("diagnosis"))
-            p.diagnosis = textField("diagnosis", kLongText);
-        if (in.has("solution"))
-            p.solution = textField("solution", kLongText);
-        if (in.has("labor_cost")) {
-            int64_t cost = in.decimal("labor_cost", kMoneyScale);
+        if (in.has(field::diagnosis))
+            p.diagnosis = textField(field::diagnosis, kLongText);
+        if (in.has(field::solution))
+            p.solution = textField(field::solution, kLongText);
+        if (in.has(field::laborCost)) {
+            int64_t cost = in.decimal(field::laborCost, kMoneyScale);
             if (cost < 0)
                 fail(422, "O custo de mão de obra não pode ser negativo.");
             p.laborCost = cost;
         }
     }
-    if (in.has("equipment_password") || in.has("equipment_has_no_password")) {
-        if (!canReadPassword(o, u) || !canEditTechnical(o, u))
+    if (in.has(field::equipmentPassword) || in.has(field::noPassword)) {
+        if (!canEditPassword(o, u))
             fail(403, "Seu perfil não permite alterar a senha do equipamento.");
-        bool none = in.has("equipment_has_no_password") ? in.boolean("equipment_has_no_password")
-                                                        : o.equipmentHasNoPassword;
+        bool none = in.has(field::noPassword) ? in.boolean(field::noPassword) : o.equipmentHasNoPassword;
         p.equipmentHasNoPassword = none;
         if (none)
             p.equipmentPassword = std::optional<std::string>();
-        else if (in.has("equipment_password"))
-            p.equipmentPassword = in.optText("equipment_password", kShortText);
+        else if (in.has(field::equipmentPassword))
+            p.equipmentPassword = in.optText(field::equipmentPassword, kShortText);
     }
     c.store.updateOrder(c.companyId(), o.id, p);
     c.json(200, orderJson(*c.store.order(c.companyId(), o.id), u));
@@ -131,7 +153,7 @@ void changeStatus(Call& c) {
     if (!canChangeStatus(o, c.me()))
         fail(403, "Seu perfil não permite alterar o status desta OS.");
     Json body = c.body();
-    std::string status = BodyReader(body).text("status", 40);
+    std::string status = BodyReader(body).text(field::status, 40);
     if (std::find(kStatuses.begin(), kStatuses.end(), status) == kStatuses.end())
         fail(422, "Status inválido.");
     c.store.setOrderStatus(c.companyId(), o.id, status);
@@ -140,7 +162,8 @@ void changeStatus(Call& c) {
 
 void claim(Call& c) {
     WorkOrder o = visibleOrder(c, c.pathId(1));
-    requirePermission(c, "orders.claim", "assumir OS");
+    if (!canClaim(c.me()))
+        fail(403, "Seu perfil não permite assumir OS.");
     if (o.status == "Cancelada")
         fail(422, "Uma OS cancelada não pode ser assumida.");
     if (o.assignedUserId || !c.store.claimOrder(c.companyId(), o.id, c.me().id))
@@ -150,13 +173,14 @@ void claim(Call& c) {
 
 void assign(Call& c) {
     WorkOrder o = visibleOrder(c, c.pathId(1));
-    if (!isOwner(c.me()))
+    if (!canAssign(c.me()))
         fail(403, "Seu perfil não permite atribuir técnicos; somente o administrador.");
     Json body = c.body();
     BodyReader in(body);
-    if (!in.has("user_id"))
-        fail(422, "O campo \"user_id\" é obrigatório (use null para deixar sem técnico).");
-    auto userId = in.optId("user_id");
+    if (!in.has(field::technician))
+        fail(422, fieldRefusal(field::technician,
+                               "é obrigatório; para deixar a OS sem técnico, escolha “Deixar sem técnico”."));
+    auto userId = in.optId(field::technician);
     if (userId) {
         auto t = c.store.user(c.companyId(), *userId);
         if (!t || !t->active || t->role != "technician")
@@ -179,11 +203,11 @@ void addItem(Call& c) {
     Json body = c.body();
     BodyReader in(body);
     int64_t itemId = 0;
-    if (!in.isNull("product_id")) {
+    if (!in.isNull(field::part)) {
         requireModule(c, "inventory", "usar peças do estoque");
         requirePermission(c, "inventory.view", "consultar o estoque");
-        int64_t productId = in.id("product_id");
-        int64_t quantity = in.decimal("quantity", kQuantityScale);
+        int64_t productId = in.id(field::part);
+        int64_t quantity = in.decimal(field::partQuantity, kQuantityScale);
         if (quantity <= 0)
             fail(422, "Informe uma quantidade maior que zero.");
         StockOutcome r = c.store.bookPart(c.companyId(), o.id, productId, quantity, c.me().id);
@@ -199,14 +223,14 @@ void addItem(Call& c) {
             break;
         }
         itemId = r.id;
-    } else if (!in.isNull("service_id")) {
-        auto service = c.store.service(c.companyId(), in.id("service_id"));
+    } else if (!in.isNull(field::service)) {
+        auto service = c.store.service(c.companyId(), in.id(field::service));
         if (!service)
             fail(422, "Serviço não encontrado.");
         if (!service->active)
             fail(422, "Serviço inativo não pode ser usado em novas OS.");
-        int64_t quantity = in.decimal("quantity", kQuantityScale);
-        auto price = in.optDecimal("unit_price", kMoneyScale);
+        int64_t quantity = in.decimal(field::serviceQuantity, kQuantityScale);
+        auto price = in.optDecimal(field::unitPrice, kMoneyScale);
         if (quantity <= 0)
             fail(422, "Informe uma quantidade maior que zero.");
         if (price && *price < 0)
@@ -214,7 +238,7 @@ void addItem(Call& c) {
         itemId = c.store.addServiceItem(c.companyId(), o.id, *service, quantity,
                                         price.value_or(service->unitPrice), c.me().id);
     } else {
-        fail(422, "Informe \"product_id\" para uma peça ou \"service_id\" para um serviço.");
+        fail(422, "Escolha uma peça do estoque ou um serviço.");
     }
     auto item = c.store.orderItem(c.companyId(), o.id, itemId);
     c.json(201, Json{{"id", item->id},
@@ -260,13 +284,13 @@ void addPhoto(Call& c) {
     Json body = c.body();
     BodyReader in(body);
     Photo p;
-    p.filename = trim(in.text("filename", 255));
+    p.filename = trim(in.text(field::filename, 255));
     if (p.filename.empty())
         fail(422, "Informe o nome do arquivo da foto.");
-    in.optText("mime_type", 100);
-    const Json& data = body["data_base64"];
+    in.optText(field::mimeType, 100);
+    const Json& data = body[field::photoData.key];
     if (!data.is_string())
-        fail(422, "O campo \"data_base64\" deve ser um texto em base64.");
+        fail(422, fieldRefusal(field::photoData, "deve ser um texto em base64."));
     const auto& encoded = data.get_ref<const std::string&>();
     if (encoded.size() > (kMaxPhotoBytes + 2) / 3 * 4)
         fail(422, "A foto excede o limite de 5 MB.");
