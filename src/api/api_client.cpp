@@ -29,6 +29,46 @@ QByteArray charsetOf(const QByteArray& contentType) {
 
 } // namespace
 
+bool isTransportError(int code) {
+    // Qt's codes below 200 are failures of the connection (refused, closed before the whole body
+    // arrived, timed out, TLS) or of a proxy. The others stand for HTTP statuses (400 is even a
+    // "protocol" code), which carry a status and a body of their own.
+    return code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
+}
+
+QString transportErrorText(int code, const QString& qtText) {
+    // Qt's Portuguese catalogue has no text for some of the most common failures; the shop must
+    // still read what happened.
+    const auto untranslated = [&qtText](const char* english) {
+        return qtText.contains(QLatin1String(english), Qt::CaseInsensitive);
+    };
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+        if (untranslated("refused"))
+            return QStringLiteral("Conexão recusada pelo servidor.");
+        break;
+    case QNetworkReply::HostNotFoundError:
+        if (untranslated("not found"))
+            return QStringLiteral("Servidor não encontrado.");
+        break;
+    case QNetworkReply::TimeoutError:
+        if (untranslated("timed out") || untranslated("timeout"))
+            return QStringLiteral("Tempo de conexão esgotado.");
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        if (untranslated("handshake") || untranslated("SSL") || untranslated("TLS"))
+            return QStringLiteral("Falha na conexão segura (TLS) com o servidor.");
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        if (qtText.isEmpty() || untranslated("closed"))
+            return QStringLiteral("O servidor encerrou a conexão antes de responder por completo.");
+        break;
+    default:
+        break;
+    }
+    return qtText;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
@@ -133,15 +173,22 @@ QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional
         fail(QStringLiteral("A conexão com a API foi encerrada."));
     reply->deleteLater();
 
+    // A transport failure, also one after the status line arrived (the connection dropped while the
+    // body was read), ends the call with the HTTP client's own text, never as a decoding error.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw Error(reply->errorString());
+    if (!status.isValid() || isTransportError(reply->error()))
+        throw Error(transportErrorText(reply->error(), reply->errorString()));
+    const QByteArray bytes = reply->readAll();
+    // With an error status Qt reports the status, not the connection that closed mid-body.
+    if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        length.isValid() && bytes.size() < length.toLongLong())
+        throw Error(transportErrorText(QNetworkReply::RemoteHostClosedError, QString()));
 
-    const Json value = parseAnswer(reply->readAll(), reply->rawHeader(QByteArrayLiteral("Content-Type")));
+    Json value = parseAnswer(bytes, reply->rawHeader(QByteArrayLiteral("Content-Type")));
 
     const int code = status.toInt();
     if (code >= 200 && code <= 299)
-        co_return value;
+        co_return std::move(value);
     if (value.is_object() && value.contains("detail") && !value["detail"].is_null())
         fail(textForm(value["detail"]));
     fail(QStringLiteral("Erro HTTP %1").arg(code));

@@ -25,7 +25,8 @@ public:
     static constexpr auto usernameKey = "login_username";
 
     // `baseUrl.error` set: every request fails with that text.
-    ApiClient(BaseUrl baseUrl, CredentialVault& vault, PreferenceStore& preferences, QObject* parent = nullptr);
+    ApiClient(BaseUrl baseUrl, CredentialVault& vault, PreferenceStore& preferences,
+              QObject* parent = nullptr);
 
     // The decoded JSON answer; null when the answer has no body. Failures throw kd::Error: a refusal
     // of the backend as "Exception: " + its detail (or "Erro HTTP " + status), a transport failure
@@ -68,6 +69,13 @@ std::string decodeBody(const QByteArray& body, const QByteArray& contentType);
 
 // The JSON value of an answer body (null when empty); kd::Error when it does not decode or parse.
 Json parseAnswer(const QByteArray& body, const QByteArray& contentType);
+
+// Whether a QNetworkReply error code is a failure of the connection or the protocol (as opposed to
+// an HTTP refusal, which has a status and a body).
+bool isTransportError(int code);
+// The text shown for a transport failure: Qt's own (translated) text, or a Portuguese one where
+// Qt's catalogue left the common failures in English.
+QString transportErrorText(int code, const QString& qtText);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);

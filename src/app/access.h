@@ -11,6 +11,35 @@ inline constexpr auto moduleWorkOrders = "work_orders";
 inline constexpr auto moduleInventory = "inventory";
 inline constexpr auto moduleNfe = "nfe_cupom";
 
+// Permission codes, as the backend writes them.
+namespace permission {
+inline constexpr auto ordersViewAll = "orders.view_all";
+inline constexpr auto ordersViewAssigned = "orders.view_assigned";
+inline constexpr auto ordersViewOwn = "orders.view_own";
+inline constexpr auto ordersCreate = "orders.create";
+inline constexpr auto ordersEditIntake = "orders.edit_intake";
+inline constexpr auto ordersEditTechnical = "orders.edit_technical";
+inline constexpr auto ordersChangeStatus = "orders.change_status";
+inline constexpr auto ordersViewTechnical = "orders.view_technical";
+inline constexpr auto ordersViewItems = "orders.view_items";
+inline constexpr auto ordersManageItems = "orders.manage_items";
+inline constexpr auto ordersManagePhotos = "orders.manage_photos";
+inline constexpr auto ordersClaim = "orders.claim";
+inline constexpr auto ordersPasswordRead = "orders.password.read";
+inline constexpr auto ordersReassign = "orders.reassign";
+inline constexpr auto customersView = "customers.view";
+inline constexpr auto customersManage = "customers.manage";
+inline constexpr auto equipmentView = "equipment.view";
+inline constexpr auto equipmentManage = "equipment.manage";
+inline constexpr auto inventoryView = "inventory.view";
+inline constexpr auto inventoryManage = "inventory.manage";
+inline constexpr auto productsView = "products.view";
+inline constexpr auto productsManage = "products.manage";
+inline constexpr auto servicesView = "services.view";
+inline constexpr auto servicesManage = "services.manage";
+inline constexpr auto reportsView = "reports.view";
+} // namespace permission
+
 struct CodeLabel {
     const char* code;
     const char16_t* label;
@@ -18,37 +47,37 @@ struct CodeLabel {
 
 // The modules and the 25 permission codes with the labels the user editor shows.
 inline constexpr std::array<CodeLabel, 3> moduleCatalogue{{
-    {"work_orders", u"Ordens de serviço"},
-    {"inventory", u"Estoque"},
-    {"nfe_cupom", u"NF-e"},
+    {moduleWorkOrders, u"Ordens de serviço"},
+    {moduleInventory, u"Estoque"},
+    {moduleNfe, u"NF-e"},
 }};
 
 inline constexpr std::array<CodeLabel, 25> permissionCatalogue{{
-    {"orders.view_all", u"Ver todas as OS"},
-    {"orders.view_assigned", u"Ver atribuídas e fila sem técnico"},
-    {"orders.view_own", u"Ver OS criadas pelo próprio usuário"},
-    {"orders.create", u"Criar OS"},
-    {"orders.edit_intake", u"Editar relato e observações de entrada"},
-    {"orders.edit_technical", u"Editar diagnóstico e solução"},
-    {"orders.change_status", u"Alterar status"},
-    {"orders.view_technical", u"Consultar diagnóstico e solução"},
-    {"orders.view_items", u"Consultar peças e serviços da OS"},
-    {"orders.manage_items", u"Adicionar/remover peças e serviços"},
-    {"orders.manage_photos", u"Adicionar/remover fotos"},
-    {"orders.claim", u"Assumir OS sem técnico"},
-    {"orders.password.read", u"Consultar senha do equipamento"},
-    {"orders.reassign", u"Atribuir/reatribuir técnico"},
-    {"customers.view", u"Consultar clientes"},
-    {"customers.manage", u"Cadastrar/editar clientes"},
-    {"equipment.view", u"Consultar equipamentos"},
-    {"equipment.manage", u"Cadastrar/editar equipamentos"},
-    {"inventory.view", u"Consultar estoque"},
-    {"inventory.manage", u"Movimentar estoque"},
-    {"products.view", u"Consultar produtos"},
-    {"products.manage", u"Cadastrar/editar produtos"},
-    {"services.view", u"Consultar serviços"},
-    {"services.manage", u"Cadastrar/editar serviços"},
-    {"reports.view", u"Consultar relatórios"},
+    {permission::ordersViewAll, u"Ver todas as OS"},
+    {permission::ordersViewAssigned, u"Ver atribuídas e fila sem técnico"},
+    {permission::ordersViewOwn, u"Ver OS criadas pelo próprio usuário"},
+    {permission::ordersCreate, u"Criar OS"},
+    {permission::ordersEditIntake, u"Editar relato e observações de entrada"},
+    {permission::ordersEditTechnical, u"Editar diagnóstico e solução"},
+    {permission::ordersChangeStatus, u"Alterar status"},
+    {permission::ordersViewTechnical, u"Consultar diagnóstico e solução"},
+    {permission::ordersViewItems, u"Consultar peças e serviços da OS"},
+    {permission::ordersManageItems, u"Adicionar/remover peças e serviços"},
+    {permission::ordersManagePhotos, u"Adicionar/remover fotos"},
+    {permission::ordersClaim, u"Assumir OS sem técnico"},
+    {permission::ordersPasswordRead, u"Consultar senha do equipamento"},
+    {permission::ordersReassign, u"Atribuir/reatribuir técnico"},
+    {permission::customersView, u"Consultar clientes"},
+    {permission::customersManage, u"Cadastrar/editar clientes"},
+    {permission::equipmentView, u"Consultar equipamentos"},
+    {permission::equipmentManage, u"Cadastrar/editar equipamentos"},
+    {permission::inventoryView, u"Consultar estoque"},
+    {permission::inventoryManage, u"Movimentar estoque"},
+    {permission::productsView, u"Consultar produtos"},
+    {permission::productsManage, u"Cadastrar/editar produtos"},
+    {permission::servicesView, u"Consultar serviços"},
+    {permission::servicesManage, u"Cadastrar/editar serviços"},
+    {permission::reportsView, u"Consultar relatórios"},
 }};
 
 } // namespace kd

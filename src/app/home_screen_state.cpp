@@ -4,6 +4,7 @@
 #include "app/dialog_form.h"
 #include "app/tabs.h"
 #include "app/ui.h"
+#include "common/answers.h"
 #include "common/errors.h"
 
 #include <QPointer>
@@ -23,12 +24,10 @@ QSet<QString> textSet(const Json& value) {
     return out;
 }
 
-constexpr std::array<const char*, 4> orderViewPermissions{"orders.view_all", "orders.view_assigned",
-                                                          "orders.view_own", "orders.create"};
-
 } // namespace
 
-HomeScreenState::HomeScreenState(ApiClient* api, Ui& ui, QObject* parent) : QObject(parent), m_api(api), m_ui(ui) {
+HomeScreenState::HomeScreenState(ApiClient* api, Ui& ui, QObject* parent)
+    : QObject(parent), m_api(api), m_ui(ui) {
     // The client is a child so that, when the session goes away, running requests end after every
     // QPointer to the session has already been cleared.
     m_api->setParent(this);
@@ -69,29 +68,28 @@ bool HomeScreenState::can(const QString& code) const {
     return m_role == QLatin1String("owner") || m_permissions.contains(code);
 }
 
-bool HomeScreenState::hasModule(const QString& code) const { return m_modules.contains(code); }
+bool HomeScreenState::hasModule(const QString& code) const {
+    return m_modules.contains(code);
+}
+
+bool HomeScreenState::tabOpen(const TabInfo& tab) const {
+    if (tab.module && !hasModule(tab.module))
+        return false;
+    if (tab.anyPermission.empty())
+        return true;
+    for (const char* code : tab.anyPermission) {
+        if (can(code))
+            return true;
+    }
+    return false;
+}
 
 QList<int> HomeScreenState::availableTabIds() const {
-    const bool workOrders = hasModule(QString::fromLatin1(moduleWorkOrders));
-    bool anyOrderView = false;
-    for (const char* code : orderViewPermissions)
-        anyOrderView = anyOrderView || can(QString::fromLatin1(code));
-
     QList<int> ids;
-    if (workOrders && anyOrderView)
-        ids << OrdersTab;
-    if (workOrders && can(QStringLiteral("customers.view")))
-        ids << CustomersTab;
-    if (workOrders && can(QStringLiteral("equipment.view")))
-        ids << EquipmentTab;
-    if (hasModule(QString::fromLatin1(moduleInventory)) && can(QStringLiteral("products.view")))
-        ids << StockTab;
-    if (workOrders && can(QStringLiteral("services.view")))
-        ids << ServicesTab;
-    if (hasModule(QString::fromLatin1(moduleNfe)))
-        ids << InvoicesTab;
-    if (can(QStringLiteral("reports.view")))
-        ids << ReportsTab;
+    for (const auto& tab : tabTable()) {
+        if (tabOpen(tab))
+            ids << tab.id;
+    }
     return ids;
 }
 
@@ -113,13 +111,12 @@ void HomeScreenState::applyProfile(const Json& profile) {
     if (const auto tabs = availableTabIds(); !tabs.isEmpty())
         m_selectedTab = tabs.first();
 
-    if (hasModule(QString::fromLatin1(moduleInventory)))
+    if (hasModule(moduleInventory))
         m_reportType = QStringLiteral("Movimentações de estoque");
-    else if (hasModule(QString::fromLatin1(moduleNfe)))
+    else if (hasModule(moduleNfe))
         m_reportType = QStringLiteral("Notas fiscais de entrada");
     else
         m_reportType = QStringLiteral("Ordens de serviço");
-    emit reportSettingsChanged();
     emit sessionChanged();
 }
 
@@ -138,17 +135,21 @@ void HomeScreenState::resetProfile() {
 // --- start-up, loading, sign-in ---------------------------------------------------------------
 
 QCoro::Task<void> HomeScreenState::fetchProfile() {
+    QPointer<HomeScreenState> self(this);
+    const quint64 generation = m_generation;
     const Json profile = co_await m_api->request(QStringLiteral("/auth/me"));
-    if (!profile.is_object())
-        fail(QStringLiteral("Resposta inválida da API: o perfil não é um objeto JSON."));
-    applyProfile(profile);
+    if (!self || m_generation != generation)
+        co_return;
+    applyProfile(requireObject(profile, QStringLiteral("o perfil")));
 }
 
 QCoro::Task<void> HomeScreenState::initialize() {
     QPointer<HomeScreenState> self(this);
+    const quint64 generation = m_generation;
+    const auto current = [&self, this, generation] { return self && m_generation == generation; };
     try {
         co_await m_api->restore();
-        if (!self)
+        if (!current())
             co_return;
         setLoginUserText(m_api->savedUsername());
         if (!m_api->configError().isEmpty())
@@ -157,11 +158,11 @@ QCoro::Task<void> HomeScreenState::initialize() {
             bool rejected = false;
             try {
                 co_await fetchProfile();
-                if (!self)
+                if (!current())
                     co_return;
                 co_await load();
             } catch (const std::exception& error) {
-                if (!self)
+                if (!current())
                     co_return;
                 const QString text = errorText(error);
                 rejected = text.contains(QLatin1String("401"));
@@ -172,7 +173,7 @@ QCoro::Task<void> HomeScreenState::initialize() {
                 co_await m_api->clearToken();
         }
     } catch (const std::exception& error) {
-        if (!self)
+        if (!current())
             co_return;
         setLoadError(stripException(errorText(error)));
     }
@@ -184,47 +185,27 @@ QCoro::Task<void> HomeScreenState::initialize() {
 
 QCoro::Task<void> HomeScreenState::load() {
     QPointer<HomeScreenState> self(this);
+    const quint64 generation = m_generation;
     m_loading = true;
     m_loadError.reset();
     emit sessionChanged();
 
-    const bool workOrders = hasModule(QString::fromLatin1(moduleWorkOrders));
-    bool anyOrderView = false;
-    for (const char* code : orderViewPermissions)
-        anyOrderView = anyOrderView || can(QString::fromLatin1(code));
-
-    struct Source {
-        bool open;
-        const char* path;
-        const char* name;
-    };
-    const std::array<Source, 6> sources{{
-        {workOrders && anyOrderView, "/work-orders", "ordens de serviço"},
-        {workOrders && can(QStringLiteral("customers.view")), "/customers", "clientes"},
-        {workOrders && can(QStringLiteral("equipment.view")), "/equipment", "equipamentos"},
-        {hasModule(QString::fromLatin1(moduleInventory)) && can(QStringLiteral("products.view")), "/products",
-         "produtos"},
-        {workOrders && can(QStringLiteral("services.view")), "/services", "serviços"},
-        {hasModule(QString::fromLatin1(moduleNfe)), "/nfe/imports", "importações de NF-e"},
-    }};
-
-    // Every permitted request goes out at once; the answers are then taken in table order.
-    std::array<std::optional<QCoro::Task<Json>>, 6> requests;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (sources[i].open)
-            requests[i].emplace(m_api->request(QString::fromLatin1(sources[i].path)));
+    // Every list the profile opens is asked for at once; the answers are then taken in tab order.
+    std::array<std::optional<QCoro::Task<Json>>, listCount> requests;
+    for (const auto& tab : tabTable()) {
+        if (tab.path && tabOpen(tab))
+            requests.at(static_cast<size_t>(tab.id)).emplace(m_api->request(QString::fromLatin1(tab.path)));
     }
 
-    std::array<RecordList, 6> lists;
+    std::array<RecordList, listCount> lists;
     std::optional<QString> failure;
-    for (size_t i = 0; i < sources.size(); ++i) {
+    for (size_t i = 0; i < requests.size(); ++i) {
         if (!requests[i])
             continue;
         try {
             Json answer = co_await std::move(*requests[i]);
-            if (!answer.is_array())
-                fail(QStringLiteral("Resposta inválida da API: a lista de %1 não é um array JSON.")
-                         .arg(QString::fromUtf8(sources[i].name)));
+            requireArray(answer,
+                         QStringLiteral("a lista de ") + QString::fromUtf16(tabInfo(int(i)).listName));
             if (!failure) {
                 lists[i].reserve(answer.size());
                 for (auto& record : answer)
@@ -237,16 +218,14 @@ QCoro::Task<void> HomeScreenState::load() {
         if (!self)
             co_return;
     }
+    // Somebody signed in or out meanwhile: these lists belong to a session that has ended.
+    if (m_generation != generation)
+        co_return;
 
     if (failure) {
         m_loadError = failure;
     } else {
-        m_orders = std::move(lists[0]);
-        m_customers = std::move(lists[1]);
-        m_equipment = std::move(lists[2]);
-        m_products = std::move(lists[3]);
-        m_services = std::move(lists[4]);
-        m_nfeImports = std::move(lists[5]);
+        m_lists = std::move(lists);
         ++m_listsRevision;
         emit listsChanged();
     }
@@ -256,6 +235,7 @@ QCoro::Task<void> HomeScreenState::load() {
 
 QCoro::Task<void> HomeScreenState::reload() {
     QPointer<HomeScreenState> self(this);
+    const quint64 generation = m_generation;
     if (m_profileLoaded || !hasToken()) {
         co_await load();
         co_return;
@@ -266,11 +246,11 @@ QCoro::Task<void> HomeScreenState::reload() {
     bool rejected = false;
     try {
         co_await fetchProfile();
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
         co_await load();
     } catch (const std::exception& error) {
-        if (!self)
+        if (!self || m_generation != generation)
             co_return;
         const QString text = errorText(error);
         m_loading = false;
@@ -283,30 +263,34 @@ QCoro::Task<void> HomeScreenState::reload() {
 
 QCoro::Task<void> HomeScreenState::signIn() {
     QPointer<HomeScreenState> self(this);
+    // A new session begins: nothing started before it may change what it shows.
+    const quint64 generation = ++m_generation;
+    const auto current = [&self, this, generation] { return self && m_generation == generation; };
     m_signingIn = true;
     emit sessionChanged();
     try {
         co_await m_api->saveUsername(m_loginUserText);
         const Json body{{"username", m_loginUserText.trimmed().toStdString()},
                         {"password", m_loginPasswordText.toStdString()}};
-        const Json answer = co_await m_api->request(QStringLiteral("/auth/login"), QStringLiteral("POST"), body);
-        if (!self)
+        const Json answer =
+            co_await m_api->request(QStringLiteral("/auth/login"), QStringLiteral("POST"), body);
+        if (!current())
             co_return;
         const Json& token = field(answer, "access_token");
         if (!token.is_string())
             fail(QStringLiteral("Resposta inválida da API: o login não trouxe um token de acesso."));
         co_await m_api->saveToken(QString::fromStdString(token.get<std::string>()));
-        if (!self)
+        if (!current())
             co_return;
         applyProfile(answer);
         setLoadError(std::nullopt);
         co_await load();
     } catch (const std::exception& error) {
-        if (!self)
+        if (!current())
             co_return;
         message(stripException(errorText(error)));
     }
-    if (!self)
+    if (!current())
         co_return;
     m_signingIn = false;
     emit sessionChanged();
@@ -314,37 +298,47 @@ QCoro::Task<void> HomeScreenState::signIn() {
 
 QCoro::Task<void> HomeScreenState::signOut() {
     QPointer<HomeScreenState> self(this);
+    // Whatever is still running for the user who leaves changes nothing from here on.
+    ++m_generation;
+    const quint64 generation = m_generation;
     try {
         co_await m_api->clearToken();
     } catch (const std::exception& error) {
-        if (self)
+        if (self && m_generation == generation)
             message(stripException(errorText(error)));
     }
-    if (!self)
+    if (!self || m_generation != generation)
         co_return;
     resetProfile();
-    m_orders.clear();
-    m_customers.clear();
-    m_equipment.clear();
-    m_products.clear();
-    m_services.clear();
-    m_nfeImports.clear();
-    ++m_listsRevision;
+    clearLists();
     m_loadError.reset();
+    m_loading = false;
+    m_signingIn = false;
     m_selectedTab = 0;
-    emit listsChanged();
+    // On a shared shop computer the next person must not sign in as the one who left.
+    setLoginPasswordText(QString());
     emit sessionChanged();
 }
 
+void HomeScreenState::clearLists() {
+    for (auto& list : m_lists)
+        list.clear();
+    ++m_listsRevision;
+    emit listsChanged();
+}
+
 void HomeScreenState::prependEquipment(Json record) {
-    m_equipment.insert(m_equipment.begin(), std::move(record));
+    auto& equipment = m_lists.at(EquipmentTab);
+    equipment.insert(equipment.begin(), std::move(record));
     ++m_listsRevision;
     emit listsChanged();
 }
 
 // --- shared pieces ----------------------------------------------------------------------------
 
-void HomeScreenState::message(const QString& text) { m_ui.message(text); }
+void HomeScreenState::message(const QString& text) {
+    m_ui.message(text);
+}
 
 QCoro::Task<bool> HomeScreenState::formDialog(QList<FormField*> fields) {
     FieldsForm form(std::move(fields));
@@ -353,9 +347,15 @@ QCoro::Task<bool> HomeScreenState::formDialog(QList<FormField*> fields) {
 
 // --- QML entry points -------------------------------------------------------------------------
 
-void HomeScreenState::startSignIn() { signIn(); }
-void HomeScreenState::startSignOut() { signOut(); }
-void HomeScreenState::startReload() { reload(); }
+void HomeScreenState::startSignIn() {
+    signIn();
+}
+void HomeScreenState::startSignOut() {
+    signOut();
+}
+void HomeScreenState::startReload() {
+    reload();
+}
 
 void HomeScreenState::selectPosition(int position) {
     const auto ids = availableTabIds();
@@ -395,54 +395,67 @@ void HomeScreenState::runAction() {
 
 // --- what the screen shows --------------------------------------------------------------------
 
-QString HomeScreenState::title() const { return tabTitles().value(m_selectedTab); }
-QStringList HomeScreenState::tabTitleList() const { return tabTitles(); }
-
-bool HomeScreenState::primaryListsEmpty() const {
-    return m_orders.empty() && m_customers.empty() && m_products.empty() && m_services.empty() &&
-           m_nfeImports.empty();
+QString HomeScreenState::title() const {
+    return QString::fromUtf16(tabInfo(m_selectedTab).title);
 }
 
-QString HomeScreenState::contentState() const {
+bool HomeScreenState::primaryListsEmpty() const {
+    // The equipment list alone does not count: it is only ever shown beside its customers.
+    return orders().empty() && customers().empty() && products().empty() && services().empty() &&
+           nfeImports().empty();
+}
+
+ContentState HomeScreenState::contentState() const {
     if (!m_initialized)
-        return QStringLiteral("starting");
+        return Screen::Starting;
     if (!hasToken())
-        return QStringLiteral("signIn");
+        return Screen::SignIn;
     // Without a profile (the backend could not be reached at start) the user gets the error and a
     // way to retry, not the claim that no module is open to them.
     if (!m_profileLoaded)
-        return m_loading ? QStringLiteral("loading") : QStringLiteral("error");
+        return m_loading ? Screen::Loading : Screen::LoadError;
     if (availableTabIds().isEmpty())
-        return QStringLiteral("noModules");
+        return Screen::NoModules;
     if (m_loading && primaryListsEmpty())
-        return QStringLiteral("loading");
+        return Screen::Loading;
     if (m_loadError && primaryListsEmpty())
-        return QStringLiteral("error");
-    return QStringLiteral("tab");
+        return Screen::LoadError;
+    return Screen::TabContent;
 }
 
-bool HomeScreenState::railAllowed() const { return m_initialized && barAllowed(); }
+bool HomeScreenState::railAllowed() const {
+    return m_initialized && barAllowed();
+}
 
-bool HomeScreenState::barAllowed() const { return hasToken() && !availableTabIds().isEmpty(); }
+bool HomeScreenState::barAllowed() const {
+    return hasToken() && !availableTabIds().isEmpty();
+}
 
 namespace {
-QVariantList destinations(const QList<int>& ids, TabDestination (*make)(int)) {
+QVariantList destinations(const QList<int>& ids, bool rail) {
     QVariantList out;
     for (const int id : ids) {
-        const auto d = make(id);
-        out.append(QVariantMap{{QStringLiteral("tabId"), id},
-                               {QStringLiteral("label"), d.label},
-                               {QStringLiteral("icon"), d.icon},
-                               {QStringLiteral("selectedIcon"), d.selectedIcon}});
+        const TabInfo& tab = tabInfo(id);
+        out.append(
+            QVariantMap{{QStringLiteral("tabId"), id},
+                        {QStringLiteral("label"), QString::fromUtf16(rail ? tab.railLabel : tab.barLabel)},
+                        {QStringLiteral("icon"), QString::fromUtf16(tab.icon)},
+                        {QStringLiteral("selectedIcon"), QString::fromUtf16(tab.selectedIcon)}});
     }
     return out;
 }
 } // namespace
 
-QVariantList HomeScreenState::railEntries() const { return destinations(availableTabIds(), railDestination); }
-QVariantList HomeScreenState::barEntries() const { return destinations(availableTabIds(), barDestination); }
+QVariantList HomeScreenState::railEntries() const {
+    return destinations(availableTabIds(), true);
+}
+QVariantList HomeScreenState::barEntries() const {
+    return destinations(availableTabIds(), false);
+}
 
-int HomeScreenState::selectedPosition() const { return availableTabIds().indexOf(m_selectedTab); }
+int HomeScreenState::selectedPosition() const {
+    return availableTabIds().indexOf(m_selectedTab);
+}
 
 QString HomeScreenState::actionText() const {
     const auto* action = currentAction();

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "api/api_client.h"
+#include "app/tabs.h"
 #include "common/json.h"
 
 #include <QCoroTask>
-#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,31 +36,12 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString orderSearchText MEMBER m_orderSearchText NOTIFY orderSearchTextChanged)
     Q_PROPERTY(QString customerSearchText MEMBER m_customerSearchText NOTIFY customerSearchTextChanged)
     Q_PROPERTY(QString equipmentSearchText MEMBER m_equipmentSearchText NOTIFY equipmentSearchTextChanged)
-    Q_PROPERTY(QString productSearchText MEMBER m_productSearchText NOTIFY productSearchTextChanged)
     Q_PROPERTY(QString serviceSearchText MEMBER m_serviceSearchText NOTIFY serviceSearchTextChanged)
-    Q_PROPERTY(QString invoiceSearchText MEMBER m_invoiceSearchText NOTIFY invoiceSearchTextChanged)
     Q_PROPERTY(QString orderStatusFilter MEMBER m_orderStatusFilter NOTIFY orderFiltersChanged)
     Q_PROPERTY(bool unassignedOnly MEMBER m_unassignedOnly NOTIFY orderFiltersChanged)
     Q_PROPERTY(bool overdueOnly MEMBER m_overdueOnly NOTIFY orderFiltersChanged)
 
-    // Report settings: kept across tab changes and sign-out.
-    Q_PROPERTY(QString reportInvoiceNumberText MEMBER m_reportInvoiceNumberText NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportType MEMBER m_reportType NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportSupplier MEMBER m_reportSupplier NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportStockFilter MEMBER m_reportStockFilter NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportProductSearchText MEMBER m_reportProductSearchText NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QDate reportStart MEMBER m_reportStart NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QDate reportEnd MEMBER m_reportEnd NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportMovementKind MEMBER m_reportMovementKind NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QVariant reportProductId MEMBER m_reportProductId NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportStatus MEMBER m_reportStatus NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QVariant reportCustomerId MEMBER m_reportCustomerId NOTIFY reportSettingsChanged)
-    Q_PROPERTY(QString reportOrderNumberText MEMBER m_reportOrderNumberText NOTIFY reportSettingsChanged)
-    Q_PROPERTY(bool reportBusy MEMBER m_reportBusy NOTIFY reportSettingsChanged)
-    Q_PROPERTY(bool reportPreviewing MEMBER m_reportPreviewing NOTIFY reportSettingsChanged)
-
     // Session state, redrawn on sessionChanged.
-    Q_PROPERTY(QStringList tabTitles READ tabTitleList CONSTANT)
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY sessionChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY sessionChanged)
     Q_PROPERTY(bool initialized READ initialized NOTIFY sessionChanged)
@@ -71,7 +53,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString loadError READ loadErrorText NOTIFY sessionChanged)
     Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY sessionChanged)
     Q_PROPERTY(QString title READ title NOTIFY sessionChanged)
-    Q_PROPERTY(QString contentState READ contentState NOTIFY sessionChanged)
+    Q_PROPERTY(kd::Screen::ContentState contentState READ contentState NOTIFY sessionChanged)
     Q_PROPERTY(bool railAllowed READ railAllowed NOTIFY sessionChanged)
     Q_PROPERTY(bool barAllowed READ barAllowed NOTIFY sessionChanged)
     Q_PROPERTY(QVariantList railEntries READ railEntries NOTIFY sessionChanged)
@@ -99,8 +81,16 @@ public:
 
     // --- permission tests ---------------------------------------------------------------------
     Q_INVOKABLE bool can(const QString& code) const;
+    bool can(const char* code) const { return can(QString::fromLatin1(code)); }
     Q_INVOKABLE bool hasModule(const QString& code) const;
+    bool hasModule(const char* code) const { return hasModule(QString::fromLatin1(code)); }
+    // Whether the profile opens the tab: its module, and one of its permissions.
+    bool tabOpen(const TabInfo& tab) const;
     QList<int> availableTabIds() const;
+
+    // Advanced by every sign-in and sign-out. An operation that began in an older generation changes
+    // nothing when it resumes (see Operation).
+    quint64 generation() const { return m_generation; }
 
     // --- shared screen pieces -----------------------------------------------------------------
     void message(const QString& text);
@@ -150,7 +140,7 @@ public:
     QString loadErrorText() const { return m_loadError.value_or(QString()); }
     bool hasLoadError() const { return m_loadError.has_value(); }
     QString title() const;
-    QStringList tabTitleList() const;
+    // The report kind the reports tab starts with, chosen by the profile's modules.
     const QString& reportType() const { return m_reportType; }
 
     QString loginUserText() const { return m_loginUserText; }
@@ -163,8 +153,8 @@ public:
     bool unassignedOnly() const { return m_unassignedOnly; }
     bool overdueOnly() const { return m_overdueOnly; }
 
-    // What the content area shows: "starting", "signIn", "noModules", "loading", "error" or "tab".
-    QString contentState() const;
+    // What the content area shows.
+    ContentState contentState() const;
     bool railAllowed() const;
     bool barAllowed() const;
     QVariantList railEntries() const;
@@ -173,12 +163,14 @@ public:
     QString actionText() const;
     QString actionIcon() const;
 
-    const RecordList& orders() const { return m_orders; }
-    const RecordList& customers() const { return m_customers; }
-    const RecordList& equipment() const { return m_equipment; }
-    const RecordList& products() const { return m_products; }
-    const RecordList& services() const { return m_services; }
-    const RecordList& nfeImports() const { return m_nfeImports; }
+    // The records loaded for a tab (empty for the reports).
+    const RecordList& records(Tab tab) const { return m_lists.at(static_cast<size_t>(tab)); }
+    const RecordList& orders() const { return records(OrdersTab); }
+    const RecordList& customers() const { return records(CustomersTab); }
+    const RecordList& equipment() const { return records(EquipmentTab); }
+    const RecordList& products() const { return records(StockTab); }
+    const RecordList& services() const { return records(ServicesTab); }
+    const RecordList& nfeImports() const { return records(InvoicesTab); }
     // Bumped whenever any of the six lists changes.
     quint64 listsRevision() const { return m_listsRevision; }
 
@@ -193,17 +185,15 @@ signals:
     void orderSearchTextChanged();
     void customerSearchTextChanged();
     void equipmentSearchTextChanged();
-    void productSearchTextChanged();
     void serviceSearchTextChanged();
-    void invoiceSearchTextChanged();
     void orderFiltersChanged();
-    void reportSettingsChanged();
 
 private:
     QCoro::Task<void> fetchProfile();
     void setLoadError(std::optional<QString> text);
     void resetProfile();
     bool primaryListsEmpty() const;
+    void clearLists();
     const TabAction* currentAction() const;
 
     ApiClient* m_api;
@@ -214,9 +204,7 @@ private:
     QString m_orderSearchText;
     QString m_customerSearchText;
     QString m_equipmentSearchText;
-    QString m_productSearchText;
     QString m_serviceSearchText;
-    QString m_invoiceSearchText;
     QString m_orderStatusFilter = QStringLiteral("Todos");
     bool m_unassignedOnly = false;
     bool m_overdueOnly = false;
@@ -236,26 +224,9 @@ private:
     QSet<QString> m_permissions;
     std::optional<QString> m_loadError;
     QString m_reportType = QStringLiteral("Movimentações de estoque");
-    QString m_reportInvoiceNumberText;
-    QString m_reportSupplier = QStringLiteral("Todos");
-    QString m_reportStockFilter = QStringLiteral("Todos os produtos");
-    QString m_reportProductSearchText;
-    QDate m_reportStart; // null date: none
-    QDate m_reportEnd;
-    QString m_reportMovementKind = QStringLiteral("Todas");
-    QVariant m_reportProductId; // invalid: none
-    QString m_reportStatus = QStringLiteral("Todos");
-    QVariant m_reportCustomerId;
-    QString m_reportOrderNumberText;
-    bool m_reportBusy = false;
-    bool m_reportPreviewing = false;
+    quint64 m_generation = 0;
 
-    RecordList m_orders;
-    RecordList m_customers;
-    RecordList m_equipment;
-    RecordList m_products;
-    RecordList m_services;
-    RecordList m_nfeImports;
+    std::array<RecordList, listCount> m_lists;
     quint64 m_listsRevision = 0;
 
     std::map<int, TabAction> m_tabActions;

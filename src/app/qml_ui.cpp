@@ -41,7 +41,7 @@ QCoro::Task<std::vector<PickedFile>> QmlUi::pickImages() {
     ImagePickerForm form;
     if (!co_await showDialog(&form))
         co_return std::vector<PickedFile>{};
-    co_return readPickedFiles(form.chosen());
+    co_return describePickedFiles(form.chosen());
 }
 
 DatePickerForm::DatePickerForm(QDate initial, QDate first, QDate last, QString helpText, QObject* parent)
@@ -49,8 +49,8 @@ DatePickerForm::DatePickerForm(QDate initial, QDate first, QDate last, QString h
       m_selected(qBound(first, initial, last)), m_helpText(std::move(helpText)) {}
 
 QString DatePickerForm::headline() const {
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(m_selected, QStringLiteral("ddd, MMM d"));
+    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+        .toString(m_selected, QStringLiteral("ddd, d 'de' MMM"));
 }
 
 bool DatePickerForm::selectable(int year, int month, int day) const {
@@ -66,8 +66,8 @@ void DatePickerForm::select(int year, int month, int day) {
 }
 
 QString DatePickerForm::monthTitle(int year, int month) const {
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
+    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+        .toString(QDate(year, month, 1), QStringLiteral("MMMM 'de' yyyy"));
 }
 
 ImagePickerForm::ImagePickerForm(QObject* parent) : DialogForm(QStringLiteral("ImagePickerDialog"), parent) {}
@@ -77,16 +77,13 @@ void ImagePickerForm::choose(const QList<QUrl>& files) {
     accept();
 }
 
-std::vector<PickedFile> readPickedFiles(const QList<QUrl>& files) {
+std::vector<PickedFile> describePickedFiles(const QList<QUrl>& files) {
     std::vector<PickedFile> out;
     out.reserve(static_cast<size_t>(files.size()));
     for (const QUrl& url : files) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QFileInfo info(path);
-        PickedFile picked{info.fileName(), info.size(), {}};
-        if (QFile file(path); file.open(QIODevice::ReadOnly))
-            picked.bytes = file.readAll();
-        out.push_back(std::move(picked));
+        out.push_back(PickedFile{info.fileName(), info.size(), {}, path});
     }
     return out;
 }

@@ -50,7 +50,7 @@ public:
     int selectedYear() const { return m_selected.year(); }
     int selectedMonth() const { return m_selected.month(); }
     int selectedDay() const { return m_selected.day(); }
-    // The chosen day as the picker's header writes it in US English ("Wed, Mar 5").
+    // The chosen day as the picker's header writes it in Brazilian Portuguese ("qua., 5 de mar.").
     QString headline() const;
     int firstYear() const { return m_first.year(); }
     int firstMonth() const { return m_first.month(); }
@@ -59,7 +59,7 @@ public:
 
     Q_INVOKABLE bool selectable(int year, int month, int day) const;
     Q_INVOKABLE void select(int year, int month, int day);
-    // "March 2025" for the month shown by the grid.
+    // "março de 2025" for the month shown by the grid.
     Q_INVOKABLE QString monthTitle(int year, int month) const;
 
 signals:
@@ -84,7 +84,7 @@ private:
     QList<QUrl> m_chosen;
 };
 
-// Name, size and content of local files, in the given order; content empty when unreadable.
-std::vector<PickedFile> readPickedFiles(const QList<QUrl>& files);
+// Name, size and path of local files, in the given order; nothing is read.
+std::vector<PickedFile> describePickedFiles(const QList<QUrl>& files);
 
 } // namespace kd

@@ -1,54 +1,56 @@
 #include "app/tabs.h"
 
-#include <array>
+#include "app/access.h"
+
 #include <stdexcept>
 
 namespace kd {
 
 namespace {
 
-struct TabTexts {
-    const char16_t* rail;
-    const char16_t* bar;
-    const char16_t* icon;
-    const char16_t* selectedIcon;
-};
+constexpr const char* orderViewers[] = {permission::ordersViewAll, permission::ordersViewAssigned,
+                                        permission::ordersViewOwn, permission::ordersCreate};
+constexpr const char* customerViewers[] = {permission::customersView};
+constexpr const char* equipmentViewers[] = {permission::equipmentView};
+constexpr const char* productViewers[] = {permission::productsView};
+constexpr const char* serviceViewers[] = {permission::servicesView};
+constexpr const char* reportViewers[] = {permission::reportsView};
 
-constexpr std::array<TabTexts, tabCount> tabs{{
-    {u"Ordens", u"OS", u"assignment", u"assignment"},
-    {u"Clientes", u"Clientes", u"people_outline", u"people"},
-    {u"Equipamentos", u"Equip.", u"devices_other", u"devices_other"},
-    {u"Estoque", u"Estoque", u"inventory_2", u"inventory_2"},
-    {u"Serviços", u"Serviços", u"handyman", u"handyman"},
-    {u"Histórico", u"Histórico", u"receipt_long", u"receipt_long"},
-    {u"Relatórios", u"Relatórios", u"bar_chart", u"bar_chart"},
+constexpr std::array<TabInfo, tabCount> table{{
+    {OrdersTab, u"Ordens", u"OS", u"assignment", u"assignment", u"Ordens de serviço", "/work-orders",
+     u"ordens de serviço", moduleWorkOrders, orderViewers},
+    {CustomersTab, u"Clientes", u"Clientes", u"people_outline", u"people", u"Clientes", "/customers",
+     u"clientes", moduleWorkOrders, customerViewers},
+    {EquipmentTab, u"Equipamentos", u"Equip.", u"devices_other", u"devices_other", u"Equipamentos",
+     "/equipment", u"equipamentos", moduleWorkOrders, equipmentViewers},
+    {StockTab, u"Estoque", u"Estoque", u"inventory_2", u"inventory_2", u"Estoque", "/products", u"produtos",
+     moduleInventory, productViewers},
+    {ServicesTab, u"Serviços", u"Serviços", u"handyman", u"handyman", u"Serviços", "/services", u"serviços",
+     moduleWorkOrders, serviceViewers},
+    {InvoicesTab,
+     u"Histórico",
+     u"Histórico",
+     u"receipt_long",
+     u"receipt_long",
+     u"Histórico de NF-e",
+     "/nfe/imports",
+     u"importações de NF-e",
+     moduleNfe,
+     {}},
+    {ReportsTab, u"Relatórios", u"Relatórios", u"bar_chart", u"bar_chart", u"Relatórios", nullptr, nullptr,
+     nullptr, reportViewers},
 }};
-
-const TabTexts& texts(int tabId) {
-    if (tabId < 0 || tabId >= tabCount)
-        throw std::invalid_argument("tab");
-    return tabs[static_cast<size_t>(tabId)];
-}
 
 } // namespace
 
-TabDestination railDestination(int tabId) {
-    const auto& t = texts(tabId);
-    return {QString::fromUtf16(t.rail), QString::fromUtf16(t.icon), QString::fromUtf16(t.selectedIcon)};
+const std::array<TabInfo, tabCount>& tabTable() {
+    return table;
 }
 
-TabDestination barDestination(int tabId) {
-    const auto& t = texts(tabId);
-    return {QString::fromUtf16(t.bar), QString::fromUtf16(t.icon), QString::fromUtf16(t.selectedIcon)};
-}
-
-const QStringList& tabTitles() {
-    static const QStringList titles{
-        QStringLiteral("Ordens de serviço"), QStringLiteral("Clientes"),          QStringLiteral("Equipamentos"),
-        QStringLiteral("Estoque"),           QStringLiteral("Serviços"),          QStringLiteral("Histórico de NF-e"),
-        QStringLiteral("Relatórios"),
-    };
-    return titles;
+const TabInfo& tabInfo(int tabId) {
+    if (tabId < 0 || tabId >= tabCount)
+        throw std::invalid_argument("tab");
+    return table[static_cast<size_t>(tabId)];
 }
 
 } // namespace kd

@@ -14,13 +14,19 @@ namespace kd {
 
 class DialogForm;
 
-// A file chosen in the platform picker: its name with extension, its size and its content
-// (empty when it could not be read).
+// A file chosen in the platform picker: its name with extension, its size, where it lies, and its
+// content once read (empty until then, or when it could not be read). The picker never reads a file:
+// the operation checks name and size first and reads only what passes (readPickedFile).
 struct PickedFile {
     QString name;
     qint64 size = 0;
     QByteArray bytes;
+    QString path;
 };
+
+// Fills `bytes` from `path`, reading at most `limit` bytes; a file that is unreadable, or larger
+// than the limit by now, is left empty.
+void readPickedFile(PickedFile& file, qint64 limit);
 
 // Everything an operation asks of the screen. The real window implements it with QML (QmlUi);
 // tests answer it from a script (ScriptedUi), so every behaviour runs headless.
@@ -42,7 +48,7 @@ public:
     virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                        QString helpText) = 0;
 
-    // The platform file picker for images, several at once, with their contents read; empty when
+    // The platform file picker for images, several at once, their contents not read yet; empty when
     // cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickImages() = 0;
 };

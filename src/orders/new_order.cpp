@@ -1,6 +1,8 @@
 #include "orders/new_order.h"
 
+#include "app/access.h"
 #include "app/home_screen_state.h"
+#include "app/operation.h"
 #include "app/tabs.h"
 #include "common/errors.h"
 #include "orders/new_order_form.h"
@@ -43,8 +45,9 @@ NewOrderController::NewOrderController(HomeScreenState& session, RegistryControl
     : QObject(&session), m_session(session), m_registry(registry), m_photos(std::move(photos)) {}
 
 void NewOrderController::registerAction() {
-    m_session.registerTabAction(OrdersTab, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"),
-                                            QStringLiteral("add"), [this] { startAddOrder(); }});
+    m_session.registerTabAction(OrdersTab,
+                                {QString::fromLatin1(permission::ordersCreate), QStringLiteral("Nova ordem"),
+                                 QStringLiteral("add"), [this] { startAddOrder(); }});
 }
 
 void NewOrderController::startAddOrder() {
@@ -52,51 +55,35 @@ void NewOrderController::startAddOrder() {
 }
 
 QCoro::Task<void> NewOrderController::addOrder() {
-    QPointer<NewOrderController> self(this);
-    if (!m_session.can(QStringLiteral("orders.create"))) {
+    if (!m_session.can(permission::ordersCreate)) {
         m_session.message(QStringLiteral("Seu perfil não permite criar OS."));
         co_return;
     }
+    Operation op(m_session, this, FailureText::whole());
     NewOrderForm form(m_session, this,
-                      {.manageCustomers = m_session.can(QStringLiteral("customers.manage")),
-                       .manageEquipment = m_session.can(QStringLiteral("equipment.manage"))});
+                      {.manageCustomers = m_session.can(permission::customersManage),
+                       .manageEquipment = m_session.can(permission::equipmentManage)});
     connect(&form, &NewOrderForm::messageRequested, this,
             [this](const QString& text) { m_session.message(text); });
-    const bool create = co_await m_session.ui().showDialog(&form);
-    if (!self || !create || !form.chosenCustomerId())
+    if (!co_await op.dialog(&form) || !form.chosenCustomerId())
         co_return;
 
     const Json body = form.body();
     const std::vector<PickedFile> photos = form.chosenPhotos();
-    Json answer;
-    std::optional<QString> failure;
-    try {
-        answer =
-            co_await m_session.api().request(QStringLiteral("/work-orders"), QStringLiteral("POST"), body);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    const auto answer = co_await op.request(QStringLiteral("/work-orders"), QStringLiteral("POST"), body);
+    if (!answer)
         co_return;
-    if (failure) {
-        m_session.message(*failure);
-        co_return;
-    }
 
     if (!photos.empty() && m_photos.upload) {
-        std::optional<QString> uploadFailure;
-        try {
-            co_await m_photos.upload(field(answer, "id"), photos);
-        } catch (const std::exception& error) {
-            uploadFailure = errorText(error);
-        }
-        if (!self)
+        Operation upload(
+            m_session, this,
+            FailureText::whole(QStringLiteral("A OS foi criada, mas houve falha ao enviar as fotos: ")));
+        if (const auto id = upload.integerId(*answer, QStringLiteral("a OS criada")))
+            co_await upload.attempt(m_photos.upload(*id, photos));
+        if (!op.alive())
             co_return;
-        if (uploadFailure)
-            m_session.message(QStringLiteral("A OS foi criada, mas houve falha ao enviar as fotos: ") +
-                              *uploadFailure);
     }
-    co_await m_session.load();
+    co_await op.reload();
 }
 
 // --- customer -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "orders/order_details_form.h"
 
+#include "app/access.h"
 #include "app/home_screen_state.h"
 #include "common/dates.h"
 #include "orders/due_dates.h"
@@ -32,14 +33,14 @@ OrderRights OrderRights::of(const Json& order, const HomeScreenState& session) {
     const bool creator = sameUser(field(order, "created_by_user_id"), session.userId());
     const bool assignedByName = technician && sameName(field(order, "assigned_username"), session.username());
     OrderRights rights;
-    rights.canEditIntake = can("orders.edit_intake") && creator && unassigned;
-    rights.canEditTechnical = assignedByName && can("orders.edit_technical");
-    rights.canViewTechnical = can("orders.view_technical");
-    rights.canManageItems = assignedByName && can("orders.manage_items");
-    rights.canManagePhotos = can("orders.manage_photos") &&
+    rights.canEditIntake = can(permission::ordersEditIntake) && creator && unassigned;
+    rights.canEditTechnical = assignedByName && can(permission::ordersEditTechnical);
+    rights.canViewTechnical = can(permission::ordersViewTechnical);
+    rights.canManageItems = assignedByName && can(permission::ordersManageItems);
+    rights.canManagePhotos = can(permission::ordersManagePhotos) &&
                              ((technician && sameUser(field(order, "assigned_user_id"), session.userId())) ||
                               (creator && unassigned));
-    rights.canReadPassword = assignedByName && can("orders.password.read");
+    rights.canReadPassword = assignedByName && can(permission::ordersPasswordRead);
     return rights;
 }
 
@@ -47,8 +48,8 @@ OrderDetailsForm::OrderDetailsForm(Json order, OrderRights rights, const HomeScr
                                    OrdersController* controller, QObject* parent)
     : DialogForm(QStringLiteral("OrderDetailsDialog"), parent), m_order(std::move(order)), m_rights(rights),
       m_controller(controller) {
-    m_technicianRow = session.isOwner() && session.can(QStringLiteral("orders.reassign"));
-    m_canClaim = session.can(QStringLiteral("orders.claim"));
+    m_technicianRow = session.isOwner() && session.can(permission::ordersReassign);
+    m_canClaim = session.can(permission::ordersClaim);
     m_complaintText = textOrEmpty(field(m_order, "complaint"));
     m_accompaniedItemsText = textOrEmpty(field(m_order, "accompanied_items"));
     m_passwordText = textOrEmpty(field(m_order, "equipment_password"));

@@ -28,6 +28,9 @@ PhotoSelection selectPhotos(std::vector<PickedFile> picked, int remaining) {
         out.messages << QStringLiteral("Você pode adicionar até %1 foto(s) nesta OS.").arg(remaining);
         out.accepted.resize(places);
     }
+    // Only now, with name and size checked, is anything read.
+    for (auto& file : out.accepted)
+        readPickedFile(file, photoSizeLimit);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "orders/orders_controller.h"
 
 #include "app/home_screen_state.h"
+#include "app/operation.h"
 #include "common/errors.h"
 #include "orders/due_dates.h"
 #include "orders/order_details_form.h"
@@ -39,47 +40,25 @@ const Json* OrdersController::orderAt(int sourceIndex) const {
 // --- status -------------------------------------------------------------------------------------
 
 QCoro::Task<void> OrdersController::changeStatus(Json order, QString status) {
-    QPointer<OrdersController> self(this);
-    std::optional<QString> failure;
+    Operation op(m_session, this);
     // Bodies are built before the co_await: g++ 12 cannot keep a braced list alive across it.
     const Json body{{"status", status.toStdString()}};
-    try {
-        co_await m_session.api().request(orderPath(field(order, "id"), QStringLiteral("/status")),
-                                         QStringLiteral("PATCH"), body);
-        if (!self)
-            co_return;
-        co_await m_session.load();
-    } catch (const std::exception& error) {
-        failure = stripException(errorText(error));
-    }
-    if (self && failure)
-        m_session.message(*failure);
+    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/status")),
+                             QStringLiteral("PATCH"), body))
+        co_return;
+    co_await op.reload();
 }
 
 // --- details dialog -----------------------------------------------------------------------------
 
 QCoro::Task<void> OrdersController::showOrder(Json order) {
-    QPointer<OrdersController> self(this);
-    Json record;
-    std::optional<QString> failure;
-    try {
-        record = co_await m_session.api().request(orderPath(field(order, "id")));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    Operation op(m_session, this, FailureText::whole());
+    auto record = co_await op.request(orderPath(field(order, "id")));
+    if (!record || !op.isObject(*record, QStringLiteral("a OS")))
         co_return;
-    if (failure) {
-        m_session.message(*failure);
-        co_return;
-    }
-    if (!record.is_object()) {
-        m_session.message(QStringLiteral("Exception: Resposta inválida da API: a OS não é um objeto JSON."));
-        co_return;
-    }
-    const OrderRights rights = OrderRights::of(record, m_session);
-    QPointer<OrderDetailsForm> form = new OrderDetailsForm(std::move(record), rights, m_session, this, this);
-    co_await m_session.ui().showDialog(form);
+    const OrderRights rights = OrderRights::of(*record, m_session);
+    QPointer<OrderDetailsForm> form = new OrderDetailsForm(std::move(*record), rights, m_session, this, this);
+    co_await op.dialog(form);
     if (form)
         form->deleteLater();
 }
@@ -87,48 +66,34 @@ QCoro::Task<void> OrdersController::showOrder(Json order) {
 QCoro::Task<void> OrdersController::saveOrder(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
-    QPointer<OrdersController> self(this);
+    Operation op(m_session, this, FailureText::whole());
     const Json body = form->saveBody();
-    const QString path = orderPath(field(form->shownOrder(), "id"));
-    std::optional<QString> failure;
-    try {
-        co_await m_session.api().request(path, QStringLiteral("PATCH"), body);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    if (!co_await op.request(orderPath(field(form->shownOrder(), "id")), QStringLiteral("PATCH"), body))
         co_return;
-    if (failure) {
-        m_session.message(*failure);
-        co_return;
-    }
     if (form && form->isOpen())
         form->accept();
-    co_await m_session.load();
+    co_await op.reload();
 }
 
 QCoro::Task<void> OrdersController::pickDueDay(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
+    Operation op(m_session, this);
     const QDate initial = form->dueDay().value_or(m_today());
-    const auto picked = co_await m_session.ui().pickDate(initial, QDate(2020, 1, 1), QDate(2100, 1, 1),
-                                                         QStringLiteral("Prazo previsto para entrega"));
-    if (form && picked)
+    const auto picked = co_await op.ui().pickDate(initial, QDate(2020, 1, 1), QDate(2100, 1, 1),
+                                                  QStringLiteral("Prazo previsto para entrega"));
+    if (op.alive() && form && picked)
         form->setDueDay(*picked);
 }
 
 QCoro::Task<void> OrdersController::refreshShownOrder(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
-    QPointer<OrdersController> self(this);
-    const QString path = orderPath(field(form->shownOrder(), "id"));
-    try {
-        const Json fresh = co_await m_session.api().request(path);
-        if (self && form)
-            form->mergeShownOrder(fresh);
-    } catch (const std::exception&) {
-        // The dialog keeps what it shows; the operation before already told the outcome.
-    }
+    // The dialog keeps what it shows when this fails: the operation before already told the outcome.
+    Operation op(m_session, this, FailureText::silent());
+    const auto fresh = co_await op.request(orderPath(field(form->shownOrder(), "id")));
+    if (fresh && op.isObject(*fresh, QStringLiteral("a OS")) && form)
+        form->mergeShownOrder(*fresh);
 }
 
 QCoro::Task<void> OrdersController::claimFromDialog(QPointer<OrderDetailsForm> form) {
@@ -152,13 +117,13 @@ QCoro::Task<void> OrdersController::reassignFromDialog(QPointer<OrderDetailsForm
 // --- photos -------------------------------------------------------------------------------------
 
 QCoro::Task<std::vector<PickedFile>> OrdersController::selectOrderPhotos(int remaining) {
-    QPointer<OrdersController> self(this);
-    auto picked = co_await m_session.ui().pickImages();
-    if (!self)
+    Operation op(m_session, this);
+    auto picked = co_await op.ui().pickImages();
+    if (!op.alive())
         co_return std::vector<PickedFile>{};
     PhotoSelection selection = selectPhotos(std::move(picked), remaining);
     for (const QString& text : selection.messages)
-        m_session.message(text);
+        op.message(text);
     co_return std::move(selection.accepted);
 }
 
@@ -177,117 +142,87 @@ QCoro::Task<void> OrdersController::uploadOrderPhotos(Json orderId, std::vector<
 QCoro::Task<void> OrdersController::addPhotos(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
-    QPointer<OrdersController> self(this);
+    Operation op(m_session, this,
+                 FailureText::whole(QStringLiteral("Não foi possível adicionar as fotos: ")));
     const Json id = field(form->shownOrder(), "id");
     const auto files = co_await selectOrderPhotos(freePhotoPlaces(form->shownOrder()));
-    if (!self || files.empty())
+    if (!op.alive() || files.empty())
         co_return;
-    std::optional<QString> failure;
-    try {
-        co_await uploadOrderPhotos(id, files);
-        if (!self)
-            co_return;
-        const Json fresh = co_await m_session.api().request(orderPath(id));
-        if (!self)
-            co_return;
-        if (form)
-            form->setPhotos(field(fresh, "photos"));
-        co_await m_session.load();
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (self && failure)
-        m_session.message(QStringLiteral("Não foi possível adicionar as fotos: ") + *failure);
+    if (!co_await op.attempt(uploadOrderPhotos(id, files)))
+        co_return;
+    const auto fresh = co_await op.request(orderPath(id));
+    if (!fresh || !op.isObject(*fresh, QStringLiteral("a OS")))
+        co_return;
+    if (form)
+        form->setPhotos(field(*fresh, "photos"));
+    co_await op.reload();
 }
 
 QCoro::Task<void> OrdersController::showOrderPhoto(Json orderId, Json photo) {
-    QPointer<OrdersController> self(this);
-    QImage image;
-    std::optional<QString> failure;
-    try {
-        const Json answer = co_await m_session.api().request(
-            orderPath(orderId, QStringLiteral("/photos/") + textForm(field(photo, "id"))));
-        const QString data = textOrEmpty(field(answer, "data_base64"));
-        const auto decoded =
-            QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            fail(QStringLiteral("A foto recebida não está em base64."));
-        // A payload that is no picture would open an empty dialog; say so instead.
-        if (!image.loadFromData(*decoded))
-            fail(QStringLiteral("A foto recebida não é uma imagem."));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível abrir a foto: ")));
+    const auto answer =
+        co_await op.request(orderPath(orderId, QStringLiteral("/photos/") + textForm(field(photo, "id"))));
+    if (!answer || !op.isObject(*answer, QStringLiteral("a foto")))
         co_return;
-    if (failure) {
-        m_session.message(QStringLiteral("Não foi possível abrir a foto: ") + *failure);
+    const auto decoded = QByteArray::fromBase64Encoding(textOrEmpty(field(*answer, "data_base64")).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        op.fail(QStringLiteral("A foto recebida não está em base64."));
+        co_return;
+    }
+    // A payload that is no picture would open an empty dialog; say so instead.
+    QImage image;
+    if (!image.loadFromData(*decoded)) {
+        op.fail(QStringLiteral("A foto recebida não é uma imagem."));
         co_return;
     }
     const Json& name = field(photo, "filename");
     PhotoForm form(name.is_null() ? QStringLiteral("Foto da OS") : textForm(name), image);
-    co_await m_session.ui().showDialog(&form);
+    co_await op.dialog(&form);
 }
 
 // --- assignment ---------------------------------------------------------------------------------
 
 QCoro::Task<void> OrdersController::claimWorkOrder(Json order) {
-    QPointer<OrdersController> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await m_session.api().request(orderPath(field(order, "id"), QStringLiteral("/claim")),
-                                         QStringLiteral("POST"), Json::object());
-        if (!self)
-            co_return;
-        co_await m_session.load();
-    } catch (const std::exception& error) {
-        failure = stripException(errorText(error));
-    }
-    if (!self)
+    Operation op(m_session, this);
+    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/claim")), QStringLiteral("POST"),
+                             Json::object()))
         co_return;
-    m_session.message(failure ? *failure
-                              : QStringLiteral("OS #") + textForm(field(order, "number")) +
-                                    QStringLiteral(" atribuída a você."));
+    if (!co_await op.reload())
+        co_return;
+    op.message(QStringLiteral("OS #") + textForm(field(order, "number")) +
+               QStringLiteral(" atribuída a você."));
 }
 
 QCoro::Task<void> OrdersController::reassignWorkOrder(Json order) {
-    QPointer<OrdersController> self(this);
-    std::optional<QString> failure;
-    try {
-        const Json users = co_await m_session.api().request(QStringLiteral("/users"));
-        if (!self)
+    Operation op(m_session, this);
+    const auto users = co_await op.request(QStringLiteral("/users"));
+    if (!users || !op.isArray(*users, QStringLiteral("a lista de usuários")))
+        co_return;
+    std::vector<qint64> technicians;
+    QStringList options{QStringLiteral("Deixar sem técnico")};
+    for (const auto& user : *users) {
+        if (field(user, "active") != Json(true) || field(user, "role") != Json("technician"))
+            continue;
+        const auto id = op.integerId(user, QStringLiteral("o técnico ") + textForm(field(user, "username")));
+        if (!id)
             co_return;
-        std::vector<Json> technicians;
-        QStringList options{QStringLiteral("Deixar sem técnico")};
-        if (users.is_array()) {
-            for (const auto& user : users) {
-                if (field(user, "active") == Json(true) && field(user, "role") == Json("technician")) {
-                    technicians.push_back(field(user, "id"));
-                    options << textForm(field(user, "username"));
-                }
-            }
-        }
-        ChoiceForm form(QStringLiteral("Atribuir técnico à OS #") + textForm(field(order, "number")),
-                        options);
-        const bool chosen = co_await m_session.ui().showDialog(&form);
-        if (!self || !chosen || form.chosen() < 0)
-            co_return;
-        const bool none = form.chosen() == 0;
-        const Json body{{"user_id", none ? Json() : technicians[static_cast<size_t>(form.chosen() - 1)]}};
-        co_await m_session.api().request(orderPath(field(order, "id"), QStringLiteral("/assignment")),
-                                         QStringLiteral("PATCH"), body);
-        if (!self)
-            co_return;
-        co_await m_session.load();
-        if (!self)
-            co_return;
-        m_session.message(none ? QStringLiteral("OS voltou para a fila sem técnico.")
-                               : QStringLiteral("Técnico atribuído à OS."));
-    } catch (const std::exception& error) {
-        failure = stripException(errorText(error));
+        technicians.push_back(*id);
+        options << textForm(field(user, "username"));
     }
-    if (self && failure)
-        m_session.message(*failure);
+    ChoiceForm form(QStringLiteral("Atribuir técnico à OS #") + textForm(field(order, "number")), options);
+    if (!co_await op.dialog(&form) || form.chosen() < 0)
+        co_return;
+    const bool none = form.chosen() == 0;
+    const Json body{
+        {"user_id", none ? Json() : Json(technicians.at(static_cast<size_t>(form.chosen() - 1)))}};
+    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/assignment")),
+                             QStringLiteral("PATCH"), body))
+        co_return;
+    if (!co_await op.reload())
+        co_return;
+    op.message(none ? QStringLiteral("OS voltou para a fila sem técnico.")
+                    : QStringLiteral("Técnico atribuído à OS."));
 }
 
 // --- tracking -----------------------------------------------------------------------------------
@@ -303,24 +238,19 @@ QCoro::Task<QString> OrdersController::getTrackingUrl(Json order) {
 }
 
 QCoro::Task<void> OrdersController::shareOrderTracking(Json order) {
-    QPointer<OrdersController> self(this);
-    std::optional<QString> failure;
-    try {
-        const QString link = co_await getTrackingUrl(order);
-        if (!self)
-            co_return;
-        const QString text = trackingMessage(order, link);
-        const Json* customer = customerOf(order, m_session.customers());
-        const QString number = normalizePhone(customer ? textOrEmpty(field(*customer, "phone")) : QString());
-        if (number.isEmpty())
-            fail(QStringLiteral("Cadastre o telefone do cliente para abrir o WhatsApp."));
-        if (!m_session.ui().openUrl(whatsAppLink(number, text)))
-            fail(QStringLiteral("Não foi possível abrir o WhatsApp neste dispositivo."));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
+    Operation op(m_session, this,
+                 FailureText::whole(QStringLiteral("Não foi possível preparar o compartilhamento: ")));
+    const auto link = co_await op.attempt(getTrackingUrl(order));
+    if (!link)
+        co_return;
+    const Json* customer = customerOf(order, m_session.customers());
+    const QString number = normalizePhone(customer ? textOrEmpty(field(*customer, "phone")) : QString());
+    if (number.isEmpty()) {
+        op.fail(QStringLiteral("Cadastre o telefone do cliente para abrir o WhatsApp."));
+        co_return;
     }
-    if (self && failure)
-        m_session.message(QStringLiteral("Não foi possível preparar o compartilhamento: ") + *failure);
+    if (!op.ui().openUrl(whatsAppLink(number, trackingMessage(order, *link))))
+        op.fail(QStringLiteral("Não foi possível abrir o WhatsApp neste dispositivo."));
 }
 
 // --- QML entry points ---------------------------------------------------------------------------

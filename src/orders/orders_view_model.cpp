@@ -1,5 +1,6 @@
 #include "orders/orders_view_model.h"
 
+#include "app/access.h"
 #include "app/home_screen_state.h"
 #include "orders/due_dates.h"
 #include "orders/order_rules.h"
@@ -12,9 +13,9 @@ namespace {
 
 QString rightsSignature(const HomeScreenState& s) {
     return s.role() + u'|' + QString::number(s.userId().value_or(-1)) + u'|' +
-           QString::number(s.can(QStringLiteral("orders.claim"))) +
-           QString::number(s.can(QStringLiteral("orders.reassign"))) +
-           QString::number(s.can(QStringLiteral("orders.change_status")));
+           QString::number(s.can(permission::ordersClaim)) +
+           QString::number(s.can(permission::ordersReassign)) +
+           QString::number(s.can(permission::ordersChangeStatus));
 }
 
 bool isNullOrEmpty(const Json& value) {
@@ -25,7 +26,9 @@ bool isNullOrEmpty(const Json& value) {
 
 OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
     : QObject(parent), m_session(session), m_today(localToday),
-      m_model([this](const Json& order) { return searchValues(order); },
+      m_model({"badge", "title", "statusLine", "dueLabel", "dueStyle", "equipment", "complaint", "showClaim",
+               "showReassign", "showStatusMenu"},
+              [this](const Json& order) { return searchValues(order); },
               [this](const Json& order) { return card(order); }, this) {
     connect(&m_model, &RecordListModel::refreshed, this, &OrdersViewModel::countSearched);
     connect(&session, &HomeScreenState::listsChanged, this, &OrdersViewModel::reload);
@@ -41,8 +44,7 @@ OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
                 signature = now;
                 m_model.refresh();
             });
-    m_model.setFilter([this](const Json& order) {
-        const auto index = static_cast<size_t>(&order - m_model.records().data());
+    m_model.setFilter([this](size_t index) {
         const OrderFacts& facts = m_facts[index];
         const QString& status = m_session.orderStatusFilter();
         if (status != QLatin1String("Todos") && (facts.status < 0 || statusValues()[facts.status] != status))
@@ -166,7 +168,7 @@ QVariantList OrdersViewModel::chips() const {
             QStringLiteral("%1 (%2)").arg(value).arg(m_counts.byStatus[static_cast<size_t>(i)]),
             !flag && m_session.orderStatusFilter() == value);
     }
-    if (m_session.can(QStringLiteral("orders.claim")))
+    if (m_session.can(permission::ordersClaim))
         add(QStringLiteral("unassigned"), {}, QStringLiteral("Sem técnico (%1)").arg(m_counts.unassigned),
             m_session.unassignedOnly());
     add(QStringLiteral("overdue"), {}, QStringLiteral("Atrasadas (%1)").arg(m_counts.overdue),
@@ -239,11 +241,11 @@ QVariantMap OrdersViewModel::card(const Json& order) const {
         {QStringLiteral("dueStyle"), dueStyle},
         {QStringLiteral("equipment"), isNullOrEmpty(equipment) ? QString() : textForm(equipment)},
         {QStringLiteral("complaint"), isNullOrEmpty(complaint) ? QString() : textForm(complaint)},
-        {QStringLiteral("showClaim"), m_session.can(QStringLiteral("orders.claim")) && assignedId.is_null() &&
+        {QStringLiteral("showClaim"), m_session.can(permission::ordersClaim) && assignedId.is_null() &&
                                           status != QLatin1String("Cancelada")},
-        {QStringLiteral("showReassign"), owner && m_session.can(QStringLiteral("orders.reassign"))},
+        {QStringLiteral("showReassign"), owner && m_session.can(permission::ordersReassign)},
         {QStringLiteral("showStatusMenu"),
-         m_session.can(QStringLiteral("orders.change_status")) && (owner || assignedToMe)},
+         m_session.can(permission::ordersChangeStatus) && (owner || assignedToMe)},
     };
 }
 

@@ -25,10 +25,10 @@ ApplicationWindow {
 
     // The view of each tab, by tab id; a tab without a view yet shows an empty area.
     readonly property var tabViews: ({
-        0: ordersView,
-        1: customersView,
-        2: equipmentView,
-        4: servicesView
+        [Screen.OrdersTab]: ordersView,
+        [Screen.CustomersTab]: customersView,
+        [Screen.EquipmentTab]: equipmentView,
+        [Screen.ServicesTab]: servicesView
     })
 
     header: ToolBar {
@@ -133,15 +133,17 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: {
-                const state = session.contentState
-                if (state === "starting" || state === "loading")
+                switch (session.contentState) {
+                case Screen.Starting:
+                case Screen.Loading:
                     return progress
-                if (state === "signIn")
+                case Screen.SignIn:
                     return authView
-                if (state === "noModules")
+                case Screen.NoModules:
                     return noModules
-                if (state === "error")
+                case Screen.LoadError:
                     return errorCard
+                }
                 return window.tabViews[session.selectedTab] || emptyTab
             }
         }
@@ -158,12 +160,14 @@ ApplicationWindow {
         onClicked: session.runAction()
     }
 
+    // In the overlay, above every dialog and its dim, and clear of the bottom bar.
     Snackbar {
         id: snackbar
+        parent: Overlay.overlay
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
-        z: 10
+        anchors.bottomMargin: 16 + (window.footer.visible ? window.footer.height : 0)
+        z: 1000
     }
 
     DialogHost { id: dialogHost; anchors.fill: parent }

@@ -1,7 +1,9 @@
 #include "registry/registry_controller.h"
 
+#include "app/access.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
+#include "app/operation.h"
 #include "app/tabs.h"
 #include "app/ui.h"
 #include "common/errors.h"
@@ -96,13 +98,13 @@ const Json* RegistryController::ownerOf(const Json& record) const {
 }
 
 bool RegistryController::canManageCustomers() const {
-    return m_session.can(QStringLiteral("customers.manage"));
+    return m_session.can(permission::customersManage);
 }
 bool RegistryController::canManageEquipment() const {
-    return m_session.can(QStringLiteral("equipment.manage"));
+    return m_session.can(permission::equipmentManage);
 }
 bool RegistryController::canManageServices() const {
-    return m_session.can(QStringLiteral("services.manage"));
+    return m_session.can(permission::servicesManage);
 }
 
 QString RegistryController::servicesEmptyText() const {
@@ -111,32 +113,31 @@ QString RegistryController::servicesEmptyText() const {
 }
 
 void RegistryController::registerActions() {
-    m_session.registerTabAction(CustomersTab,
-                                {QStringLiteral("customers.manage"), QStringLiteral("Novo cliente"),
-                                 QStringLiteral("person_add"), [this] { startAddCustomer(); }});
+    m_session.registerTabAction(CustomersTab, {permission::customersManage, QStringLiteral("Novo cliente"),
+                                               QStringLiteral("person_add"), [this] { startAddCustomer(); }});
     m_session.registerTabAction(EquipmentTab,
-                                {QStringLiteral("equipment.manage"), QStringLiteral("Novo equipamento"),
+                                {permission::equipmentManage, QStringLiteral("Novo equipamento"),
                                  QStringLiteral("add"), [this] { startAddEquipment(); }});
-    m_session.registerTabAction(ServicesTab,
-                                {QStringLiteral("services.manage"), QStringLiteral("Novo serviço"),
-                                 QStringLiteral("add"), [this] { startNewService(); }});
+    m_session.registerTabAction(ServicesTab, {permission::servicesManage, QStringLiteral("Novo serviço"),
+                                              QStringLiteral("add"), [this] { startNewService(); }});
 }
 
 // --- customers --------------------------------------------------------------------------------
 
 QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     QPointer<RegistryController> self(this);
+    const quint64 generation = m_session.generation();
     const bool canManage = canManageCustomers();
     CustomerForm form(customer, canManage, m_session.equipment(), m_session.orders());
     const bool saved = co_await m_session.ui().showDialog(&form);
-    if (!self)
+    if (!self || m_session.generation() != generation)
         co_return;
 
     if (form.chosenOrder()) {
         const Json order = *form.chosenOrder();
         // Let the event that closed the dialog finish before the next dialog opens.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self)
+        if (!self || m_session.generation() != generation)
             co_return;
         if (m_openOrder)
             m_openOrder(order);
@@ -145,27 +146,15 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     if (!saved || !canManage)
         co_return;
 
-    std::optional<QString> failure;
-    try {
-        co_await m_session.api().request(idPath("/customers", customer), QStringLiteral("PATCH"),
-                                         form.body());
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível salvar o cliente: ")));
+    if (!co_await op.request(idPath("/customers", customer), QStringLiteral("PATCH"), form.body()))
         co_return;
-    if (failure) {
-        m_session.message(QStringLiteral("Não foi possível salvar o cliente: ") + *failure);
+    if (!co_await op.reload())
         co_return;
-    }
-    co_await m_session.load();
-    if (!self)
-        co_return;
-    m_session.message(QStringLiteral("Cadastro do cliente atualizado."));
+    op.message(QStringLiteral("Cadastro do cliente atualizado."));
 }
 
 QCoro::Task<void> RegistryController::addCustomer() {
-    QPointer<RegistryController> self(this);
     if (!canManageCustomers()) {
         m_session.message(QStringLiteral("Seu perfil não permite cadastrar clientes."));
         co_return;
@@ -183,60 +172,37 @@ QCoro::Task<void> RegistryController::addCustomer() {
                 [textsPtr, i, formField] { (*textsPtr)[i] = formField->text(); });
         fields << formField;
     }
-    const bool saved = co_await m_session.formDialog(fields);
-    if (!self || !saved)
+    Operation op(m_session, this, FailureText::whole());
+    FieldsForm form(std::move(fields));
+    if (!co_await op.dialog(&form))
         co_return;
 
     Json body = Json::object();
     const char* keys[] = {"name", "document", "phone", "email", "address"};
     for (qsizetype i = 0; i < labels.size(); ++i)
         body[keys[i]] = texts[i].toStdString();
-
-    std::optional<QString> failure;
-    try {
-        co_await m_session.api().request(QStringLiteral("/customers"), QStringLiteral("POST"), body);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    if (!co_await op.request(QStringLiteral("/customers"), QStringLiteral("POST"), body))
         co_return;
-    if (failure) {
-        m_session.message(*failure);
-        co_return;
-    }
-    co_await m_session.load();
+    co_await op.reload();
 }
 
 // --- equipment --------------------------------------------------------------------------------
 
 QCoro::Task<void> RegistryController::showEquipment(Json record) {
-    QPointer<RegistryController> self(this);
+    Operation op(m_session, this,
+                 FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
     EquipmentForm form(record, m_session.customers(), canManage);
-    const bool saved = co_await m_session.ui().showDialog(&form);
-    if (!self || !saved || !canManage)
+    if (!co_await op.dialog(&form) || !canManage)
         co_return;
-
-    std::optional<QString> failure;
-    try {
-        co_await m_session.api().request(idPath("/equipment", record), QStringLiteral("PATCH"), form.body());
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    if (!co_await op.request(idPath("/equipment", record), QStringLiteral("PATCH"), form.body()))
         co_return;
-    if (failure) {
-        m_session.message(QStringLiteral("Não foi possível salvar o equipamento: ") + *failure);
+    if (!co_await op.reload())
         co_return;
-    }
-    co_await m_session.load();
-    if (!self)
-        co_return;
-    m_session.message(QStringLiteral("Equipamento atualizado."));
+    op.message(QStringLiteral("Equipamento atualizado."));
 }
 
 QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optional<qint64> initialCustomerId) {
-    QPointer<RegistryController> self(this);
     if (!canManageEquipment()) {
         m_session.message(QStringLiteral("Seu perfil não permite cadastrar equipamentos."));
         co_return std::nullopt;
@@ -245,29 +211,18 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
         m_session.message(QStringLiteral("Cadastre um cliente primeiro."));
         co_return std::nullopt;
     }
+    Operation op(m_session, this, FailureText::whole());
     EquipmentForm form(m_session.customers(), initialCustomerId);
-    const bool saved = co_await m_session.ui().showDialog(&form);
-    if (!self || !saved)
+    if (!co_await op.dialog(&form))
         co_return std::nullopt;
 
     const Json body = form.body();
-    std::optional<qint64> id;
-    std::optional<QString> failure;
-    try {
-        const Json answer =
-            co_await m_session.api().request(QStringLiteral("/equipment"), QStringLiteral("POST"), body);
-        id = intValue(field(answer, "id"));
-        if (!id)
-            fail(QStringLiteral("Resposta inválida da API: o cadastro do equipamento não trouxe o id."));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    const auto answer = co_await op.request(QStringLiteral("/equipment"), QStringLiteral("POST"), body);
+    if (!answer)
         co_return std::nullopt;
-    if (failure) {
-        m_session.message(*failure);
+    const auto id = op.integerId(*answer, QStringLiteral("o equipamento cadastrado"));
+    if (!id)
         co_return std::nullopt;
-    }
 
     Json record = Json::object();
     record["id"] = *id;
@@ -276,75 +231,46 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
     record["notes"] = "";
     m_session.prependEquipment(std::move(record));
     // From the new-order form no reload: the form keeps its state and finds the record in front.
-    if (!initialCustomerId) {
-        co_await m_session.load();
-        if (!self)
-            co_return id;
-    }
+    if (!initialCustomerId)
+        co_await op.reload();
     co_return id;
 }
 
 // --- services ---------------------------------------------------------------------------------
 
 QCoro::Task<void> RegistryController::editService(std::optional<Json> service) {
-    QPointer<RegistryController> self(this);
     if (!canManageServices()) {
         m_session.message(QStringLiteral("Seu perfil não permite editar serviços."));
         co_return;
     }
+    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível salvar o serviço: ")));
     ServiceForm form(service);
     connect(&form, &ServiceForm::messageRequested, this,
             [this](const QString& text) { m_session.message(text); });
-    const bool saved = co_await m_session.ui().showDialog(&form);
-    if (!self || !saved)
+    if (!co_await op.dialog(&form))
         co_return;
     const auto body = form.body();
     if (!body) {
-        m_session.message(ServiceForm::invalidText);
+        op.message(ServiceForm::invalidText);
         co_return;
     }
-
-    std::optional<QString> failure;
-    try {
-        if (service)
-            co_await m_session.api().request(idPath("/services", *service), QStringLiteral("PATCH"), *body);
-        else
-            co_await m_session.api().request(QStringLiteral("/services"), QStringLiteral("POST"), *body);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    const QString path = service ? idPath("/services", *service) : QStringLiteral("/services");
+    if (!co_await op.request(path, service ? QStringLiteral("PATCH") : QStringLiteral("POST"), *body))
         co_return;
-    if (failure) {
-        m_session.message(QStringLiteral("Não foi possível salvar o serviço: ") + *failure);
+    if (!co_await op.reload())
         co_return;
-    }
-    co_await m_session.load();
-    if (!self)
-        co_return;
-    m_session.message(service ? QStringLiteral("Serviço atualizado.")
-                              : QStringLiteral("Serviço cadastrado."));
+    op.message(service ? QStringLiteral("Serviço atualizado.") : QStringLiteral("Serviço cadastrado."));
 }
 
 QCoro::Task<void> RegistryController::deactivateService(Json service) {
-    QPointer<RegistryController> self(this);
+    Operation op(m_session, this,
+                 FailureText::whole(QStringLiteral("Não foi possível desativar o serviço: ")));
     ServiceDeactivationForm form(service);
-    const bool confirmed = co_await m_session.ui().showDialog(&form);
-    if (!self || !confirmed)
+    if (!co_await op.dialog(&form))
         co_return;
-    std::optional<QString> failure;
-    try {
-        co_await m_session.api().request(idPath("/services", service), QStringLiteral("DELETE"));
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!self)
+    if (!co_await op.request(idPath("/services", service), QStringLiteral("DELETE")))
         co_return;
-    if (failure) {
-        m_session.message(QStringLiteral("Não foi possível desativar o serviço: ") + *failure);
-        co_return;
-    }
-    co_await m_session.load();
+    co_await op.reload();
 }
 
 // --- QML entry points -------------------------------------------------------------------------

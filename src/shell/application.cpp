@@ -2,6 +2,7 @@
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
+#include "app/tabs.h"
 #include "orders/orders_controller.h"
 #include "orders/new_order.h"
 #include "registry/registry_controller.h"
@@ -9,6 +10,7 @@
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QtQml/qqml.h>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -24,6 +26,8 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
     Q_UNUSED(styled);
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/KovraDunel/fonts/MaterialIcons-Regular.ttf")) < 0)
         qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
+    qmlRegisterUncreatableMetaObject(Screen::staticMetaObject, "KovraDunel", 1, 0, "Screen",
+                                     QStringLiteral("Screen holds only the tab and content enums."));
     engine.rootContext()->setContextProperty(QStringLiteral("session"), &session);
     engine.rootContext()->setContextProperty(QStringLiteral("qmlUi"), &ui);
     installControllers(engine, session);

@@ -3,6 +3,7 @@
 #include "api/stores.h"
 #include "shell/application.h"
 #include "app/home_screen_state.h"
+#include "app/language.h"
 #include "app/qml_ui.h"
 
 #include <QApplication>
@@ -14,9 +15,9 @@
 int main(int argc, char* argv[]) {
     // A QApplication, not a QGuiApplication: the print dialog is a widget.
     QApplication app(argc, argv);
-    // The only locale declared for the toolkit's own texts (date picker buttons); every text of the
-    // program itself is Brazilian Portuguese.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Everything the user reads is Brazilian Portuguese, Qt's own texts included.
+    if (!kd::useBrazilianPortuguese())
+        qWarning("Qt's Portuguese translations were not found; the toolkit's own texts stay in English.");
     QApplication::setApplicationName(QStringLiteral("Kovra Dunel"));
     QApplication::setOrganizationName(QStringLiteral("Kovra Dunel"));
     QApplication::setApplicationVersion(QStringLiteral(KOVRA_VERSION));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+
 using namespace kd;
 using namespace kd::test;
 
@@ -161,6 +165,86 @@ TEST(ApiClientTransport, ConnectionFailureCarriesQtText) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->isEmpty());
     EXPECT_FALSE(failure->startsWith(QLatin1String("Exception: "))) << failure->toStdString();
+    // The shop reads it in Portuguese.
+    EXPECT_FALSE(failure->contains(QLatin1String("refused"), Qt::CaseInsensitive)) << failure->toStdString();
+}
+
+// A server that sends a status line and headers promising a body, then drops the connection after
+// part of it.
+class DroppingServer {
+public:
+    explicit DroppingServer(QByteArray head, QByteArray partialBody) {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, head, partialBody] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, partialBody] {
+                socket->readAll();
+                socket->write(head + partialBody);
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+private:
+    QTcpServer server;
+};
+
+TEST(ApiClientTransport, ConnectionDroppedWhileTheBodyIsReadFailsWithTheTransportText) {
+    MemoryVault vault;
+    MemoryPreferenceStore preferences;
+    struct Case {
+        const char* label;
+        QByteArray head;
+        QByteArray partial;
+    };
+    const Case cases[] = {
+        {"2xx, part of the body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+         R"([{"id": 1}, {"id")"},
+        {"2xx, no byte of the body yet", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+         ""},
+        {"error status, part of the detail",
+         "HTTP/1.1 422 Unprocessable Entity\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n",
+         R"({"detail": "Nome)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        DroppingServer server(c.head, c.partial);
+        ApiClient api{BaseUrl{server.origin(), {}}, vault, preferences};
+        const auto failure = failureOf(api.request(QStringLiteral("/work-orders")));
+        ASSERT_TRUE(failure.has_value()) << "reported as success";
+        EXPECT_FALSE(failure->contains(QLatin1String("não é JSON"))) << failure->toStdString();
+        EXPECT_FALSE(failure->startsWith(QLatin1String("Exception: "))) << failure->toStdString();
+        EXPECT_FALSE(failure->isEmpty());
+    }
+}
+
+TEST(ApiClientTransport, CommonFailuresReadInPortuguese) {
+    struct Case {
+        QNetworkReply::NetworkError code;
+        const char* qtText;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {QNetworkReply::ConnectionRefusedError, "Connection refused", true},
+        {QNetworkReply::HostNotFoundError, "Host api.exemplo.com.br not found", true},
+        {QNetworkReply::TimeoutError, "Socket operation timed out", true},
+        {QNetworkReply::SslHandshakeFailedError, "SSL handshake failed", true},
+        {QNetworkReply::RemoteHostClosedError, "Remote host closed the connection", true},
+        {QNetworkReply::ConnectionRefusedError, "Conexão recusada", false}, // Qt's own translation stays
+        {QNetworkReply::NetworkSessionFailedError, "Network session error.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qtText);
+        const QString text = transportErrorText(c.code, QString::fromUtf8(c.qtText));
+        if (c.replaced) {
+            EXPECT_NE(text, QString::fromUtf8(c.qtText));
+            EXPECT_FALSE(text.isEmpty());
+        } else {
+            EXPECT_EQ(text, QString::fromUtf8(c.qtText));
+        }
+    }
 }
 
 TEST(ApiClientConfig, RefusedAddressFailsEveryRequest) {

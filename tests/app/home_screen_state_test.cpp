@@ -60,7 +60,7 @@ TEST_F(SessionTest, StartWithoutTokenAsksTheBackendNothing) {
     EXPECT_TRUE(backend.requests().empty());
     EXPECT_TRUE(session->initialized());
     EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_FALSE(session->loadError().has_value());
 }
 
@@ -70,7 +70,7 @@ TEST_F(SessionTest, StartWithStoredTokenRestoresTheSession) {
     serveLists();
     await(session->initialize());
     EXPECT_EQ(backend.requestsTo("GET", "/auth/me").at(0).header("Authorization"), "Bearer stored");
-    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->contentState(), Screen::TabContent);
     EXPECT_EQ(session->companyName(), QStringLiteral("Oficina Demo"));
     ASSERT_EQ(session->nfeImports().size(), 1u);
     EXPECT_EQ(session->nfeImports()[0]["from"], "/nfe/imports");
@@ -101,7 +101,7 @@ TEST_F(SessionTest, RejectedTokenIsForgottenOnlyWhenTheErrorNames401) {
         EXPECT_EQ(session->hasToken(), !c.forgotten);
         EXPECT_EQ(vault.values.contains(QStringLiteral("session_token")), !c.forgotten);
         EXPECT_EQ(session->loadErrorText(), c.loadError);
-        EXPECT_EQ(session->contentState(), c.forgotten ? QStringLiteral("signIn") : QStringLiteral("error"));
+        EXPECT_EQ(session->contentState(), c.forgotten ? Screen::SignIn : Screen::LoadError);
         EXPECT_TRUE(session->initialized());
     }
 }
@@ -111,7 +111,7 @@ TEST_F(SessionTest, UnreachableBackendShowsTheErrorCardAndRetryRecovers) {
     backend.json("GET", "/auth/me", R"({"detail": "Serviço indisponível"})", 502);
     await(session->initialize());
     // Not the "no module" text: the profile never arrived.
-    EXPECT_EQ(session->contentState(), QStringLiteral("error"));
+    EXPECT_EQ(session->contentState(), Screen::LoadError);
     EXPECT_EQ(session->loadErrorText(), QStringLiteral("Serviço indisponível"));
     EXPECT_TRUE(session->availableTabIds().isEmpty());
     EXPECT_TRUE(session->barAllowed() == false && session->railAllowed() == false);
@@ -119,7 +119,7 @@ TEST_F(SessionTest, UnreachableBackendShowsTheErrorCardAndRetryRecovers) {
     backend.json("GET", "/auth/me", ownerProfile);
     serveLists();
     await(session->reload());
-    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->contentState(), Screen::TabContent);
     EXPECT_EQ(session->orders().size(), 1u);
     EXPECT_FALSE(session->loadError().has_value());
 }
@@ -130,7 +130,7 @@ TEST_F(SessionTest, RetryWhoseProfileIsRejectedSignsOut) {
     await(session->initialize());
     backend.json("GET", "/auth/me", R"x({"detail": "Sessão expirada (401)"})x", 401);
     await(session->reload());
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_FALSE(vault.values.contains(QStringLiteral("session_token")));
 }
 
@@ -140,7 +140,7 @@ TEST_F(SessionTest, RefusedBackendAddressIsShownOnTheSignInCard) {
                       vault, preferences),
         ui);
     await(session->initialize());
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_TRUE(session->loadErrorText().startsWith(QStringLiteral("Endereço da API recusado")));
 }
 
@@ -148,7 +148,7 @@ TEST_F(SessionTest, UnavailableVaultAtStartIsReported) {
     vault.failure = QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files");
     await(session->initialize());
     EXPECT_EQ(session->loadErrorText(), vault.failure);
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
 }
 
 // --- profile --------------------------------------------------------------------------------------
@@ -320,7 +320,7 @@ TEST_F(SessionTest, OneFailedListLeavesAllSixAsTheyWere) {
                                  &session->products(), &session->services(), &session->nfeImports()})
             EXPECT_EQ(list->size(), 1u);
         // With lists on screen the tab stays visible; the error is not shown over it.
-        EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+        EXPECT_EQ(session->contentState(), Screen::TabContent);
     }
 }
 
@@ -329,14 +329,14 @@ TEST_F(SessionTest, ContentAreaPrecedence) {
     backend.json("GET", "/auth/me", ownerProfile);
     for (const auto& path : listPaths)
         backend.json("GET", path, "[]");
-    EXPECT_EQ(session->contentState(), QStringLiteral("starting"));
+    EXPECT_EQ(session->contentState(), Screen::Starting);
     await(session->initialize());
     // Signed in, nothing loaded: an empty tab, not a progress indicator.
-    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->contentState(), Screen::TabContent);
 
     backend.json("GET", "/products", R"({"detail": "falhou"})", 500);
     await(session->load());
-    EXPECT_EQ(session->contentState(), QStringLiteral("error")); // nothing loaded to show
+    EXPECT_EQ(session->contentState(), Screen::LoadError); // nothing loaded to show
 
     // Equipment alone does not count as something to show.
     for (const auto& path : listPaths)
@@ -346,7 +346,7 @@ TEST_F(SessionTest, ContentAreaPrecedence) {
     backend.json("GET", "/products", R"({"detail": "falhou"})", 500);
     await(session->load());
     EXPECT_EQ(session->equipment().size(), 1u);
-    EXPECT_EQ(session->contentState(), QStringLiteral("error"));
+    EXPECT_EQ(session->contentState(), Screen::LoadError);
 }
 
 // --- sign-in and sign-out -------------------------------------------------------------------------
@@ -368,7 +368,7 @@ TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
     await(session->signIn());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Usuário ou senha inválidos.")});
     EXPECT_EQ(preferences.values.value(QStringLiteral("login_username")), QStringLiteral("Dono"));
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_FALSE(session->signingIn());
 
     session->setLoginPasswordText(QStringLiteral(" s3nha "));
@@ -377,7 +377,7 @@ TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
     EXPECT_EQ(login.body, R"({"username":"Dono","password":" s3nha "})");
     EXPECT_EQ(vault.values.value(QStringLiteral("session_token")), QStringLiteral("new-token"));
     EXPECT_EQ(backend.requestsTo("GET", "/work-orders").at(0).header("Authorization"), "Bearer new-token");
-    EXPECT_EQ(session->contentState(), QStringLiteral("tab"));
+    EXPECT_EQ(session->contentState(), Screen::TabContent);
     EXPECT_EQ(session->username(), QStringLiteral("dono"));
     EXPECT_FALSE(session->requireProductPrice());
     EXPECT_EQ(ui.messages.size(), 1);
@@ -409,11 +409,11 @@ TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
         EXPECT_EQ(ui.messages, QStringList{c.message});
         EXPECT_FALSE(session->hasToken());
         EXPECT_TRUE(vault.values.isEmpty());
-        EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+        EXPECT_EQ(session->contentState(), Screen::SignIn);
     }
 }
 
-TEST_F(SessionTest, SignOutForgetsTheSessionButKeepsTextsAndFilters) {
+TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters) {
     storeToken();
     backend.json("GET", "/auth/me", ownerProfile);
     serveLists();
@@ -427,13 +427,15 @@ TEST_F(SessionTest, SignOutForgetsTheSessionButKeepsTextsAndFilters) {
     await(session->signOut());
     EXPECT_TRUE(backend.requests().empty()); // the backend is not told
     EXPECT_FALSE(vault.values.contains(QStringLiteral("session_token")));
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_EQ(session->role(), QStringLiteral("employee"));
     EXPECT_EQ(session->companyName(), QString());
     EXPECT_FALSE(session->userId().has_value());
     EXPECT_TRUE(session->orders().empty() && session->nfeImports().empty());
     EXPECT_EQ(session->selectedTab(), 0);
-    EXPECT_EQ(session->loginPasswordText(), QStringLiteral("digitada"));
+    // The typed password goes with the user who leaves; the name and the filters stay.
+    EXPECT_EQ(session->loginPasswordText(), QString());
+    EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
     EXPECT_EQ(session->orderSearchText(), QStringLiteral("tela"));
     EXPECT_TRUE(session->overdueOnly());
 
@@ -443,6 +445,66 @@ TEST_F(SessionTest, SignOutForgetsTheSessionButKeepsTextsAndFilters) {
     EXPECT_EQ(session->reportType(), QStringLiteral("Notas fiscais de entrada"));
     EXPECT_EQ(session->orderSearchText(), QStringLiteral("tela"));
     EXPECT_EQ(session->selectedTab(), 5);
+}
+
+// --- generations: nothing of one session reaches the next ---------------------------------------
+
+// Lists answered per token: the first user's arrive late, the second user's at once.
+class SessionHandOverTest : public SessionTest {
+protected:
+    void serveListsPerUser() {
+        for (const auto& path : listPaths) {
+            backend.on("GET", path, [path](const RecordedRequest& request) {
+                const bool first = request.header("Authorization") == "Bearer stored";
+                return FakeReply{200, R"([{"id": 1, "user": ")" + std::string(first ? "first" : "second") + R"("}])",
+                                 "application/json", first ? 400 : 0};
+            });
+        }
+    }
+    bool anyRecordOf(const char* user) const {
+        for (int tab = 0; tab < listCount; ++tab) {
+            for (const auto& record : session->records(Tab(tab))) {
+                if (record["user"] == user)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(SessionHandOverTest, ALoadEndingAfterSignOutLeavesTheListsEmpty) {
+    storeToken();
+    backend.json("GET", "/auth/me", ownerProfile);
+    serveListsPerUser();
+    await(session->initialize());
+    ASSERT_TRUE(anyRecordOf("first"));
+
+    auto reload = session->reload(); // "Atualizar": six slow answers on their way
+    await(session->signOut());       // "Sair" before they arrive
+    await(std::move(reload));
+    EXPECT_FALSE(anyRecordOf("first"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
+    EXPECT_FALSE(session->loading());
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(SessionHandOverTest, TheNextUserNeverSeesTheListsOfThePreviousOne) {
+    storeToken();
+    backend.json("GET", "/auth/me", ownerProfile);
+    serveListsPerUser();
+    await(session->initialize());
+
+    auto reload = session->reload();
+    await(session->signOut());
+    backend.json("POST", "/auth/login",
+                 R"({"access_token": "t2", "username": "tecnico", "role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})");
+    await(session->signIn()); // the second user's lists arrive first
+    ASSERT_TRUE(anyRecordOf("second"));
+    await(std::move(reload)); // then the first user's late answers
+    EXPECT_FALSE(anyRecordOf("first"));
+    EXPECT_TRUE(anyRecordOf("second"));
+    EXPECT_EQ(session->contentState(), Screen::TabContent);
+    EXPECT_FALSE(session->loading());
 }
 
 // --- shared pieces --------------------------------------------------------------------------------

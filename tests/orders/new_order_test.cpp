@@ -513,25 +513,37 @@ TEST_F(NewOrderTest, FailuresOfCreationAndOfThePhotos) {
     struct Case {
         const char* label;
         int createStatus;
+        const char* createBody;
         int photoStatus;
         QStringList messages;
         bool reloads;
+        size_t uploads;
     };
     const Case cases[] = {
-        {"order refused", 422, 200, {"Exception: Prazo inválido."}, false},
+        {"order refused", 422, R"({"detail": "Prazo inválido."})", 200, {"Exception: Prazo inválido."}, false, 0},
         {"photo refused",
          200,
+         R"({"id": 76})",
          413,
          {"A OS foi criada, mas houve falha ao enviar as fotos: Exception: Foto grande."},
-         true},
+         true,
+         1},
+        // Without an integer id the photos have nowhere to go: nothing is sent to ".../null/photos".
+        {"created order without id",
+         200,
+         R"({"id": null, "number": 9})",
+         200,
+         {"A OS foi criada, mas houve falha ao enviar as fotos: Exception: Resposta inválida da API: a OS criada "
+          "não tem um id inteiro."},
+         true,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         serveAll();
         ui.messages.clear();
-        backend.json("POST", "/work-orders",
-                     c.createStatus == 200 ? R"({"id": 76})" : R"({"detail": "Prazo inválido."})",
-                     c.createStatus);
+        backend.clearRequests();
+        backend.json("POST", "/work-orders", c.createBody, c.createStatus);
         backend.json("POST", "/work-orders/76/photos", R"({"detail": "Foto grande."})", c.photoStatus);
         ui.pickedImages.push_back(images(2));
         fillValidForm();
@@ -543,8 +555,8 @@ TEST_F(NewOrderTest, FailuresOfCreationAndOfThePhotos) {
         EXPECT_EQ(ui.messages, c.messages);
         EXPECT_EQ(backend.requestsTo("GET", "/customers").size(), c.reloads ? 1u : 0u);
         // The upload stops at the first failure.
-        EXPECT_EQ(backend.requestsTo("POST", "/work-orders/76/photos").size(),
-                  c.createStatus == 200 ? 1u : 0u);
+        EXPECT_EQ(backend.requestsTo("POST", "/work-orders/76/photos").size(), c.uploads);
+        EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/null/photos").empty());
     }
 }
 

@@ -183,10 +183,60 @@ TEST_F(OrdersOperationsTest, ReassignOffersActiveTechniciansAndSendsTheChoice) {
             EXPECT_EQ(ui.messages, QStringList{c.message});
         }
     }
-    backend.json("GET", "/users", R"({"detail": "Seu perfil não permite gerenciar usuários."})", 403);
-    ui.messages.clear();
-    await(controller->reassignWorkOrder(session->orders()[1]));
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Seu perfil não permite gerenciar usuários.")});
+}
+
+// A refusal, or an answer of the wrong shape, ends the reassignment with its text: no choice opens
+// and nothing is sent.
+TEST_F(OrdersOperationsTest, ReassignStopsOnRefusalsAndMalformedUsers) {
+    signIn(ownerJson, listedOrders);
+    struct Case {
+        int status;
+        const char* users;
+        QString message;
+    };
+    const Case cases[] = {
+        {403, R"({"detail": "Seu perfil não permite gerenciar usuários."})",
+         QStringLiteral("Seu perfil não permite gerenciar usuários.")},
+        {200, R"({"users": []})", QStringLiteral("Resposta inválida da API: a lista de usuários não é um array JSON.")},
+        {200, R"([{"id": "7", "username": "tecnico", "role": "technician", "active": true}])",
+         QStringLiteral("Resposta inválida da API: o técnico tecnico não tem um id inteiro.")},
+        {200, R"([{"username": "tecnico", "role": "technician", "active": true}])",
+         QStringLiteral("Resposta inválida da API: o técnico tecnico não tem um id inteiro.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.users);
+        backend.clearRequests();
+        ui.messages.clear();
+        ui.dialogsShown.clear();
+        backend.json("GET", "/users", c.users, c.status);
+        await(controller->reassignWorkOrder(session->orders()[1]));
+        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_TRUE(ui.dialogsShown.isEmpty());
+        EXPECT_EQ(requestLines(), std::vector<std::string>{"GET /users"});
+    }
+}
+
+// An operation that outlives a sign-out changes nothing: no message, no reload, for the next user.
+TEST_F(OrdersOperationsTest, OperationsEndingAfterSignOutStayQuiet) {
+    signIn(ownerJson, listedOrders);
+    backend.on("PATCH", "/work-orders/6/status", FakeReply{422, R"({"detail": "Status inválido."})", "application/json", 300});
+    backend.on("POST", "/work-orders/6/claim", FakeReply{200, "{}", "application/json", 300});
+    for (int refused = 0; refused < 2; ++refused) {
+        SCOPED_TRACE(refused);
+        backend.clearRequests();
+        ui.messages.clear();
+        auto running = refused ? controller->changeStatus(session->orders()[1], QStringLiteral("Concluída"))
+                               : controller->claimWorkOrder(session->orders()[1]);
+        await(session->signOut());
+        await(std::move(running));
+        EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_TRUE(backend.requestsTo("GET", "/work-orders").empty());
+        EXPECT_TRUE(session->orders().empty());
+        // Signed in again for the next round.
+        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        await(session->api().restore());
+        await(session->reload());
+    }
 }
 
 // Adding photos from the dialog: picking checks, sequential uploads, the new chips, the reload, and

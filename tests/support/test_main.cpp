@@ -1,3 +1,5 @@
+#include "app/language.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,5 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kovra Dunel Tests"));
     QApplication::setApplicationName(QStringLiteral("Kovra Dunel Tests"));
+    // The language of the program, so texts from Qt read as the shop reads them.
+    kd::useBrazilianPortuguese();
     return RUN_ALL_TESTS();
 }

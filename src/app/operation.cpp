@@ -1,0 +1,102 @@
+#include "app/operation.h"
+
+#include "app/dialog_form.h"
+#include "app/home_screen_state.h"
+#include "app/ui.h"
+#include "common/answers.h"
+#include "common/errors.h"
+
+namespace kd {
+
+QString FailureText::of(const QString& errorText) const {
+    return leadIn + (form == Stripped ? stripException(errorText) : errorText);
+}
+
+Operation::Operation(HomeScreenState& session, QObject* owner, FailureText failure)
+    : m_session(&session), m_owner(owner), m_failure(std::move(failure)), m_generation(session.generation()) {
+}
+
+bool Operation::alive() const {
+    return m_session && m_owner && m_session->generation() == m_generation;
+}
+
+Ui& Operation::ui() const {
+    return m_session->ui();
+}
+
+QCoro::Task<std::optional<Json>> Operation::request(QString path, QString method, std::optional<Json> body) {
+    if (!alive())
+        co_return std::nullopt;
+    co_return co_await attempt(m_session->api().request(std::move(path), std::move(method), std::move(body)));
+}
+
+QCoro::Task<bool> Operation::attempt(QCoro::Task<void> step) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        report(failure);
+        co_return false;
+    }
+    co_return alive();
+}
+
+bool Operation::isObject(const Json& value, const QString& what) {
+    if (const auto problem = notObject(value, what)) {
+        fail(*problem);
+        return false;
+    }
+    return alive();
+}
+
+bool Operation::isArray(const Json& value, const QString& what) {
+    if (const auto problem = notArray(value, what)) {
+        fail(*problem);
+        return false;
+    }
+    return alive();
+}
+
+std::optional<qint64> Operation::integerId(const Json& record, const QString& what) {
+    if (const auto problem = withoutIntegerId(record, what)) {
+        fail(*problem);
+        return std::nullopt;
+    }
+    if (!alive())
+        return std::nullopt;
+    return intValue(field(record, "id"));
+}
+
+QCoro::Task<bool> Operation::dialog(DialogForm* form) {
+    if (!alive())
+        co_return false;
+    const bool confirmed = co_await m_session->ui().showDialog(form);
+    co_return confirmed&& alive();
+}
+
+QCoro::Task<bool> Operation::reload() {
+    if (!alive())
+        co_return false;
+    co_await m_session->load();
+    co_return alive();
+}
+
+void Operation::fail(const QString& text) {
+    if (alive() && m_failure.form != FailureText::Silent)
+        m_session->message(m_failure.of(QStringLiteral("Exception: ") + text));
+}
+
+void Operation::report(std::exception_ptr error) {
+    if (alive() && m_failure.form != FailureText::Silent)
+        m_session->message(m_failure.of(errorText(error)));
+}
+
+void Operation::message(const QString& text) {
+    if (alive())
+        m_session->message(text);
+}
+
+} // namespace kd

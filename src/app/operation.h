@@ -1,0 +1,103 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace kd {
+
+class DialogForm;
+class HomeScreenState;
+class Ui;
+
+// How an operation tells the user that it failed: the error text whole (with its "Exception: ") or
+// with the first "Exception: " removed, after an optional lead-in ("Não foi possível salvar o
+// cliente: ").
+// Silent: the failure is not told (a refresh whose caller already told the outcome).
+struct FailureText {
+    enum Form { Stripped, Whole, Silent };
+    Form form = Stripped;
+    QString leadIn;
+
+    static FailureText stripped(QString leadIn = {}) { return {Stripped, std::move(leadIn)}; }
+    static FailureText whole(QString leadIn = {}) { return {Whole, std::move(leadIn)}; }
+    static FailureText silent() { return {Silent, {}}; }
+    QString of(const QString& errorText) const;
+};
+
+// One user action in progress. It sends the action's requests, reports a failure once in the form
+// the action names, and tells the caller whether to go on. The action stops quietly once its owner
+// (the controller or form that started it) is gone, or once somebody signed in or out since it
+// began: nothing of an older session may change the screen of a newer one.
+//
+//     Operation op(m_session, this, FailureText::whole("Não foi possível salvar o cliente: "));
+//     if (!co_await op.request(path, "PATCH", body)) co_return;
+//     if (!co_await op.reload()) co_return;
+//     op.message("Cadastro do cliente atualizado.");
+class Operation {
+public:
+    Operation(HomeScreenState& session, QObject* owner, FailureText failure = {});
+
+    // The owner and the session still exist and the session's generation has not moved.
+    bool alive() const;
+    HomeScreenState& session() const { return *m_session; }
+    Ui& ui() const;
+
+    // The answer of one request, or none after the failure was reported (or quietly when the
+    // operation is no longer alive when it ends).
+    QCoro::Task<std::optional<Json>> request(QString path, QString method = QStringLiteral("GET"),
+                                             std::optional<Json> body = std::nullopt);
+
+    // Awaits a step that fails by exception (a shared sub-operation), reporting its failure like a
+    // request's. True when it succeeded and the operation may go on.
+    QCoro::Task<bool> attempt(QCoro::Task<void> step);
+    template <typename T> QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> step) {
+        std::exception_ptr failure;
+        std::optional<T> value;
+        try {
+            value = co_await std::move(step);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            report(failure);
+            co_return std::nullopt;
+        }
+        if (!alive())
+            co_return std::nullopt;
+        co_return value;
+    }
+
+    // Shape checks of an answer before it is read; false after reporting the failure.
+    bool isObject(const Json& value, const QString& what);
+    bool isArray(const Json& value, const QString& what);
+    std::optional<qint64> integerId(const Json& record, const QString& what);
+
+    // Opens the dialog of `form` and waits for it; true when it was confirmed and the operation may
+    // go on.
+    QCoro::Task<bool> dialog(DialogForm* form);
+    // Reloads the six lists; true when the operation may go on afterwards. A failed reload is shown
+    // by the screen's error state, not by a message.
+    QCoro::Task<bool> reload();
+
+    // Reports a failure of the operation's own, with "Exception: " before `text` as the client's
+    // errors carry it, so the chosen form applies.
+    void fail(const QString& text);
+    void report(std::exception_ptr error);
+    // A message of the operation, shown only while it is alive.
+    void message(const QString& text);
+
+private:
+    QPointer<HomeScreenState> m_session;
+    QPointer<QObject> m_owner;
+    FailureText m_failure;
+    quint64 m_generation;
+};
+
+} // namespace kd

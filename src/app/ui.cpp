@@ -1,0 +1,19 @@
+#include "app/ui.h"
+
+#include <QFile>
+
+namespace kd {
+
+void readPickedFile(PickedFile& file, qint64 limit) {
+    if (!file.bytes.isEmpty() || file.path.isEmpty())
+        return;
+    QFile source(file.path);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    // One byte past the limit tells a file that grew since it was picked.
+    QByteArray bytes = source.read(limit + 1);
+    if (bytes.size() <= limit)
+        file.bytes = std::move(bytes);
+}
+
+} // namespace kd
