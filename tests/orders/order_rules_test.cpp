@@ -1,5 +1,9 @@
+#include "app/qml_ui.h"
 #include "orders/due_dates.h"
 #include "orders/order_rules.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,43 @@ TEST(PhotoRules, FormatSizeAndPlaces) {
     EXPECT_EQ(freePhotoPlaces(Json::object()), 10);
     EXPECT_EQ(freePhotoPlaces(Json{{"photos", Json::array({1, 2, 3, 4, 5, 6, 7, 8})}}), 2);
     EXPECT_EQ(freePhotoPlaces(Json{{"photos", Json(std::vector<int>(12, 1))}}), 0);
+}
+
+// Picked files are described, not read; a file is read only once its name and size passed, so a
+// huge file never reaches memory (or freezes the window).
+TEST(PhotoRules, OnlyFilesThatPassTheChecksAreRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto makeFile = [&dir](const QString& name, qint64 size) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        if (size > 0) {
+            file.write("x");
+            file.resize(size); // sparse: the size is real, the disk is not used
+        }
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    const QList<QUrl> urls{makeFile(QStringLiteral("small.jpg"), 1000),
+                           makeFile(QStringLiteral("huge.png"), 3LL * 1024 * 1024 * 1024),
+                           makeFile(QStringLiteral("notes.txt"), 10)};
+    auto described = describePickedFiles(urls);
+    ASSERT_EQ(described.size(), 3u);
+    for (const auto& file : described)
+        EXPECT_TRUE(file.bytes.isEmpty()) << file.name.toStdString();
+    EXPECT_EQ(described[1].size, 3LL * 1024 * 1024 * 1024);
+
+    const auto selection = selectPhotos(std::move(described), 10);
+    ASSERT_EQ(selection.accepted.size(), 1u);
+    EXPECT_EQ(selection.accepted[0].name, QStringLiteral("small.jpg"));
+    EXPECT_EQ(selection.accepted[0].bytes.size(), 1000);
+    EXPECT_EQ(selection.messages,
+              (QStringList{QStringLiteral("huge.png excede o limite de 5 MB."),
+                           QStringLiteral("Formato não aceito: notes.txt. Use JPG, PNG ou WebP.")}));
+
+    // A file that grew past the limit after it was picked is not read either.
+    PickedFile grown{QStringLiteral("grown.jpg"), 10, {}, dir.filePath(QStringLiteral("huge.png"))};
+    readPickedFile(grown, photoSizeLimit);
+    EXPECT_TRUE(grown.bytes.isEmpty());
 }
 
 TEST(PhotoRules, MimeTypeAndUploadBody) {
