@@ -1,56 +1,21 @@
 #include "app/dialog_form.h"
-#include "app/home_screen_state.h"
 #include "common/qt_printers.h"
-#include "support/async.h"
-#include "support/fake_backend.h"
-#include "support/scripted_ui.h"
+#include "support/session_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QTest>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 using namespace kd;
 using namespace kd::test;
 
 namespace {
 
-const std::vector<std::string> listPaths{"/work-orders", "/customers", "/equipment",
-                                         "/products",    "/services",  "/nfe/imports"};
-
-const char* ownerProfile = R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "require_product_price": false, "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
-
-class SessionTest : public ::testing::Test {
+// A client whose last user was "maria".
+class SessionTest : public SessionFixture {
 protected:
     SessionTest() {
-        preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
-        session = std::make_unique<HomeScreenState>(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+        preferences.values.insert(QString::fromLatin1(ApiClient::usernameKey), QStringLiteral("maria"));
     }
-
-    void storeToken() { vault.values.insert(QStringLiteral("session_token"), QStringLiteral("stored")); }
-
-    // Every list answers one record naming its path.
-    void serveLists() {
-        for (const auto& path : listPaths)
-            backend.json("GET", path, R"([{"id": 1, "from": ")" + path + R"("}])");
-    }
-
-    std::vector<std::string> requestedPaths() const {
-        std::vector<std::string> paths;
-        for (const auto& r : backend.requests())
-            paths.push_back(r.method + " " + r.path);
-        return paths;
-    }
-
-    FakeBackend backend;
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    ScriptedUi ui;
-    std::unique_ptr<HomeScreenState> session;
 };
 
 // --- start-up -------------------------------------------------------------------------------------
@@ -66,8 +31,8 @@ TEST_F(SessionTest, StartWithoutTokenAsksTheBackendNothing) {
 
 TEST_F(SessionTest, StartWithStoredTokenRestoresTheSession) {
     storeToken();
-    backend.json("GET", "/auth/me", ownerProfile);
-    serveLists();
+    backend.json("GET", "/auth/me", ownerProfile().dump());
+    serveLists(Lists::namingTheirPaths());
     await(session->initialize());
     EXPECT_EQ(backend.requestsTo("GET", "/auth/me").at(0).header("Authorization"), "Bearer stored");
     EXPECT_EQ(session->contentState(), Screen::TabContent);
@@ -84,7 +49,7 @@ TEST_F(SessionTest, RejectedTokenIsForgottenOnlyWhenTheErrorNames401) {
         QString loadError;
     };
     const Case cases[] = {
-        {401, "", true, {}},                                              // "Erro HTTP 401"
+        {401, "", true, {}}, // "Erro HTTP 401"
         {401, R"({"detail": "Sessão inválida ou expirada (401)."})", true, {}},
         {401, R"({"detail": "Token expirado"})", false, QStringLiteral("Token expirado")},
         {503, R"({"detail": "Manutenção"})", false, QStringLiteral("Manutenção")},
@@ -95,7 +60,7 @@ TEST_F(SessionTest, RejectedTokenIsForgottenOnlyWhenTheErrorNames401) {
         SCOPED_TRACE(c.body);
         vault.values.clear();
         storeToken();
-        session = std::make_unique<HomeScreenState>(new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+        startSession();
         backend.on("GET", "/auth/me", FakeReply{c.status, c.body});
         await(session->initialize());
         EXPECT_EQ(session->hasToken(), !c.forgotten);
@@ -116,8 +81,8 @@ TEST_F(SessionTest, UnreachableBackendShowsTheErrorCardAndRetryRecovers) {
     EXPECT_TRUE(session->availableTabIds().isEmpty());
     EXPECT_TRUE(session->barAllowed() == false && session->railAllowed() == false);
 
-    backend.json("GET", "/auth/me", ownerProfile);
-    serveLists();
+    backend.json("GET", "/auth/me", ownerProfile().dump());
+    serveLists(Lists::namingTheirPaths());
     await(session->reload());
     EXPECT_EQ(session->contentState(), Screen::TabContent);
     EXPECT_EQ(session->orders().size(), 1u);
@@ -134,21 +99,29 @@ TEST_F(SessionTest, RetryWhoseProfileIsRejectedSignsOut) {
     EXPECT_FALSE(vault.values.contains(QStringLiteral("session_token")));
 }
 
-TEST_F(SessionTest, RefusedBackendAddressIsShownOnTheSignInCard) {
-    session = std::make_unique<HomeScreenState>(
-        new ApiClient(BaseUrl{{}, QStringLiteral("Endereço da API recusado (http://10.0.0.5): use https://.")},
-                      vault, preferences),
-        ui);
-    await(session->initialize());
-    EXPECT_EQ(session->contentState(), Screen::SignIn);
-    EXPECT_TRUE(session->loadErrorText().startsWith(QStringLiteral("Endereço da API recusado")));
-}
-
-TEST_F(SessionTest, UnavailableVaultAtStartIsReported) {
-    vault.failure = QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files");
-    await(session->initialize());
-    EXPECT_EQ(session->loadErrorText(), vault.failure);
-    EXPECT_EQ(session->contentState(), Screen::SignIn);
+// A refused backend address or an unavailable vault stops the start before any request, and the
+// sign-in card tells why.
+TEST_F(SessionTest, StartFailuresBeforeAnyRequestAreShownOnTheSignInCard) {
+    struct Case {
+        const char* label;
+        QString addressError;
+        QString vaultFailure;
+    };
+    const Case cases[] = {
+        {"refused address", QStringLiteral("Endereço da API recusado (http://10.0.0.5): use https://."), {}},
+        {"vault unavailable",
+         {},
+         QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        vault.failure = c.vaultFailure;
+        startSession(c.addressError.isEmpty() ? BaseUrl{backend.origin(), {}} : BaseUrl{{}, c.addressError});
+        await(session->initialize());
+        EXPECT_EQ(session->contentState(), Screen::SignIn);
+        EXPECT_EQ(session->loadErrorText(), c.addressError.isEmpty() ? c.vaultFailure : c.addressError);
+        EXPECT_TRUE(backend.requests().empty());
+    }
 }
 
 // --- profile --------------------------------------------------------------------------------------
@@ -167,12 +140,34 @@ TEST_F(SessionTest, ProfileReadingRules) {
         {R"({"company_name": "Loja", "username": "ana", "user_id": 9, "role": "technician",
              "require_product_price": false, "require_product_fiscal_data": false,
              "modules": ["work_orders"], "permissions": ["orders.claim", 7]})",
-         "Loja", "ana", "technician", 9, false, false, {"work_orders"}, {"orders.claim", "7"}},
+         "Loja",
+         "ana",
+         "technician",
+         9,
+         false,
+         false,
+         {"work_orders"},
+         {"orders.claim", "7"}},
         {R"({"company_name": null, "username": null, "user_id": "9", "role": null,
              "require_product_price": null, "require_product_fiscal_data": 0,
              "modules": "work_orders", "permissions": {"a": 1}})",
-         "", "ana", "employee", 9, true, true, {}, {}},
-        {R"({"company_name": 42, "username": 7, "user_id": 3.0, "role": true})", "42", "7", "true", 9, true, true, {}, {}},
+         "",
+         "ana",
+         "employee",
+         9,
+         true,
+         true,
+         {},
+         {}},
+        {R"({"company_name": 42, "username": 7, "user_id": 3.0, "role": true})",
+         "42",
+         "7",
+         "true",
+         9,
+         true,
+         true,
+         {},
+         {}},
         {R"({})", "", "7", "employee", 9, true, true, {}, {}},
     };
     for (const auto& c : cases) {
@@ -201,13 +196,21 @@ TEST_F(SessionTest, TabsFollowModulesAndPermissions) {
         {R"({"role": "owner", "modules": ["inventory"]})", {3, 6}, 3, "Movimentações de estoque"},
         {R"({"role": "employee", "modules": ["nfe_cupom"]})", {5}, 5, "Notas fiscais de entrada"},
         {R"({"modules": [], "permissions": []})", {}, 5, "Ordens de serviço"}, // selection kept
-        {R"({"role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})", {0, 1, 2, 3, 4, 5, 6}, 0,
+        {R"({"role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})",
+         {0, 1, 2, 3, 4, 5, 6},
+         0,
          "Movimentações de estoque"},
         {R"({"modules": ["work_orders"], "permissions": ["orders.view_own", "equipment.view", "reports.view"]})",
-         {0, 2, 6}, 0, "Ordens de serviço"},
+         {0, 2, 6},
+         0,
+         "Ordens de serviço"},
         {R"({"modules": ["work_orders"], "permissions": ["customers.view", "products.view", "services.view"]})",
-         {1, 4}, 1, "Ordens de serviço"},
-        {R"({"modules": ["inventory"], "permissions": ["orders.view_all", "customers.view"]})", {}, 1,
+         {1, 4},
+         1,
+         "Ordens de serviço"},
+        {R"({"modules": ["inventory"], "permissions": ["orders.view_all", "customers.view"]})",
+         {},
+         1,
          "Movimentações de estoque"},
     };
     for (const auto& c : cases) {
@@ -247,7 +250,7 @@ TEST_F(SessionTest, LoadRequestsOnlyTheListsItsGatesOpen) {
         {R"({"modules": ["inventory"], "permissions": ["products.view"]})", {"/products"}},
         {R"({"role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})", listPaths},
     };
-    serveLists();
+    serveLists(Lists::namingTheirPaths());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
         backend.clearRequests();
@@ -263,8 +266,9 @@ TEST_F(SessionTest, LoadRequestsOnlyTheListsItsGatesOpen) {
         EXPECT_FALSE(session->loadError().has_value());
         EXPECT_FALSE(session->loading());
         const size_t requested = c.paths.size();
-        const size_t filled = session->orders().size() + session->customers().size() + session->equipment().size() +
-                              session->products().size() + session->services().size() + session->nfeImports().size();
+        const size_t filled = session->orders().size() + session->customers().size() +
+                              session->equipment().size() + session->products().size() +
+                              session->services().size() + session->nfeImports().size();
         EXPECT_EQ(filled, requested); // closed gates give empty lists
     }
 }
@@ -272,26 +276,27 @@ TEST_F(SessionTest, LoadRequestsOnlyTheListsItsGatesOpen) {
 TEST_F(SessionTest, TheSixRequestsAreInFlightTogether) {
     // Each answer waits until all six requests have arrived; sent one after another, the first would
     // give up and fail the load.
-    std::atomic<int> arrived{0};
+    std::mutex mutex;
+    std::condition_variable arrival;
+    int arrived = 0;
     for (const auto& path : listPaths) {
-        backend.on("GET", path, [&arrived](const RecordedRequest&) {
+        backend.on("GET", path, [&](const RecordedRequest&) {
+            std::unique_lock lock(mutex);
             ++arrived;
-            for (int i = 0; i < 500 && arrived.load() < 6; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return arrived.load() >= 6 ? FakeReply{200, "[]"} : FakeReply{500, R"({"detail": "sozinho"})"};
+            arrival.notify_all();
+            const bool together =
+                arrival.wait_for(lock, std::chrono::seconds(5), [&] { return arrived >= 6; });
+            return together ? FakeReply{200, "[]"} : FakeReply{500, R"({"detail": "sozinho"})"};
         });
     }
-    session->applyProfile(Json::parse(ownerProfile));
+    session->applyProfile(ownerProfile());
     await(session->load());
     EXPECT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
-    EXPECT_EQ(arrived.load(), 6);
+    EXPECT_EQ(arrived, 6);
 }
 
 TEST_F(SessionTest, OneFailedListLeavesAllSixAsTheyWere) {
-    storeToken();
-    backend.json("GET", "/auth/me", ownerProfile);
-    serveLists();
-    await(session->initialize());
+    signIn(ownerProfile(), Lists::namingTheirPaths());
     ASSERT_EQ(session->products().size(), 1u);
 
     struct Case {
@@ -310,9 +315,7 @@ TEST_F(SessionTest, OneFailedListLeavesAllSixAsTheyWere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        serveLists();
-        for (const auto& path : listPaths)
-            backend.json("GET", path, "[{\"id\": 1}, {\"id\": 2}]");
+        serveLists(Lists::allAnswering(R"([{"id": 1}, {"id": 2}])"));
         backend.on("GET", c.path, c.reply);
         await(session->load());
         EXPECT_EQ(session->loadErrorText(), c.error);
@@ -326,9 +329,8 @@ TEST_F(SessionTest, OneFailedListLeavesAllSixAsTheyWere) {
 
 TEST_F(SessionTest, ContentAreaPrecedence) {
     storeToken();
-    backend.json("GET", "/auth/me", ownerProfile);
-    for (const auto& path : listPaths)
-        backend.json("GET", path, "[]");
+    backend.json("GET", "/auth/me", ownerProfile().dump());
+    serveLists({});
     EXPECT_EQ(session->contentState(), Screen::Starting);
     await(session->initialize());
     // Signed in, nothing loaded: an empty tab, not a progress indicator.
@@ -339,9 +341,7 @@ TEST_F(SessionTest, ContentAreaPrecedence) {
     EXPECT_EQ(session->contentState(), Screen::LoadError); // nothing loaded to show
 
     // Equipment alone does not count as something to show.
-    for (const auto& path : listPaths)
-        backend.json("GET", path, "[]");
-    backend.json("GET", "/equipment", R"([{"id": 3}])");
+    serveLists({.equipment = R"([{"id": 3}])"});
     await(session->load());
     backend.json("GET", "/products", R"({"detail": "falhou"})", 500);
     await(session->load());
@@ -357,11 +357,11 @@ TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
         const auto body = Json::parse(request.body);
         if (body["password"] != " s3nha ")
             return FakeReply{401, R"({"detail": "Usuário ou senha inválidos."})"};
-        auto answer = Json::parse(ownerProfile);
+        auto answer = ownerProfile();
         answer["access_token"] = "new-token";
         return FakeReply{200, answer.dump()};
     });
-    serveLists();
+    serveLists(Lists::namingTheirPaths());
 
     session->setLoginUserText(QStringLiteral("  Dono  "));
     session->setLoginPasswordText(QStringLiteral("errada"));
@@ -391,9 +391,13 @@ TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
         QString message;
     };
     const Case cases[] = {
-        {"no token", FakeReply{200, R"({"username": "x"})"}, {},
+        {"no token",
+         FakeReply{200, R"({"username": "x"})"},
+         {},
          QStringLiteral("Resposta inválida da API: o login não trouxe um token de acesso.")},
-        {"token not text", FakeReply{200, R"({"access_token": 12})"}, {},
+        {"token not text",
+         FakeReply{200, R"({"access_token": 12})"},
+         {},
          QStringLiteral("Resposta inválida da API: o login não trouxe um token de acesso.")},
         {"server error", FakeReply{500, ""}, {}, QStringLiteral("Erro HTTP 500")},
         {"vault unavailable", FakeReply{200, R"({"access_token": "t", "role": "owner"})"},
@@ -414,10 +418,7 @@ TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
 }
 
 TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters) {
-    storeToken();
-    backend.json("GET", "/auth/me", ownerProfile);
-    serveLists();
-    await(session->initialize());
+    signIn(ownerProfile(), Lists::namingTheirPaths());
     session->setLoginPasswordText(QStringLiteral("digitada"));
     session->setProperty("orderSearchText", QStringLiteral("tela"));
     session->setProperty("overdueOnly", true);
@@ -449,17 +450,26 @@ TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters
 
 // --- generations: nothing of one session reaches the next ---------------------------------------
 
-// Lists answered per token: the first user's arrive late, the second user's at once.
+// Lists answered per token. The first user is signed in from a stored token; two of that user's lists
+// are held while the backend is held, the second user's always answer at once.
 class SessionHandOverTest : public SessionTest {
 protected:
-    void serveListsPerUser() {
+    void signInFirstUser() {
         for (const auto& path : listPaths) {
-            backend.on("GET", path, [path](const RecordedRequest& request) {
-                const bool first = request.header("Authorization") == "Bearer stored";
-                return FakeReply{200, R"([{"id": 1, "user": ")" + std::string(first ? "first" : "second") + R"("}])",
-                                 "application/json", first ? 400 : 0};
+            const bool slow = path == "/work-orders" || path == "/customers";
+            backend.on("GET", path, [slow](const RecordedRequest& request) {
+                const bool first = request.header("Authorization") == "Bearer " + storedToken.toStdString();
+                return FakeReply{
+                    200, R"([{"id": 1, "user": ")" + std::string(first ? "first" : "second") + R"("}])",
+                    "application/json", first && slow};
             });
         }
+        backend.json("GET", "/auth/me", ownerProfile().dump());
+        storeToken();
+        backend.release();
+        await(session->initialize());
+        ASSERT_TRUE(anyRecordOf("first"));
+        backend.hold();
     }
     bool anyRecordOf(const char* user) const {
         for (int tab = 0; tab < listCount; ++tab) {
@@ -473,15 +483,12 @@ protected:
 };
 
 TEST_F(SessionHandOverTest, ALoadEndingAfterSignOutLeavesTheListsEmpty) {
-    storeToken();
-    backend.json("GET", "/auth/me", ownerProfile);
-    serveListsPerUser();
-    await(session->initialize());
-    ASSERT_TRUE(anyRecordOf("first"));
-
-    auto reload = session->reload(); // "Atualizar": six slow answers on their way
+    signInFirstUser();
+    auto reload = session->reload(); // "Atualizar": two answers held on their way
     await(session->signOut());       // "Sair" before they arrive
+    backend.release();
     await(std::move(reload));
+    EXPECT_EQ(backend.requestsTo("GET", "/customers").size(), 2u); // the start's load and the reload
     EXPECT_FALSE(anyRecordOf("first"));
     EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_FALSE(session->loading());
@@ -489,17 +496,15 @@ TEST_F(SessionHandOverTest, ALoadEndingAfterSignOutLeavesTheListsEmpty) {
 }
 
 TEST_F(SessionHandOverTest, TheNextUserNeverSeesTheListsOfThePreviousOne) {
-    storeToken();
-    backend.json("GET", "/auth/me", ownerProfile);
-    serveListsPerUser();
-    await(session->initialize());
-
+    signInFirstUser();
     auto reload = session->reload();
     await(session->signOut());
-    backend.json("POST", "/auth/login",
-                 R"({"access_token": "t2", "username": "tecnico", "role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})");
+    backend.json(
+        "POST", "/auth/login",
+        R"({"access_token": "t2", "username": "tecnico", "role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})");
     await(session->signIn()); // the second user's lists arrive first
     ASSERT_TRUE(anyRecordOf("second"));
+    backend.release();
     await(std::move(reload)); // then the first user's late answers
     EXPECT_FALSE(anyRecordOf("first"));
     EXPECT_TRUE(anyRecordOf("second"));
@@ -527,12 +532,12 @@ TEST_F(SessionTest, ActionButtonFollowsTabAndPermission) {
     storeToken();
     backend.json("GET", "/auth/me",
                  R"({"modules": ["work_orders"], "permissions": ["customers.view", "equipment.view"]})");
-    serveLists();
+    serveLists(Lists::namingTheirPaths());
     await(session->initialize());
     EXPECT_EQ(session->selectedTab(), 1);
     EXPECT_EQ(session->actionText(), QString()); // no customers.manage
-    session->applyProfile(
-        Json::parse(R"({"modules": ["work_orders"], "permissions": ["customers.view", "customers.manage"]})"));
+    session->applyProfile(Json::parse(
+        R"({"modules": ["work_orders"], "permissions": ["customers.view", "customers.manage"]})"));
     EXPECT_EQ(session->actionText(), QStringLiteral("Novo cliente"));
     session->runAction();
     EXPECT_EQ(runs, 1);

@@ -1,32 +1,16 @@
 // Against the real reference server: a customer and equipment registered from inside the new-order
 // form, the order created with two photos, and the order in the reloaded list.
-#include "api/api_client.h"
-#include "app/home_screen_state.h"
-#include "orders/new_order.h"
-#include "orders/new_order_form.h"
-#include "orders/orders_controller.h"
-#include "registry/registry_controller.h"
+#include "orders_fixture.h"
 #include "registry/registry_forms.h"
-#include "support/async.h"
-#include "support/scripted_ui.h"
 #include "support/server_process.h"
-
-#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
-#include <QTest>
 
 using namespace kd;
 using namespace kd::test;
 
 namespace {
-
-#ifdef KOVRA_SERVER_PATH
-const QString serverPath = QStringLiteral(KOVRA_SERVER_PATH);
-#else
-const QString serverPath;
-#endif
 
 QByteArray picture(const char* format, QColor color) {
     QImage image(16, 12, QImage::Format_RGB32);
@@ -38,37 +22,12 @@ QByteArray picture(const char* format, QColor color) {
     return bytes;
 }
 
-ScriptedUi::Step onForm(std::function<void(NewOrderForm&)> change) {
-    return [change](DialogForm& dialog) {
-        auto* form = qobject_cast<NewOrderForm*>(&dialog);
-        ASSERT_NE(form, nullptr) << "open dialog: " << dialog.view().toStdString();
-        change(*form);
-    };
-}
+class NewOrderEndToEnd : public ServerTest {};
 
-ScriptedUi::Step settle() {
-    return onForm(
-        [](NewOrderForm& form) { ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.busy(); }, 10000)); });
-}
-
-TEST(NewOrderEndToEnd, CustomerAndEquipmentRegisteredInsideTheFormThenOrderWithTwoPhotos) {
-    ServerProcess server;
-    ASSERT_TRUE(server.start(serverPath)) << server.log().toStdString();
-
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    ScriptedUi ui;
-    HomeScreenState session(new ApiClient(BaseUrl{server.origin(), {}}, vault, preferences), ui);
-    auto* registry = new RegistryController(session);
-    auto* orders = new OrdersController(session);
-    NewOrderController newOrder(
-        session, *registry,
-        {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
-         [orders](Json id, std::vector<PickedFile> files) { return orders->uploadOrderPhotos(id, files); }});
-    await(session.initialize());
-    session.setLoginUserText(QStringLiteral("dono"));
-    session.setLoginPasswordText(QStringLiteral("dono1234"));
-    await(session.signIn());
+TEST_F(NewOrderEndToEnd, CustomerAndEquipmentRegisteredInsideTheFormThenOrderWithTwoPhotos) {
+    ServerClient client(server.origin(), QStringLiteral("dono"), QStringLiteral("dono1234"));
+    auto& ui = client.ui;
+    auto& session = *client.session;
     ASSERT_TRUE(session.hasToken()) << ui.messages.join(QLatin1Char('\n')).toStdString();
     const size_t ordersBefore = session.orders().size();
 
@@ -84,21 +43,17 @@ TEST(NewOrderEndToEnd, CustomerAndEquipmentRegisteredInsideTheFormThenOrderWithT
         EXPECT_EQ(form.customerPhone(), QStringLiteral("(31) 99999-0000"));
         form.pickEquipment();
     }));
-    ui.then([](DialogForm& dialog) {
-        auto* picker = qobject_cast<EquipmentPickerForm*>(&dialog);
-        ASSERT_NE(picker, nullptr);
-        EXPECT_TRUE(picker->rows().isEmpty());
-        picker->registerForCustomer();
-    });
-    ui.then([](DialogForm& dialog) {
-        auto* form = qobject_cast<EquipmentForm*>(&dialog);
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->lockedCustomerName(), QStringLiteral("Cliente Ponta a Ponta"));
-        form->fields()[0]->setText(QStringLiteral("Notebook"));
-        form->fields()[1]->setText(QStringLiteral("Lenovo"));
-        form->fields()[2]->setText(QStringLiteral("IdeaPad 3"));
-        form->fields()[3]->setText(QStringLiteral("PF-2231"));
-    });
+    ui.then(edit<EquipmentPickerForm>([](EquipmentPickerForm& picker) {
+        EXPECT_TRUE(picker.rows().isEmpty());
+        picker.registerForCustomer();
+    }));
+    ui.then(edit<EquipmentForm>([](EquipmentForm& form) {
+        EXPECT_EQ(form.lockedCustomerName(), QStringLiteral("Cliente Ponta a Ponta"));
+        form.fields()[0]->setText(QStringLiteral("Notebook"));
+        form.fields()[1]->setText(QStringLiteral("Lenovo"));
+        form.fields()[2]->setText(QStringLiteral("IdeaPad 3"));
+        form.fields()[3]->setText(QStringLiteral("PF-2231"));
+    }));
     ui.then(press(true));
     ui.then(settle());
     // The rest of the form, two photos, and "Criar".
@@ -120,30 +75,18 @@ TEST(NewOrderEndToEnd, CustomerAndEquipmentRegisteredInsideTheFormThenOrderWithT
         EXPECT_EQ(form.photoNames(), (QStringList{"frente.png", "verso.jpg"}));
         form.submit();
     }));
-    await(newOrder.addOrder());
+    await(client.newOrder->addOrder());
     EXPECT_TRUE(ui.scriptDone());
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QLatin1Char('\n')).toStdString();
 
     // The reloaded list holds the new order for the new customer and equipment.
     ASSERT_EQ(session.orders().size(), ordersBefore + 1);
-    const Json* customer = nullptr;
-    for (const auto& record : session.customers()) {
-        if (record["name"] == "Cliente Ponta a Ponta")
-            customer = &record;
-    }
+    const Json* customer = ClientStack::recordWith(session.customers(), "name", "Cliente Ponta a Ponta");
     ASSERT_NE(customer, nullptr);
-    const Json* equipment = nullptr;
-    for (const auto& record : session.equipment()) {
-        if (record["serial_number"] == "PF-2231")
-            equipment = &record;
-    }
+    const Json* equipment = ClientStack::recordWith(session.equipment(), "serial_number", "PF-2231");
     ASSERT_NE(equipment, nullptr);
     EXPECT_EQ((*equipment)["customer_id"], (*customer)["id"]);
-    const Json* created = nullptr;
-    for (const auto& order : session.orders()) {
-        if (order["customer_id"] == (*customer)["id"])
-            created = &order;
-    }
+    const Json* created = ClientStack::recordWith(session.orders(), "customer_id", (*customer)["id"]);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ((*created)["equipment_id"], (*equipment)["id"]);
     EXPECT_EQ((*created)["complaint"], "Não liga");

@@ -1,11 +1,7 @@
+#include "orders_fixture.h"
 #include "registry/registry_fixture.h"
 
 #include "app/tabs.h"
-#include "orders/new_order.h"
-#include "orders/new_order_form.h"
-#include "orders/orders_controller.h"
-
-#include <QTest>
 
 using namespace kd;
 using namespace kd::test;
@@ -34,30 +30,18 @@ std::vector<PickedFile> images(int count, int from = 1) {
 
 class NewOrderTest : public RegistryTest {
 protected:
-    NewOrderTest() {
-        signInWith({"orders.create", "orders.view_own", "customers.view", "customers.manage",
-                    "equipment.view", "equipment.manage"});
+    Json startingProfile() const override {
+        return registryProfile({"orders.create", "orders.view_own", "customers.view", "customers.manage",
+                                "equipment.view", "equipment.manage"});
+    }
+    void addControllers() override {
+        RegistryTest::addControllers();
         orders = new OrdersController(*session);
-        newOrder =
-            new NewOrderController(*session, *registry,
-                                   {[this](int remaining) { return orders->selectOrderPhotos(remaining); },
-                                    [this](Json id, std::vector<PickedFile> files) {
-                                        return orders->uploadOrderPhotos(id, files);
-                                    }});
-        newOrder->registerAction();
+        newOrder = addNewOrderController(*session, *registry, *orders);
     }
 
-    void serveAll() { serve(customers, equipment, "[]"); }
+    void serveAll() { loadLists({.customers = customers, .equipment = equipment}); }
 
-    // Steps on the open new-order form.
-    static ScriptedUi::Step onForm(std::function<void(NewOrderForm&)> change) {
-        return edit<NewOrderForm>(std::move(change));
-    }
-    // Lets the operations started from the form finish (requests, reloads) before the next step.
-    static ScriptedUi::Step settle() {
-        return onForm(
-            [](NewOrderForm& form) { EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.busy(); }, 5000)); });
-    }
     static ScriptedUi::Step pickCustomer(const QString& search, int row) {
         return edit<CustomerPickerForm>([search, row](CustomerPickerForm& picker) {
             picker.setSearchText(search);
@@ -81,13 +65,13 @@ protected:
 
 TEST_F(NewOrderTest, WithoutTheRightNothingOpens) {
     serveAll();
-    signInWith({"orders.view_own", "customers.view"});
+    session->applyProfile(registryProfile({"orders.view_own", "customers.view"}));
     session->setSelectedTab(OrdersTab);
     EXPECT_EQ(session->actionText(), QString());
     await(newOrder->addOrder());
     EXPECT_EQ(ui.messages, QStringList{"Seu perfil não permite criar OS."});
     EXPECT_TRUE(ui.dialogsShown.isEmpty());
-    signInWith({"orders.create"});
+    session->applyProfile(registryProfile({"orders.create"}));
     EXPECT_EQ(session->actionText(), QStringLiteral("Nova ordem"));
 }
 
@@ -162,7 +146,7 @@ TEST_F(NewOrderTest, BodyKeysInOrderThenPhotosThenReload) {
     EXPECT_EQ(body, Json::parse(R"({"customer_id": 1, "equipment_id": 10, "complaint": "  Tela quebrada ",
         "due_date": "2025-03-05", "accompanied_items": "Carregador", "equipment_password": " 1234 ",
         "equipment_has_no_password": false})"));
-    const auto lines = requestLines();
+    const auto lines = requestRoutes();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{"POST /work-orders", "POST /work-orders/71/photos",
@@ -271,7 +255,7 @@ TEST_F(NewOrderTest, CustomerPickerSearchesAndShowsTheFirstThirty) {
                         {"name", "Cliente " + std::to_string(i)},
                         {"phone", i == 1 ? "11 5555-0001" : ""},
                         {"document", i == 1 ? "111.222.333-44" : "  "}});
-    serve(many.dump());
+    loadLists({.customers = many.dump()});
     struct Case {
         const char* search;
         int rows;
@@ -363,7 +347,7 @@ TEST_F(NewOrderTest, EquipmentRegisteredFromTheFormIsChosenWithoutReload) {
     ui.then(onForm([this](NewOrderForm& form) {
         EXPECT_EQ(form.chosenEquipmentId(), std::optional<Json>(90));
         EXPECT_EQ(form.equipmentText(), QStringLiteral("Tablet Samsung"));
-        EXPECT_EQ(requestLines(), std::vector<std::string>{"POST /equipment"});
+        EXPECT_EQ(requestRoutes(), std::vector<std::string>{"POST /equipment"});
         form.submit();
     }));
     await(newOrder->addOrder());
@@ -520,7 +504,13 @@ TEST_F(NewOrderTest, FailuresOfCreationAndOfThePhotos) {
         size_t uploads;
     };
     const Case cases[] = {
-        {"order refused", 422, R"({"detail": "Prazo inválido."})", 200, {"Exception: Prazo inválido."}, false, 0},
+        {"order refused",
+         422,
+         R"({"detail": "Prazo inválido."})",
+         200,
+         {"Exception: Prazo inválido."},
+         false,
+         0},
         {"photo refused",
          200,
          R"({"id": 76})",
@@ -533,7 +523,8 @@ TEST_F(NewOrderTest, FailuresOfCreationAndOfThePhotos) {
          200,
          R"({"id": null, "number": 9})",
          200,
-         {"A OS foi criada, mas houve falha ao enviar as fotos: Exception: Resposta inválida da API: a OS criada "
+         {"A OS foi criada, mas houve falha ao enviar as fotos: Exception: Resposta inválida da API: a OS "
+          "criada "
           "não tem um id inteiro."},
          true,
          0},

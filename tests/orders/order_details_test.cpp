@@ -6,10 +6,11 @@ using namespace kd::test;
 
 namespace {
 
-const std::string allTechnician = R"("orders.view_assigned", "orders.edit_technical", "orders.view_technical",
-    "orders.manage_items", "orders.manage_photos", "orders.password.read", "orders.claim")";
-const std::string creatorPermissions = R"("orders.create", "orders.edit_intake", "orders.view_technical",
-    "orders.manage_photos", "orders.claim")";
+const std::vector<std::string> allTechnician{
+    "orders.view_assigned", "orders.edit_technical", "orders.view_technical", "orders.manage_items",
+    "orders.manage_photos", "orders.password.read",  "orders.claim"};
+const std::vector<std::string> creatorPermissions{
+    "orders.create", "orders.edit_intake", "orders.view_technical", "orders.manage_photos", "orders.claim"};
 
 Json orderJson(const char* text) {
     return Json::parse(text);
@@ -39,26 +40,28 @@ void expectRights(const OrderRights& r, const Rights& want) {
 TEST_F(OrderDetailsTest, RightsByRoleCreatorAndAssignee) {
     struct Case {
         std::string name;
-        std::string profile;
+        Json profile;
         const char* order;
         Rights rights;
     };
-    const std::string technician = profileJson("technician", 7, "tecnico", allTechnician);
+    const Json technician = technicianProfile(allTechnician);
+    auto withIntake = allTechnician;
+    withIntake.push_back("orders.edit_intake");
     const Case cases[] = {
         {"owner",
-         ownerJson,
+         ownerProfile(),
          R"({"created_by_user_id": 5, "assigned_user_id": 8, "assigned_username": "x"})",
          {true, true, true, true, true, true}},
         {"creator, unassigned",
-         profileJson("employee", 3, "atendente", creatorPermissions),
+         employeeProfile(creatorPermissions),
          R"({"created_by_user_id": 3, "assigned_user_id": null})",
          {true, false, true, false, true, false}},
         {"creator, once assigned",
-         profileJson("employee", 3, "atendente", creatorPermissions),
+         employeeProfile(creatorPermissions),
          R"({"created_by_user_id": 3, "assigned_user_id": 7, "assigned_username": "tecnico"})",
          {false, false, true, false, false, false}},
         {"not the creator",
-         profileJson("employee", 4, "outra", creatorPermissions),
+         profileOf("employee", 4, "outra", creatorPermissions),
          R"({"created_by_user_id": 3, "assigned_user_id": null})",
          {false, false, true, false, false, false}},
         {"assigned technician",
@@ -74,22 +77,21 @@ TEST_F(OrderDetailsTest, RightsByRoleCreatorAndAssignee) {
          R"({"created_by_user_id": 3, "assigned_user_id": 8, "assigned_username": "tecnico2"})",
          {false, false, true, false, false, false}},
         {"technician who created an unassigned order",
-         profileJson("technician", 7, "tecnico", allTechnician + R"(, "orders.edit_intake")"),
+         technicianProfile(withIntake),
          R"({"created_by_user_id": 7, "assigned_user_id": null})",
          {true, false, true, false, true, false}},
         {"assigned by name but not a technician",
-         profileJson("employee", 3, "atendente",
-                     R"("orders.edit_technical", "orders.manage_items", "orders.password.read")"),
+         employeeProfile({"orders.edit_technical", "orders.manage_items", "orders.password.read"}),
          R"({"created_by_user_id": 1, "assigned_user_id": 3, "assigned_username": "atendente"})",
          {false, false, false, false, false, false}},
         {"technician without password rights",
-         profileJson("technician", 7, "tecnico", R"("orders.edit_technical")"),
+         technicianProfile({"orders.edit_technical"}),
          R"({"assigned_user_id": 7, "assigned_username": "tecnico"})",
          {false, true, false, false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        signIn(c.profile, "[]");
+        signIn(c.profile);
         expectRights(OrderRights::of(orderJson(c.order), *session), c.rights);
     }
 }
@@ -108,15 +110,15 @@ TEST_F(OrderDetailsTest, SaveBodies) {
         "equipment_password": "1234", "equipment_password_set": true, "equipment_has_no_password": false})";
     struct Case {
         std::string name;
-        std::string profile;
+        Json profile;
         const char* order;
         std::function<void(OrderDetailsForm&)> edit;
         std::string body;
     };
     const auto none = [](OrderDetailsForm&) {};
-    const std::string creator = profileJson("employee", 3, "atendente", creatorPermissions);
-    const std::string bothRights = profileJson("technician", 7, "tecnico", allTechnician);
-    const std::string noPasswordRead = profileJson("technician", 7, "tecnico", R"("orders.edit_technical")");
+    const Json creator = employeeProfile(creatorPermissions);
+    const Json bothRights = technicianProfile(allTechnician);
+    const Json noPasswordRead = technicianProfile({"orders.edit_technical"});
     const Case cases[] = {
         {"intake editor, no due day", creator, unassigned,
          [](OrderDetailsForm& f) { f.setText("complaintText", QStringLiteral("  Não liga às vezes ")); },
@@ -148,12 +150,12 @@ TEST_F(OrderDetailsTest, SaveBodies) {
         {"both rights, no-password box", bothRights, withPassword,
          [](OrderDetailsForm& f) { f.setNoPassword(true); },
          R"({"observations":"","accompanied_items":"","diagnosis":"","solution":"","equipment_password":null,"equipment_has_no_password":true})"},
-        {"owner", ownerJson, assigned, none,
+        {"owner", ownerProfile(), assigned, none,
          R"({"complaint":"Não liga","observations":"Obs","accompanied_items":"","due_date":"2025-03-07","diagnosis":"Fonte","solution":""})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        signIn(c.profile, "[]");
+        signIn(c.profile);
         auto form = open(orderJson(c.order));
         c.edit(*form);
         EXPECT_EQ(form->saveBody().dump(), c.body);
@@ -161,7 +163,7 @@ TEST_F(OrderDetailsTest, SaveBodies) {
 }
 
 TEST_F(OrderDetailsTest, LayoutRules) {
-    signIn(profileJson("employee", 3, "atendente", creatorPermissions), "[]");
+    signIn(employeeProfile(creatorPermissions));
     auto form = open(orderJson(R"({"id": 5, "number": 41, "customer_name": "Ana", "created_by_user_id": 9,
         "assigned_user_id": null, "equipment": "", "equipment_password_masked": true, "due_date": null,
         "photos": [{"id": 1, "filename": "frente.jpg"}, {"id": 2, "filename": null}],
@@ -197,7 +199,7 @@ TEST_F(OrderDetailsTest, LayoutRules) {
     EXPECT_TRUE(form->canManagePhotos() == false && form->canViewTechnical());
 
     // The owner gets the technician row instead of the claim button; a customer-less title reads "Cliente".
-    signIn(ownerJson, "[]");
+    signIn(ownerProfile());
     auto owned = open(orderJson(R"({"id": 6, "number": 2, "customer_name": null, "assigned_user_id": null,
         "equipment": "Notebook", "equipment_password": "abc", "equipment_password_masked": true, "due_date": "2025-03-07"})"));
     EXPECT_EQ(owned->title(), QStringLiteral("OS #2 • Cliente"));

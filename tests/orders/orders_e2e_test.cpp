@@ -1,20 +1,12 @@
 // One flow against the real reference server: an order is listed, claimed, assigned, saved, and its
 // tracking page opens.
-#include "api/api_client.h"
-#include "app/home_screen_state.h"
 #include "orders/order_details_form.h"
 #include "orders/order_forms.h"
-#include "orders/orders_controller.h"
-#include "support/async.h"
-#include "support/scripted_ui.h"
-
-#include <gtest/gtest.h>
+#include "orders_fixture.h"
+#include "support/server_process.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -23,81 +15,13 @@ using namespace kd::test;
 
 namespace {
 
-#ifdef KOVRA_SERVER_PATH
-const QString serverPath = QStringLiteral(KOVRA_SERVER_PATH);
-#else
-const QString serverPath;
-#endif
+class OrdersEndToEnd : public ServerTest {};
 
-// The server on a free loopback port over a freshly seeded demo database.
-class Server {
-public:
-    bool start() {
-        const QString db = dir.filePath(QStringLiteral("demo.db"));
-        QProcess seed;
-        seed.start(serverPath, {QStringLiteral("seed-demo"), QStringLiteral("--db"), db});
-        if (!seed.waitForFinished(60000) || seed.exitCode() != 0)
-            return false;
-        process.start(serverPath, {QStringLiteral("serve"), QStringLiteral("--db"), db,
-                                   QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-        static const QRegularExpression listening(QStringLiteral("listening on (http://[0-9.:]+)"));
-        QString log;
-        return QTest::qWaitFor(
-                   [&] {
-                       log += QString::fromUtf8(process.readAllStandardError());
-                       const auto match = listening.match(log);
-                       if (match.hasMatch())
-                           origin = match.captured(1);
-                       return !origin.isEmpty() || process.state() == QProcess::NotRunning;
-                   },
-                   20000) &&
-               !origin.isEmpty();
-    }
-    ~Server() {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    QTemporaryDir dir;
-    QProcess process;
-    QString origin;
-};
-
-// One signed-in user with the orders controller.
-struct Client {
-    Client(const QString& origin, const QString& user, const QString& password) {
-        session =
-            std::make_unique<HomeScreenState>(new ApiClient(BaseUrl{origin, {}}, vault, preferences), ui);
-        controller = new OrdersController(*session);
-        await(session->initialize());
-        session->setLoginUserText(user);
-        session->setLoginPasswordText(password);
-        await(session->signIn());
-    }
-    const Json* order(const Json& id) const {
-        for (const auto& o : session->orders()) {
-            if (o["id"] == id)
-                return &o;
-        }
-        return nullptr;
-    }
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    ScriptedUi ui;
-    std::unique_ptr<HomeScreenState> session;
-    OrdersController* controller = nullptr;
-};
-
-TEST(OrdersEndToEnd, ListedClaimedAssignedSavedAndTracked) {
-    if (serverPath.isEmpty())
-        GTEST_SKIP() << "built without the reference server";
-    Server server;
-    ASSERT_TRUE(server.start());
-
-    Client technician(server.origin, QStringLiteral("tecnico"), QStringLiteral("tecnico1234"));
+TEST_F(OrdersEndToEnd, ListedClaimedAssignedSavedAndTracked) {
+    ServerClient technician(server.origin(), QStringLiteral("tecnico"), QStringLiteral("tecnico1234"));
     ASSERT_TRUE(technician.session->hasToken()) << technician.ui.messages.join(u'\n').toStdString();
     ASSERT_FALSE(technician.session->orders().empty());
-    ASSERT_GT(technician.controller->list()->model()->count(), 0);
+    ASSERT_GT(technician.orders->list()->model()->count(), 0);
 
     // Two orders waiting without technician.
     std::vector<Json> queue;
@@ -110,14 +34,15 @@ TEST(OrdersEndToEnd, ListedClaimedAssignedSavedAndTracked) {
     const Json assigned = queue[1];
 
     // Claimed by the technician.
-    await(technician.controller->claimWorkOrder(claimed));
+    await(technician.orders->claimWorkOrder(claimed));
     EXPECT_EQ(technician.ui.messages.last(),
               QStringLiteral("OS #%1 atribuída a você.").arg(textForm(claimed["number"])));
-    ASSERT_NE(technician.order(claimed["id"]), nullptr);
-    EXPECT_EQ((*technician.order(claimed["id"]))["assigned_username"], "tecnico");
+    const Json* afterClaim = ClientStack::recordWith(technician.session->orders(), "id", claimed["id"]);
+    ASSERT_NE(afterClaim, nullptr);
+    EXPECT_EQ((*afterClaim)["assigned_username"], "tecnico");
 
     // Assigned by the owner through the choice dialog.
-    Client owner(server.origin, QStringLiteral("dono"), QStringLiteral("dono1234"));
+    ServerClient owner(server.origin(), QStringLiteral("dono"), QStringLiteral("dono1234"));
     owner.ui.then([](DialogForm& form) {
         auto* choice = qobject_cast<ChoiceForm*>(&form);
         ASSERT_NE(choice, nullptr);
@@ -125,7 +50,7 @@ TEST(OrdersEndToEnd, ListedClaimedAssignedSavedAndTracked) {
         EXPECT_EQ(choice->options().first(), QStringLiteral("Deixar sem técnico"));
         choice->choose(static_cast<int>(choice->options().indexOf(QStringLiteral("tecnico"))));
     });
-    await(owner.controller->reassignWorkOrder(assigned));
+    await(owner.orders->reassignWorkOrder(assigned));
     EXPECT_EQ(owner.ui.messages.last(), QStringLiteral("Técnico atribuído à OS."));
 
     // Saved by the technician from the details dialog.
@@ -137,18 +62,18 @@ TEST(OrdersEndToEnd, ListedClaimedAssignedSavedAndTracked) {
         EXPECT_TRUE(details->canReadPassword());
         details->setText("diagnosisText", QStringLiteral("Conector de carga oxidado"));
         details->setText("solutionText", QStringLiteral("Troca do conector"));
-        await(technician.controller->saveOrder(details));
+        await(technician.orders->saveOrder(details));
         EXPECT_FALSE(details->isOpen()) << technician.ui.messages.join(u'\n').toStdString();
     });
-    await(technician.controller->showOrder(assigned));
-    const Json* saved = technician.order(assigned["id"]);
+    await(technician.orders->showOrder(assigned));
+    const Json* saved = ClientStack::recordWith(technician.session->orders(), "id", assigned["id"]);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ((*saved)["diagnosis"], "Conector de carga oxidado");
     EXPECT_EQ((*saved)["solution"], "Troca do conector");
     EXPECT_EQ((*saved)["assigned_username"], "tecnico");
 
     // Shared by WhatsApp: the link in the message opens the order's tracking page.
-    await(technician.controller->shareOrderTracking(*saved));
+    await(technician.orders->shareOrderTracking(*saved));
     ASSERT_EQ(technician.ui.openedUrls.size(), 1u) << technician.ui.messages.join(u'\n').toStdString();
     const QUrl whatsApp = technician.ui.openedUrls[0];
     EXPECT_EQ(whatsApp.host(), QStringLiteral("wa.me"));

@@ -1,64 +1,71 @@
 #pragma once
 
-#include "api/api_client.h"
-#include "app/home_screen_state.h"
+#include "orders/new_order.h"
+#include "orders/new_order_form.h"
 #include "orders/orders_controller.h"
-#include "support/async.h"
-#include "support/fake_backend.h"
-#include "support/scripted_ui.h"
+#include "registry/registry_controller.h"
+#include "support/session_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include <QTest>
 
 namespace kd::test {
 
-// A profile as /auth/me answers it.
-inline std::string profileJson(const std::string& role, int userId, const std::string& username,
-                               const std::string& permissions = "",
-                               const std::string& modules = R"("work_orders", "inventory")") {
-    return R"({"company_name": "Oficina Demo", "username": ")" + username + R"(", "user_id": )" +
-           std::to_string(userId) + R"(, "role": ")" + role + R"(", "modules": [)" + modules +
-           R"(], "permissions": [)" + permissions + "]}";
-}
-
-inline const std::string ownerJson = profileJson("owner", 1, "dono");
-
-// A signed-in session over a fake backend with the orders controller, "today" fixed at 5 March 2025.
-class OrdersFixture : public ::testing::Test {
+// The session fixture with the orders controller, "today" fixed at 5 March 2025.
+class OrdersFixture : public SessionFixture {
 protected:
     static inline const QDate today{2025, 3, 5};
 
-    void signIn(const std::string& profile, const std::string& orders, const std::string& customers = "[]") {
-        backend.json("GET", "/auth/me", profile);
-        backend.json("GET", "/work-orders", orders);
-        backend.json("GET", "/customers", customers);
-        for (const char* path : {"/equipment", "/products", "/services", "/nfe/imports"})
-            backend.json("GET", path, "[]");
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
-        session = std::make_unique<HomeScreenState>(
-            new ApiClient(BaseUrl{backend.origin(), {}}, vault, preferences), ui);
+    void addControllers() override {
         controller = new OrdersController(*session);
         controller->setToday([] { return today; });
-        await(session->initialize());
-        ASSERT_TRUE(session->profileLoaded());
-        backend.clearRequests();
     }
 
-    std::vector<std::string> requestLines() const {
-        std::vector<std::string> lines;
-        for (const auto& r : backend.requests())
-            lines.push_back(r.method + " " + r.path + (r.body.empty() ? "" : " " + r.body));
-        return lines;
-    }
-
-    FakeBackend backend;
-    MemoryVault vault;
-    MemoryPreferenceStore preferences;
-    ScriptedUi ui;
-    std::unique_ptr<HomeScreenState> session;
     OrdersController* controller = nullptr;
 };
+
+// "Nova ordem" wired as the program wires it: photos picked and uploaded by the orders controller.
+inline NewOrderController* addNewOrderController(HomeScreenState& session, RegistryController& registry,
+                                                 OrdersController& orders) {
+    auto* newOrder =
+        new NewOrderController(session, registry,
+                               {[&orders](int remaining) { return orders.selectOrderPhotos(remaining); },
+                                [&orders](Json id, std::vector<PickedFile> files) {
+                                    return orders.uploadOrderPhotos(id, std::move(files));
+                                }});
+    newOrder->registerAction();
+    return newOrder;
+}
+
+// A user of the real server, signed in through the sign-in view, with the orders, registry and
+// new-order controllers wired as the program wires them.
+class ServerClient : public ClientStack {
+public:
+    ServerClient(const QString& origin, const QString& user, const QString& password) {
+        startSession(BaseUrl{origin, {}});
+        signInAs(user, password);
+    }
+
+    OrdersController* orders = nullptr;
+    RegistryController* registry = nullptr;
+    NewOrderController* newOrder = nullptr;
+
+protected:
+    void addControllers() override {
+        orders = new OrdersController(*session);
+        registry = new RegistryController(*session);
+        registry->registerActions();
+        newOrder = addNewOrderController(*session, *registry, *orders);
+    }
+};
+
+// A step on the open new-order form.
+inline ScriptedUi::Step onForm(std::function<void(NewOrderForm&)> change) {
+    return edit<NewOrderForm>(std::move(change));
+}
+// Lets the operations started from the form finish (requests, reloads) before the next step.
+inline ScriptedUi::Step settle() {
+    return onForm(
+        [](NewOrderForm& form) { ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.busy(); }, 10000)); });
+}
 
 } // namespace kd::test

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(OrdersOperationsTest, StatusChangeReloadsOrShowsTheStrippedError) {
-    signIn(ownerJson, listedOrders, customers);
+    signIn(ownerProfile(), {.orders = listedOrders, .customers = customers});
     backend.json("PATCH", "/work-orders/6/status", "{}");
     controller->startChangeStatus(1, QStringLiteral("Cancelar OS"));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -59,7 +59,7 @@ TEST_F(OrdersOperationsTest, StatusChangeReloadsOrShowsTheStrippedError) {
 }
 
 TEST_F(OrdersOperationsTest, OpeningFailsWithTheWholeErrorText) {
-    signIn(ownerJson, listedOrders);
+    signIn(ownerProfile(), {.orders = listedOrders});
     backend.json("GET", "/work-orders/5", R"({"detail": "OS não encontrada."})", 404);
     await(controller->showOrder(session->orders()[0]));
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Exception: OS não encontrada.")});
@@ -68,7 +68,7 @@ TEST_F(OrdersOperationsTest, OpeningFailsWithTheWholeErrorText) {
 
 // Saving: a failure keeps the dialog with everything typed; a success closes it and reloads.
 TEST_F(OrdersOperationsTest, SaveFailureKeepsTheDialogAndSuccessClosesAndReloads) {
-    signIn(ownerJson, listedOrders);
+    signIn(ownerProfile(), {.orders = listedOrders});
     backend.json("GET", "/work-orders/5", orderFive);
     int patches = 0;
     backend.on("PATCH", "/work-orders/5", [&](const RecordedRequest&) {
@@ -104,9 +104,8 @@ TEST_F(OrdersOperationsTest, SaveFailureKeepsTheDialogAndSuccessClosesAndReloads
 
 // After "Pegar para mim" in the dialog the shown order is refreshed; typed texts and rights stay.
 TEST_F(OrdersOperationsTest, ClaimFromTheDialogRefreshesTheShownOrder) {
-    signIn(profileJson("technician", 7, "tecnico",
-                       R"("orders.view_assigned", "orders.claim", "orders.edit_technical")"),
-           listedOrders);
+    signIn(technicianProfile({"orders.view_assigned", "orders.claim", "orders.edit_technical"}),
+           {.orders = listedOrders});
     int fetches = 0;
     backend.on("GET", "/work-orders/5", [&](const RecordedRequest&) {
         return FakeReply{
@@ -142,7 +141,7 @@ TEST_F(OrdersOperationsTest, ClaimFromTheDialogRefreshesTheShownOrder) {
 }
 
 TEST_F(OrdersOperationsTest, ReassignOffersActiveTechniciansAndSendsTheChoice) {
-    signIn(ownerJson, listedOrders);
+    signIn(ownerProfile(), {.orders = listedOrders});
     backend.json("GET", "/users", R"([
         {"id": 7, "username": "tecnico", "role": "technician", "active": true},
         {"id": 3, "username": "vendedor", "role": "employee", "active": true},
@@ -188,7 +187,7 @@ TEST_F(OrdersOperationsTest, ReassignOffersActiveTechniciansAndSendsTheChoice) {
 // A refusal, or an answer of the wrong shape, ends the reassignment with its text: no choice opens
 // and nothing is sent.
 TEST_F(OrdersOperationsTest, ReassignStopsOnRefusalsAndMalformedUsers) {
-    signIn(ownerJson, listedOrders);
+    signIn(ownerProfile(), {.orders = listedOrders});
     struct Case {
         int status;
         const char* users;
@@ -197,7 +196,8 @@ TEST_F(OrdersOperationsTest, ReassignStopsOnRefusalsAndMalformedUsers) {
     const Case cases[] = {
         {403, R"({"detail": "Seu perfil não permite gerenciar usuários."})",
          QStringLiteral("Seu perfil não permite gerenciar usuários.")},
-        {200, R"({"users": []})", QStringLiteral("Resposta inválida da API: a lista de usuários não é um array JSON.")},
+        {200, R"({"users": []})",
+         QStringLiteral("Resposta inválida da API: a lista de usuários não é um array JSON.")},
         {200, R"([{"id": "7", "username": "tecnico", "role": "technician", "active": true}])",
          QStringLiteral("Resposta inválida da API: o técnico tecnico não tem um id inteiro.")},
         {200, R"([{"username": "tecnico", "role": "technician", "active": true}])",
@@ -218,31 +218,41 @@ TEST_F(OrdersOperationsTest, ReassignStopsOnRefusalsAndMalformedUsers) {
 
 // An operation that outlives a sign-out changes nothing: no message, no reload, for the next user.
 TEST_F(OrdersOperationsTest, OperationsEndingAfterSignOutStayQuiet) {
-    signIn(ownerJson, listedOrders);
-    backend.on("PATCH", "/work-orders/6/status", FakeReply{422, R"({"detail": "Status inválido."})", "application/json", 300});
-    backend.on("POST", "/work-orders/6/claim", FakeReply{200, "{}", "application/json", 300});
+    signIn(ownerProfile(), {.orders = listedOrders});
+    // Both answers are held until the user has signed out.
+    backend.on("PATCH", "/work-orders/6/status",
+               FakeReply{422, R"({"detail": "Status inválido."})", "application/json", true});
+    backend.on("POST", "/work-orders/6/claim", FakeReply{200, "{}", "application/json", true});
     for (int refused = 0; refused < 2; ++refused) {
         SCOPED_TRACE(refused);
+        backend.hold();
         backend.clearRequests();
         ui.messages.clear();
         auto running = refused ? controller->changeStatus(session->orders()[1], QStringLiteral("Concluída"))
                                : controller->claimWorkOrder(session->orders()[1]);
         await(session->signOut());
+        backend.release();
         await(std::move(running));
+        EXPECT_EQ(backend
+                      .requestsTo(refused ? "PATCH" : "POST",
+                                  refused ? "/work-orders/6/status" : "/work-orders/6/claim")
+                      .size(),
+                  1u);
         EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_TRUE(backend.requestsTo("GET", "/work-orders").empty());
         EXPECT_TRUE(session->orders().empty());
         // Signed in again for the next round.
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        storeToken();
         await(session->api().restore());
         await(session->reload());
+        ASSERT_FALSE(session->orders().empty());
     }
 }
 
 // Adding photos from the dialog: picking checks, sequential uploads, the new chips, the reload, and
 // the failure message with its "Exception: ".
 TEST_F(OrdersOperationsTest, AddPhotosFromTheDialog) {
-    signIn(ownerJson, listedOrders);
+    signIn(ownerProfile(), {.orders = listedOrders});
     int fetches = 0;
     backend.on("GET", "/work-orders/5", [&](const RecordedRequest&) {
         return FakeReply{200,
@@ -298,7 +308,7 @@ TEST_F(OrdersOperationsTest, AddPhotosFromTheDialog) {
 }
 
 TEST_F(OrdersOperationsTest, ShowPhotoScalesIntoTheDialogOrTellsWhy) {
-    signIn(ownerJson, listedOrders);
+    signIn(ownerProfile(), {.orders = listedOrders});
     struct Case {
         std::string answer;
         int width, height; // of the shown picture
@@ -352,7 +362,7 @@ TEST_F(OrdersOperationsTest, ShowPhotoScalesIntoTheDialogOrTellsWhy) {
 }
 
 TEST_F(OrdersOperationsTest, ShareTrackingOpensWhatsAppOrExplains) {
-    signIn(ownerJson, listedOrders, customers);
+    signIn(ownerProfile(), {.orders = listedOrders, .customers = customers});
     const std::string link = R"({"tracking_url": "https://oficina.example/t/AbC-123"})";
     struct Case {
         std::string name;

@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(OrdersViewTest, ChipCountsFollowTheSearchButNotTheFilters) {
-    signIn(profileJson("owner", 1, "dono"), sampleOrders, sampleCustomers);
+    signIn(ownerProfile(), {.orders = sampleOrders, .customers = sampleCustomers});
     EXPECT_EQ(chipLabels(), (QStringList{"Todas (10)", "Aberta (4)", "Em andamento (2)",
                                          "Aguardando peça (1)", "Concluída (1)", "Entregue (1)",
                                          "Cancelada (1)", "Sem técnico (4)", "Atrasadas (3)"}));
@@ -130,7 +130,7 @@ TEST_F(OrdersViewTest, ChipCountsFollowTheSearchButNotTheFilters) {
 
 // The three filters form one selection; each step starts from the state the previous one left.
 TEST_F(OrdersViewTest, FilterTransitionsKeepOneSelection) {
-    signIn(profileJson("owner", 1, "dono"), sampleOrders, sampleCustomers);
+    signIn(ownerProfile(), {.orders = sampleOrders, .customers = sampleCustomers});
     enum Action { Status, Unassigned, Overdue };
     struct Step {
         Action action;
@@ -184,21 +184,21 @@ TEST_F(OrdersViewTest, FilterTransitionsKeepOneSelection) {
 }
 
 TEST_F(OrdersViewTest, EmptyTexts) {
-    signIn(ownerJson, "[]");
+    signIn(ownerProfile());
     vm().setOverdueOnly(true);
     EXPECT_EQ(vm().emptyText(), QStringLiteral("Ainda não há ordens de serviço."));
     vm().setOverdueOnly(false);
     vm().setSearchText(QStringLiteral("nada"));
     EXPECT_EQ(vm().emptyText(), QStringLiteral("Ainda não há ordens de serviço."));
 
-    signIn(ownerJson, sampleOrders);
+    signIn(ownerProfile(), {.orders = sampleOrders});
     EXPECT_EQ(vm().emptyText(), QString());
     vm().setSearchText(QStringLiteral("nada"));
     EXPECT_EQ(vm().emptyText(), QStringLiteral("Nenhuma OS corresponde a estes filtros."));
 }
 
 TEST_F(OrdersViewTest, CardTexts) {
-    signIn(ownerJson, sampleOrders);
+    signIn(ownerProfile(), {.orders = sampleOrders});
     struct Case {
         int number;
         QString title, statusLine, due, dueStyle, equipment, complaint;
@@ -234,19 +234,18 @@ TEST_F(OrdersViewTest, CardTexts) {
 TEST_F(OrdersViewTest, CardActionsByRoleAndRights) {
     struct Case {
         std::string name;
-        std::string profile;
+        Json profile;
         int number;
         bool claim, reassign, menu;
     };
-    const std::string techAll = profileJson(
-        "technician", 7, "tecnico", R"("orders.view_assigned", "orders.claim", "orders.change_status")");
-    const std::string techNoClaim = profileJson("technician", 7, "tecnico", R"("orders.view_assigned")");
-    const std::string employeeReassign = profileJson(
-        "employee", 3, "vendedor", R"("orders.view_all", "orders.reassign", "orders.change_status")");
+    const Json techAll = technicianProfile({"orders.view_assigned", "orders.claim", "orders.change_status"});
+    const Json techNoClaim = technicianProfile({"orders.view_assigned"});
+    const Json employeeReassign =
+        profileOf("employee", 3, "vendedor", {"orders.view_all", "orders.reassign", "orders.change_status"});
     const Case cases[] = {
-        {"owner, unassigned open", ownerJson, 1, true, true, true},
-        {"owner, cancelled unassigned", ownerJson, 6, false, true, true},
-        {"owner, assigned", ownerJson, 2, false, true, true},
+        {"owner, unassigned open", ownerProfile(), 1, true, true, true},
+        {"owner, cancelled unassigned", ownerProfile(), 6, false, true, true},
+        {"owner, assigned", ownerProfile(), 2, false, true, true},
         {"technician, own order", techAll, 2, false, false, true},
         {"technician, other's order", techAll, 3, false, false, false},
         {"technician, unassigned", techAll, 1, true, false, false},
@@ -256,20 +255,20 @@ TEST_F(OrdersViewTest, CardActionsByRoleAndRights) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        signIn(c.profile, sampleOrders);
+        signIn(c.profile, {.orders = sampleOrders});
         const auto card = cardOf(c.number);
         EXPECT_EQ(card["showClaim"].toBool(), c.claim);
         EXPECT_EQ(card["showReassign"].toBool(), c.reassign);
         EXPECT_EQ(card["showStatusMenu"].toBool(), c.menu);
     }
     // "Sem técnico" is offered only with orders.claim.
-    signIn(techNoClaim, sampleOrders);
+    signIn(techNoClaim, {.orders = sampleOrders});
     EXPECT_FALSE(chipLabels().join(u'|').contains(QStringLiteral("Sem técnico")));
 }
 
 // A new load replaces the cards and their counts.
 TEST_F(OrdersViewTest, ReloadRebuildsTheList) {
-    signIn(ownerJson, sampleOrders, sampleCustomers);
+    signIn(ownerProfile(), {.orders = sampleOrders, .customers = sampleCustomers});
     vm().setSearchText(QStringLiteral("3333"));
     EXPECT_EQ(shownNumbers(), (QStringList{"2", "5", "12"}));
     backend.json("GET", "/customers", R"([{"id": 2, "phone": "0"}, {"id": 3, "phone": "3333"}])");

@@ -45,7 +45,7 @@ const std::vector<std::string> customerKeys{"name", "document", "phone", "email"
 // --- customer details ---------------------------------------------------------------------------
 
 TEST_F(RegistryTest, CustomerDetailsListEquipmentAndTheFirstEightOrders) {
-    serve(twoCustomers, someEquipment, "[]", ordersOfMaria());
+    loadLists({.orders = ordersOfMaria(), .customers = twoCustomers, .equipment = someEquipment});
     ui.then(edit<CustomerForm>([](CustomerForm& form) {
         EXPECT_EQ(form.title(), QStringLiteral("Cliente: Maria Silva"));
         QStringList labels, texts;
@@ -81,7 +81,9 @@ TEST_F(RegistryTest, CustomerDetailsListEquipmentAndTheFirstEightOrders) {
     await(registry->showCustomer(session->customers()[0]));
 
     // A customer without equipment or orders.
-    serve(R"([{"id": 3, "name": "Sem nada"}])", someEquipment, "[]", ordersOfMaria());
+    loadLists({.orders = ordersOfMaria(),
+               .customers = R"([{"id": 3, "name": "Sem nada"}])",
+               .equipment = someEquipment});
     ui.then(edit<CustomerForm>([](CustomerForm& form) {
         EXPECT_TRUE(form.equipmentRows().isEmpty());
         EXPECT_TRUE(form.orderRows().isEmpty());
@@ -104,7 +106,7 @@ TEST_F(RegistryTest, SavingACustomerSendsTheFiveTextsAsTypedThenReloads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        serve(twoCustomers);
+        loadLists({.customers = twoCustomers});
         ui.messages.clear();
         backend.json("PATCH", "/customers/1", "{}");
         for (int i = 0; i < 5; ++i)
@@ -115,24 +117,24 @@ TEST_F(RegistryTest, SavingACustomerSendsTheFiveTextsAsTypedThenReloads) {
         EXPECT_EQ(keysOf(body), customerKeys);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(body[customerKeys[i]], c.typed[i].toStdString());
-        EXPECT_EQ(requestLines().front(), "PATCH /customers/1");
-        EXPECT_EQ(requestLines().size(), 5u); // the reload of the four lists follows the save
+        EXPECT_EQ(requestRoutes().front(), "PATCH /customers/1");
+        EXPECT_EQ(requestRoutes().size(), 5u); // the reload of the four lists follows the save
         EXPECT_EQ(ui.messages, QStringList{"Cadastro do cliente atualizado."});
     }
 }
 
 TEST_F(RegistryTest, RefusedCustomerSaveShowsTheWholeErrorAndDoesNotReload) {
-    serve(twoCustomers);
+    loadLists({.customers = twoCustomers});
     backend.json("PATCH", "/customers/2", R"({"detail": "Documento já cadastrado."})", 422);
     ui.then(press(true));
     await(registry->showCustomer(session->customers()[1]));
-    EXPECT_EQ(requestLines(), std::vector<std::string>{"PATCH /customers/2"});
+    EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH /customers/2"});
     EXPECT_EQ(ui.messages,
               QStringList{"Não foi possível salvar o cliente: Exception: Documento já cadastrado."});
 }
 
 TEST_F(RegistryTest, TappingAnOrderDropsTheEditsAndOpensTheOrder) {
-    serve(twoCustomers, "[]", "[]", ordersOfMaria());
+    loadLists({.orders = ordersOfMaria(), .customers = twoCustomers});
     std::vector<Json> opened;
     registry->setOrderOpener([&opened](Json order) { opened.push_back(std::move(order)); });
     ui.then(type<CustomerForm>(0, QStringLiteral("Nome editado")));
@@ -147,7 +149,7 @@ TEST_F(RegistryTest, TappingAnOrderDropsTheEditsAndOpensTheOrder) {
 // --- new customer -------------------------------------------------------------------------------
 
 TEST_F(RegistryTest, NewCustomerPostsTheFiveTextsThenReloadsWithoutAMessage) {
-    serve(twoCustomers);
+    loadLists({.customers = twoCustomers});
     backend.json("POST", "/customers", R"({"id": 3})");
     const QStringList typed{"Ana ", "", "11 1234-5678", "", " Rua B"};
     ui.then([](DialogForm& form) {
@@ -167,12 +169,12 @@ TEST_F(RegistryTest, NewCustomerPostsTheFiveTextsThenReloadsWithoutAMessage) {
     EXPECT_EQ(keysOf(body), customerKeys);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(body[customerKeys[i]], typed[i].toStdString());
-    EXPECT_EQ(requestLines().size(), 5u); // the POST and the four lists of the reload
+    EXPECT_EQ(requestRoutes().size(), 5u); // the POST and the four lists of the reload
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_F(RegistryTest, NewCustomerCancelledOrRefused) {
-    serve(twoCustomers);
+    loadLists({.customers = twoCustomers});
     ui.then(typeInto(0, QStringLiteral("Ana")));
     ui.then(press(false));
     await(registry->addCustomer());
@@ -181,7 +183,7 @@ TEST_F(RegistryTest, NewCustomerCancelledOrRefused) {
     backend.json("POST", "/customers", R"({"detail": "Nome obrigatório."})", 422);
     ui.then(press(true));
     await(registry->addCustomer());
-    EXPECT_EQ(requestLines(), std::vector<std::string>{"POST /customers"});
+    EXPECT_EQ(requestRoutes(), std::vector<std::string>{"POST /customers"});
     EXPECT_EQ(ui.messages, QStringList{"Exception: Nome obrigatório."});
 }
 
@@ -202,7 +204,7 @@ TEST_F(RegistryTest, EquipmentDetailsSaveTheChosenCustomerAndTheFiveTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        serve(twoCustomers, someEquipment);
+        loadLists({.customers = twoCustomers, .equipment = someEquipment});
         ui.messages.clear();
         const Json record = session->equipment()[static_cast<size_t>(c.record)];
         const std::string path = "/equipment/" + record["id"].dump();
@@ -231,19 +233,19 @@ TEST_F(RegistryTest, EquipmentDetailsSaveTheChosenCustomerAndTheFiveTexts) {
         EXPECT_EQ(body["kind"], record["kind"]);
         EXPECT_EQ(body["notes"], " nova nota ");
         EXPECT_EQ(ui.messages, QStringList{"Equipamento atualizado."});
-        EXPECT_GT(requestLines().size(), 1u);
+        EXPECT_GT(requestRoutes().size(), 1u);
     }
 }
 
 TEST_F(RegistryTest, EquipmentWithNullTextsSendsThemEmptyAndRefusalIsReportedWhole) {
-    serve(twoCustomers, someEquipment);
+    loadLists({.customers = twoCustomers, .equipment = someEquipment});
     backend.json("PATCH", "/equipment/11", R"({"detail": "Cliente inválido."})", 422);
     ui.then(press(true));
     await(registry->showEquipment(session->equipment()[1]));
     const Json body = bodyOf("PATCH", "/equipment/11");
     EXPECT_EQ(body["serial_number"], "");
     EXPECT_EQ(body["notes"], "");
-    EXPECT_EQ(requestLines().size(), 1u);
+    EXPECT_EQ(requestRoutes().size(), 1u);
     EXPECT_EQ(ui.messages,
               QStringList{"Não foi possível salvar o equipamento: Exception: Cliente inválido."});
 }
@@ -269,7 +271,7 @@ TEST_F(RegistryTest, NewEquipmentWithAndWithoutACustomer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        serve(twoCustomers, someEquipment);
+        loadLists({.customers = twoCustomers, .equipment = someEquipment});
         ui.messages.clear();
         backend.json("POST", "/equipment", R"({"id": 55, "customer_id": 0})");
         ui.then(edit<EquipmentForm>([&c](EquipmentForm& form) {
@@ -296,11 +298,11 @@ TEST_F(RegistryTest, NewEquipmentWithAndWithoutACustomer) {
         EXPECT_EQ(body["kind"], "Notebook ");
         EXPECT_EQ(body["brand"], "");
         if (c.reloads) {
-            EXPECT_GT(requestLines().size(), 1u);
+            EXPECT_GT(requestRoutes().size(), 1u);
             // The reload brought the backend's list back, which does not hold the new record.
             EXPECT_EQ(session->equipment().front()["id"], 10);
         } else {
-            EXPECT_EQ(requestLines(), std::vector<std::string>{"POST /equipment"});
+            EXPECT_EQ(requestRoutes(), std::vector<std::string>{"POST /equipment"});
             ASSERT_EQ(session->equipment().size(), 5u);
             EXPECT_EQ(session->equipment().front(),
                       Json::parse(R"({"id": 55, "customer_id": )" + c.sentCustomer.dump() +
@@ -314,12 +316,12 @@ TEST_F(RegistryTest, NewEquipmentWithAndWithoutACustomer) {
 
 TEST_F(RegistryTest, NewEquipmentStopsOrFailsWithNothing) {
     // No customers: refused before any dialog.
-    serve("[]", someEquipment);
+    loadLists({.equipment = someEquipment});
     EXPECT_EQ(await(registry->addEquipment()), std::nullopt);
     EXPECT_EQ(ui.messages, QStringList{"Cadastre um cliente primeiro."});
     EXPECT_TRUE(ui.dialogsShown.isEmpty());
 
-    serve(twoCustomers, someEquipment);
+    loadLists({.customers = twoCustomers, .equipment = someEquipment});
     ui.messages.clear();
     ui.then(press(false));
     EXPECT_EQ(await(registry->addEquipment(1)), std::nullopt);
@@ -330,7 +332,7 @@ TEST_F(RegistryTest, NewEquipmentStopsOrFailsWithNothing) {
     EXPECT_EQ(await(registry->addEquipment(1)), std::nullopt);
     EXPECT_EQ(ui.messages, QStringList{"Exception: Tipo obrigatório."});
     EXPECT_EQ(session->equipment().size(), 4u);
-    EXPECT_EQ(requestLines().size(), 1u);
+    EXPECT_EQ(requestRoutes().size(), 1u);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ struct SearchCase {
 };
 
 TEST_F(RegistryTest, CustomerSearchOverNameDocumentAddressPhoneAndEmail) {
-    serve(customers);
+    loadLists({.customers = customers});
     const SearchCase cases[] = {
         {"", {"Maria Silva", "João Souza", "Silva Ferragens"}},
         {"   ", {"Maria Silva", "João Souza", "Silva Ferragens"}},
@@ -63,7 +63,7 @@ TEST_F(RegistryTest, CustomerSearchOverNameDocumentAddressPhoneAndEmail) {
 }
 
 TEST_F(RegistryTest, EquipmentSearchAlsoCoversTheOwner) {
-    serve(customers, equipment);
+    loadLists({.customers = customers, .equipment = equipment});
     const SearchCase cases[] = {
         {"", {"Notebook Dell Inspiron 15", "Impressora HP LaserJet", "Celular Samsung A52"}},
         {"11987654321", {"Notebook Dell Inspiron 15"}}, // owner's phone without punctuation
@@ -87,9 +87,9 @@ TEST_F(RegistryTest, EquipmentSearchAlsoCoversTheOwner) {
 }
 
 TEST_F(RegistryTest, ServiceSearchAndEmptyTexts) {
-    serve("[]", "[]", "[]");
+    loadLists({});
     EXPECT_EQ(registry->servicesEmptyText(), QStringLiteral("Nenhum serviço cadastrado."));
-    serve("[]", "[]", services);
+    loadLists({.services = services});
     const SearchCase cases[] = {
         {"", {"Formatação", "Troca de tela", "Limpeza"}},
         {"software", {"Formatação"}},
@@ -106,7 +106,7 @@ TEST_F(RegistryTest, ServiceSearchAndEmptyTexts) {
 }
 
 TEST_F(RegistryTest, CardTexts) {
-    serve(customers, equipment, services);
+    loadLists({.customers = customers, .equipment = equipment, .services = services});
     EXPECT_EQ(shownTexts(*registry->customers(), "subtitle"),
               (QStringList{"123.456.789-09 • (11) 98765-4321 • Rua das Flores, 10 • maria@exemplo.com",
                            "98.765.432/0001-10 • (21) 3333-4444 • Av. Brasil, 500",
@@ -123,11 +123,11 @@ TEST_F(RegistryTest, CardTexts) {
 }
 
 TEST_F(RegistryTest, ListsFollowReloads) {
-    serve(customers, equipment);
+    loadLists({.customers = customers, .equipment = equipment});
     session->setProperty("equipmentSearchText", QStringLiteral("maria"));
     ASSERT_EQ(registry->equipment()->count(), 1);
     // The owner is renamed on the backend: the equipment's search keys are rebuilt with the new name.
-    serve(R"([{"id": 1, "name": "Maria Souza"}])", equipment);
+    loadLists({.customers = R"([{"id": 1, "name": "Maria Souza"}])", .equipment = equipment});
     session->setProperty("equipmentSearchText", QStringLiteral("souza"));
     EXPECT_EQ(shownTexts(*registry->equipment(), "subtitle"),
               QStringList{"Cliente: Maria Souza • Série: SN-123"});
@@ -149,7 +149,7 @@ TEST_F(RegistryTest, ManageRightsShowButtonsAndActions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        signInWith(c.permissions, c.role);
+        session->applyProfile(registryProfile(c.permissions, c.role));
         EXPECT_EQ(registry->canManageCustomers(), c.customers);
         EXPECT_EQ(registry->canManageEquipment(), c.equipment);
         EXPECT_EQ(registry->canManageServices(), c.services);
@@ -171,8 +171,8 @@ TEST_F(RegistryTest, ManageRightsShowButtonsAndActions) {
 }
 
 TEST_F(RegistryTest, OperationsRefuseWithoutTheManageRight) {
-    serve(customers, equipment, services);
-    signInWith({"customers.view", "equipment.view", "services.view"});
+    loadLists({.customers = customers, .equipment = equipment, .services = services});
+    session->applyProfile(registryProfile({"customers.view", "equipment.view", "services.view"}));
     await(registry->addCustomer());
     EXPECT_EQ(await(registry->addEquipment()), std::nullopt);
     EXPECT_EQ(await(registry->addEquipment(1)), std::nullopt);
@@ -188,8 +188,8 @@ TEST_F(RegistryTest, OperationsRefuseWithoutTheManageRight) {
 }
 
 TEST_F(RegistryTest, ReadOnlyDialogsForViewers) {
-    serve(customers, equipment);
-    signInWith({"customers.view", "equipment.view"});
+    loadLists({.customers = customers, .equipment = equipment});
+    session->applyProfile(registryProfile({"customers.view", "equipment.view"}));
     // Even a confirming press (there is no such button) saves nothing without the right.
     ui.then(edit<CustomerForm>([](CustomerForm& form) {
         EXPECT_FALSE(form.canManage());

@@ -33,7 +33,7 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
         {"F", "80", std::nullopt},
         {"  F  ", "80", std::nullopt},
     };
-    serve("[]", "[]", catalogue);
+    loadLists({.services = catalogue});
     backend.json("POST", "/services", "{}");
     for (const auto& c : cases) {
         SCOPED_TRACE((c.name + QStringLiteral(" / ") + c.price).toStdString());
@@ -74,7 +74,7 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
 }
 
 TEST_F(RegistryTest, CorrectingARefusedServiceSavesIt) {
-    serve("[]", "[]", catalogue);
+    loadLists({.services = catalogue});
     backend.json("POST", "/services", "{}");
     ui.then(type<ServiceForm>(0, QStringLiteral("X")));
     ui.then(press(true));
@@ -102,7 +102,7 @@ TEST_F(RegistryTest, EditingAServiceStartsFromTheRecordAndSendsTheSwitch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        serve("[]", "[]", catalogue);
+        loadLists({.services = catalogue});
         ui.messages.clear();
         const Json record = session->services()[static_cast<size_t>(c.record)];
         const std::string path = "/services/" + record["id"].dump();
@@ -125,16 +125,16 @@ TEST_F(RegistryTest, EditingAServiceStartsFromTheRecordAndSendsTheSwitch) {
         EXPECT_EQ(body["active"], c.sentActive);
         EXPECT_EQ(body["unit_price"], c.texts[3].toStdString());
         EXPECT_EQ(ui.messages, QStringList{"Serviço atualizado."});
-        EXPECT_EQ(requestLines().size(), 5u); // the save and the reload
+        EXPECT_EQ(requestRoutes().size(), 5u); // the save and the reload
     }
 }
 
 TEST_F(RegistryTest, RefusedServiceSave) {
-    serve("[]", "[]", catalogue);
+    loadLists({.services = catalogue});
     backend.json("PATCH", "/services/5", R"({"detail": "Nome já usado."})", 422);
     ui.then(press(true));
     await(registry->editService(session->services()[0]));
-    EXPECT_EQ(requestLines(), std::vector<std::string>{"PATCH /services/5"});
+    EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH /services/5"});
     EXPECT_EQ(ui.messages, QStringList{"Não foi possível salvar o serviço: Exception: Nome já usado."});
 }
 
@@ -161,7 +161,7 @@ TEST_F(RegistryTest, DeactivationAsksFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        serve("[]", "[]", catalogue);
+        loadLists({.services = catalogue});
         ui.messages.clear();
         backend.json("DELETE", "/services/5", R"({"detail": "Seu perfil não permite editar serviços."})",
                      c.status);
@@ -174,7 +174,7 @@ TEST_F(RegistryTest, DeactivationAsksFirst) {
         });
         ui.then(press(c.confirm));
         await(registry->deactivateService(session->services()[0]));
-        auto lines = requestLines();
+        auto lines = requestRoutes();
         if (lines.size() > 1)
             std::sort(lines.begin() + 1, lines.end()); // the reload's requests run side by side
         auto expected = c.requests;

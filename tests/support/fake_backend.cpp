@@ -24,12 +24,15 @@ FakeBackend::FakeBackend() : m_server(std::make_unique<httplib::Server>()) {
         recorded.body = req.body;
         for (const auto& [name, value] : req.headers) {
             std::string key = name;
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             recorded.headers[key] = value;
         }
         const FakeReply reply = answer(recorded);
-        if (reply.delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        if (reply.held) {
+            std::unique_lock lock(m_mutex);
+            m_releasedChanged.wait(lock, [this] { return m_released; });
+        }
         res.status = reply.status;
         if (!reply.body.empty()) {
             res.body = reply.body;
@@ -52,12 +55,15 @@ FakeBackend::FakeBackend() : m_server(std::make_unique<httplib::Server>()) {
 }
 
 FakeBackend::~FakeBackend() {
+    release();
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-QString FakeBackend::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString FakeBackend::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 void FakeBackend::on(const std::string& method, const std::string& path, FakeReply reply) {
     on(method, path, [reply](const RecordedRequest&) { return reply; });
@@ -68,7 +74,8 @@ void FakeBackend::on(const std::string& method, const std::string& path, Handler
     m_routes[{method, path}] = std::move(handler);
 }
 
-void FakeBackend::json(const std::string& method, const std::string& path, const std::string& body, int status) {
+void FakeBackend::json(const std::string& method, const std::string& path, const std::string& body,
+                       int status) {
     on(method, path, FakeReply{status, body, "application/json"});
 }
 
@@ -86,12 +93,26 @@ FakeReply FakeBackend::answer(const RecordedRequest& request) {
     return handler(request);
 }
 
+void FakeBackend::release() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_releasedChanged.notify_all();
+}
+
+void FakeBackend::hold() {
+    std::lock_guard lock(m_mutex);
+    m_released = false;
+}
+
 std::vector<RecordedRequest> FakeBackend::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
-std::vector<RecordedRequest> FakeBackend::requestsTo(const std::string& method, const std::string& path) const {
+std::vector<RecordedRequest> FakeBackend::requestsTo(const std::string& method,
+                                                     const std::string& path) const {
     std::lock_guard lock(m_mutex);
     std::vector<RecordedRequest> out;
     for (const auto& r : m_requests) {

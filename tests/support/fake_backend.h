@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,8 +20,8 @@ namespace kd::test {
 // One request as the fake backend received it.
 struct RecordedRequest {
     std::string method;
-    std::string path; // without the query
-    std::string target; // path and query as sent
+    std::string path;                           // without the query
+    std::string target;                         // path and query as sent
     std::map<std::string, std::string> headers; // names lower-cased
     std::string body;
     std::string header(const std::string& name) const;
@@ -30,7 +31,8 @@ struct FakeReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    int delayMs = 0;
+    // Sent only once the test calls release(): an answer that arrives when the test decides.
+    bool held = false;
     bool noContentType = false;
 };
 
@@ -51,6 +53,10 @@ public:
     // JSON answer with status 200 (or the given one).
     void json(const std::string& method, const std::string& path, const std::string& body, int status = 200);
 
+    // Lets the held answers go, those waiting and those to come, until hold() is called again.
+    void release();
+    void hold();
+
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
     void clearRequests();
@@ -62,6 +68,8 @@ private:
     std::thread m_thread;
     int m_port = 0;
     mutable std::mutex m_mutex;
+    std::condition_variable m_releasedChanged;
+    bool m_released = false;
     std::map<std::pair<std::string, std::string>, Handler> m_routes;
     std::vector<RecordedRequest> m_requests;
 };

@@ -3,6 +3,8 @@
 #include "app/dialog_form.h"
 #include "app/ui.h"
 
+#include <gtest/gtest.h>
+
 #include <QStringList>
 #include <QUrl>
 
@@ -52,5 +54,21 @@ private:
 // Common steps.
 ScriptedUi::Step press(bool confirm);                           // submit() or reject()
 ScriptedUi::Step typeInto(int fieldIndex, const QString& text); // FieldsForm fields
+
+// A step on the open dialog through its form class; fails when another dialog is open.
+template <typename Form> ScriptedUi::Step edit(std::function<void(Form&)> change) {
+    return [change = std::move(change)](DialogForm& dialog) {
+        auto* form = qobject_cast<Form*>(&dialog);
+        ASSERT_NE(form, nullptr) << "another dialog is open: " << dialog.view().toStdString();
+        change(*form);
+    };
+}
+// Types into a field of the open dialog of that form class.
+template <typename Form> ScriptedUi::Step type(int field, QString text) {
+    return edit<Form>([field, text](Form& form) {
+        ASSERT_LT(field, form.fields().size());
+        form.fields()[field]->setText(text);
+    });
+}
 
 } // namespace kd::test

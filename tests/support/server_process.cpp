@@ -13,7 +13,16 @@ ServerProcess::~ServerProcess() {
         m_process.kill();
 }
 
-bool ServerProcess::start(const QString& serverPath) {
+QString ServerProcess::program() {
+#ifdef KOVRA_SERVER_PATH
+    return QStringLiteral(KOVRA_SERVER_PATH);
+#else
+    return {};
+#endif
+}
+
+bool ServerProcess::start() {
+    const QString serverPath = program();
     if (serverPath.isEmpty() || !m_dir.isValid()) {
         m_log = QStringLiteral("no server program or no temporary folder");
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -15,8 +17,11 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
+    // The server program the tests were built with; empty when built without it.
+    static QString program();
+
     // Seeds the database and starts `serve`; false (with `log` telling why) when either fails.
-    bool start(const QString& serverPath);
+    bool start();
 
     const QString& origin() const { return m_origin; }
     const QString& log() const { return m_log; }
@@ -26,6 +31,18 @@ private:
     QProcess m_process;
     QString m_origin;
     QString m_log;
+};
+
+// A test against the real server, started for each test; skipped when the tests were built without it.
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (ServerProcess::program().isEmpty())
+            GTEST_SKIP() << "built without the reference server";
+        ASSERT_TRUE(server.start()) << server.log().toStdString();
+    }
+
+    ServerProcess server;
 };
 
 } // namespace kd::test
