@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -84,35 +85,37 @@ TEST(SearchQuery, EmptinessFollowsTheTerms) {
     EXPECT_FALSE(kd::SearchQuery(u" a "_s).isEmpty());
 }
 
+struct PositionCase {
+    QString filler;
+    QString query;
+    QString hit;                     // what the record holds where the query is found
+    std::optional<QString> nearMiss; // the same ends with another middle, which is not found
+};
+
 // Long record texts, with the term at every offset: the substring search works on blocks of the
 // haystack, so a hit or near miss must be found at any alignment, including the last positions.
 TEST(SearchQuery, FindsTermsAtEveryPositionOfLongTexts) {
-    const QString filler = u"0123456789 abcdefghijklmnopqrstuvwxyz ÁÉÍ"_s;
-    for (const QString& term : {u"ma"_s, u"mar"_s, u"maria"_s, u"maria das dores"_s}) {
-        QString nearMiss = term;
-        nearMiss[nearMiss.size() / 2 == 0 ? 1 : nearMiss.size() / 2] = u'#'; // same ends, other middle
-        const kd::SearchQuery query(term);
-        for (qsizetype at = 0; at <= filler.size(); ++at) {
-            SCOPED_TRACE(term.toStdString() + " at " + std::to_string(at));
-            const QString with = filler.first(at) + term + filler.sliced(at);
-            const QString without = filler.first(at) + nearMiss + filler.sliced(at);
+    const QString names = u"0123456789 abcdefghijklmnopqrstuvwxyz ÁÉÍ"_s;
+    const QString contacts = u"(11) 3333-4444, Rua A, 100; "_s;
+    const PositionCase cases[] = {
+        {names, u"ma"_s, u"ma"_s, std::nullopt},
+        {names, u"mar"_s, u"mar"_s, u"m#r"_s},
+        {names, u"maria"_s, u"maria"_s, u"ma#ia"_s},
+        {names, u"maria das dores"_s, u"maria das dores"_s, u"maria d#s dores"_s},
+        // The hyphen keeps the term from matching directly: found through the compact forms.
+        {contacts, u"987-65"_s, u"98.765"_s, u"98.755"_s},
+    };
+    for (const auto& c : cases) {
+        const kd::SearchQuery query(c.query);
+        for (qsizetype at = 0; at <= c.filler.size(); ++at) {
+            SCOPED_TRACE(c.query.toStdString() + " at " + std::to_string(at));
+            const QString with = c.filler.first(at) + c.hit + c.filler.sliced(at);
             EXPECT_TRUE(query.matches(kd::makeSearchKey({kd::Json(with.toStdString())})));
-            if (term.size() > 2) {
+            if (c.nearMiss) {
+                const QString without = c.filler.first(at) + *c.nearMiss + c.filler.sliced(at);
                 EXPECT_FALSE(query.matches(kd::makeSearchKey({kd::Json(without.toStdString())})));
             }
         }
-    }
-}
-
-TEST(SearchQuery, CompactQueryFoundAtEveryPositionOfLongTexts) {
-    const QString filler = u"(11) 3333-4444, Rua A, 100; "_s;
-    const kd::SearchQuery query(u"987-65"_s); // the hyphen keeps the term from matching directly
-    for (qsizetype at = 0; at <= filler.size(); ++at) {
-        SCOPED_TRACE(at);
-        const QString with = filler.first(at) + u"98.765"_s + filler.sliced(at);
-        const QString without = filler.first(at) + u"98.755"_s + filler.sliced(at);
-        EXPECT_TRUE(query.matches(kd::makeSearchKey({kd::Json(with.toStdString())})));
-        EXPECT_FALSE(query.matches(kd::makeSearchKey({kd::Json(without.toStdString())})));
     }
 }
 

@@ -123,16 +123,6 @@ TEST_F(RegistryTest, SavingACustomerSendsTheFiveTextsAsTypedThenReloads) {
     }
 }
 
-TEST_F(RegistryTest, RefusedCustomerSaveShowsTheWholeErrorAndDoesNotReload) {
-    loadLists({.customers = twoCustomers});
-    backend.json("PATCH", "/customers/2", R"({"detail": "Documento já cadastrado."})", 422);
-    ui.then(press(true));
-    await(registry->showCustomer(session->customers()[1]));
-    EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH /customers/2"});
-    EXPECT_EQ(ui.messages,
-              QStringList{"Não foi possível salvar o cliente: Exception: Documento já cadastrado."});
-}
-
 TEST_F(RegistryTest, TappingAnOrderDropsTheEditsAndOpensTheOrder) {
     loadLists({.orders = ordersOfMaria(), .customers = twoCustomers});
     std::vector<Json> opened;
@@ -237,19 +227,6 @@ TEST_F(RegistryTest, EquipmentDetailsSaveTheChosenCustomerAndTheFiveTexts) {
     }
 }
 
-TEST_F(RegistryTest, EquipmentWithNullTextsSendsThemEmptyAndRefusalIsReportedWhole) {
-    loadLists({.customers = twoCustomers, .equipment = someEquipment});
-    backend.json("PATCH", "/equipment/11", R"({"detail": "Cliente inválido."})", 422);
-    ui.then(press(true));
-    await(registry->showEquipment(session->equipment()[1]));
-    const Json body = bodyOf("PATCH", "/equipment/11");
-    EXPECT_EQ(body["serial_number"], "");
-    EXPECT_EQ(body["notes"], "");
-    EXPECT_EQ(requestRoutes().size(), 1u);
-    EXPECT_EQ(ui.messages,
-              QStringList{"Não foi possível salvar o equipamento: Exception: Cliente inválido."});
-}
-
 // --- new equipment ------------------------------------------------------------------------------
 
 TEST_F(RegistryTest, NewEquipmentWithAndWithoutACustomer) {
@@ -333,6 +310,64 @@ TEST_F(RegistryTest, NewEquipmentStopsOrFailsWithNothing) {
     EXPECT_EQ(ui.messages, QStringList{"Exception: Tipo obrigatório."});
     EXPECT_EQ(session->equipment().size(), 4u);
     EXPECT_EQ(requestRoutes().size(), 1u);
+}
+
+// --- refused saves -----------------------------------------------------------------------------
+
+// A refused save shows the error whole after the dialog's lead-in, and nothing is reloaded.
+TEST_F(RegistryTest, RefusedSavesShowTheWholeErrorAndDoNotReload) {
+    struct Case {
+        const char* label;
+        Lists lists;
+        std::string path;
+        const char* detail;
+        std::function<QCoro::Task<void>()> save;
+        std::function<void(const Json& body)> checkBody;
+        QString message;
+    };
+    const Case cases[] = {
+        {"customer",
+         {.customers = twoCustomers},
+         "/customers/2",
+         "Documento já cadastrado.",
+         [this] { return registry->showCustomer(session->customers()[1]); },
+         [](const Json& body) { EXPECT_EQ(keysOf(body), customerKeys); },
+         QStringLiteral("Não foi possível salvar o cliente: Exception: Documento já cadastrado.")},
+        {"equipment with null texts",
+         {.customers = twoCustomers, .equipment = someEquipment},
+         "/equipment/11",
+         "Cliente inválido.",
+         [this] { return registry->showEquipment(session->equipment()[1]); },
+         [](const Json& body) {
+             // Null texts are sent empty.
+             EXPECT_EQ(body["serial_number"], "");
+             EXPECT_EQ(body["notes"], "");
+         },
+         QStringLiteral("Não foi possível salvar o equipamento: Exception: Cliente inválido.")},
+        {"service",
+         {.services = R"([{"id": 5, "name": "Formatação", "description": "Backup", "category": "Software",
+                           "unit_price": "80.00", "active": true}])"},
+         "/services/5",
+         "Nome já usado.",
+         [this] { return registry->editService(session->services()[0]); },
+         [](const Json& body) {
+             EXPECT_EQ(keysOf(body),
+                       (std::vector<std::string>{"name", "description", "category", "unit_price", "active"}));
+         },
+         QStringLiteral("Não foi possível salvar o serviço: Exception: Nome já usado.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        loadLists(c.lists);
+        ui.messages.clear();
+        backend.json("PATCH", c.path, Json{{"detail", c.detail}}.dump(), 422);
+        ui.then(press(true));
+        await(c.save());
+        EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH " + c.path});
+        c.checkBody(bodyOf("PATCH", c.path));
+        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_TRUE(ui.scriptDone());
+    }
 }
 
 } // namespace

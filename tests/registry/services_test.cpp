@@ -129,15 +129,6 @@ TEST_F(RegistryTest, EditingAServiceStartsFromTheRecordAndSendsTheSwitch) {
     }
 }
 
-TEST_F(RegistryTest, RefusedServiceSave) {
-    loadLists({.services = catalogue});
-    backend.json("PATCH", "/services/5", R"({"detail": "Nome já usado."})", 422);
-    ui.then(press(true));
-    await(registry->editService(session->services()[0]));
-    EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH /services/5"});
-    EXPECT_EQ(ui.messages, QStringList{"Não foi possível salvar o serviço: Exception: Nome já usado."});
-}
-
 TEST_F(RegistryTest, DeactivationAsksFirst) {
     struct Case {
         const char* label;
