@@ -43,28 +43,24 @@ TEST_F(OrdersEndToEnd, ListedClaimedAssignedSavedAndTracked) {
 
     // Assigned by the owner through the choice dialog.
     ServerClient owner(server.origin(), QStringLiteral("dono"), QStringLiteral("dono1234"));
-    owner.ui.then([](DialogForm& form) {
-        auto* choice = qobject_cast<ChoiceForm*>(&form);
-        ASSERT_NE(choice, nullptr);
-        ASSERT_TRUE(choice->options().contains(QStringLiteral("tecnico")));
-        EXPECT_EQ(choice->options().first(), QStringLiteral("Deixar sem técnico"));
-        choice->choose(static_cast<int>(choice->options().indexOf(QStringLiteral("tecnico"))));
-    });
+    owner.ui.then(edit<ChoiceForm>([](ChoiceForm& choice) {
+        ASSERT_TRUE(choice.options().contains(QStringLiteral("tecnico")));
+        EXPECT_EQ(choice.options().first(), QStringLiteral("Deixar sem técnico"));
+        choice.choose(static_cast<int>(choice.options().indexOf(QStringLiteral("tecnico"))));
+    }));
     await(owner.orders->reassignWorkOrder(assigned));
     EXPECT_EQ(owner.ui.messages.last(), QStringLiteral("Técnico atribuído à OS."));
 
     // Saved by the technician from the details dialog.
     await(technician.session->load());
-    technician.ui.then([&](DialogForm& form) {
-        auto* details = qobject_cast<OrderDetailsForm*>(&form);
-        ASSERT_NE(details, nullptr);
-        EXPECT_TRUE(details->canEditTechnical());
-        EXPECT_TRUE(details->canReadPassword());
-        details->setText("diagnosisText", QStringLiteral("Conector de carga oxidado"));
-        details->setText("solutionText", QStringLiteral("Troca do conector"));
-        await(technician.orders->saveOrder(details));
-        EXPECT_FALSE(details->isOpen()) << technician.ui.messages.join(u'\n').toStdString();
-    });
+    technician.ui.then(edit<OrderDetailsForm>([&](OrderDetailsForm& details) {
+        EXPECT_TRUE(details.canEditTechnical());
+        EXPECT_TRUE(details.canReadPassword());
+        details.setText("diagnosisText", QStringLiteral("Conector de carga oxidado"));
+        details.setText("solutionText", QStringLiteral("Troca do conector"));
+        await(technician.orders->saveOrder(&details));
+        EXPECT_FALSE(details.isOpen()) << technician.ui.messages.join(u'\n').toStdString();
+    }));
     await(technician.orders->showOrder(assigned));
     const Json* saved = ClientStack::recordWith(technician.session->orders(), "id", assigned["id"]);
     ASSERT_NE(saved, nullptr);

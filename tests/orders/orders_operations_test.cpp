@@ -32,14 +32,12 @@ std::string pngBytes(int width, int height) {
     return bytes.toStdString();
 }
 
-class OrdersOperationsTest : public OrdersFixture {
-protected:
-    OrderDetailsForm& details(DialogForm& form) {
-        auto* details = qobject_cast<OrderDetailsForm*>(&form);
-        EXPECT_NE(details, nullptr);
-        return *details;
-    }
-};
+class OrdersOperationsTest : public OrdersFixture {};
+
+// A step on the open order details dialog.
+ScriptedUi::Step onDetails(std::function<void(OrderDetailsForm&)> change) {
+    return edit<OrderDetailsForm>(std::move(change));
+}
 
 TEST_F(OrdersOperationsTest, StatusChangeReloadsOrShowsTheStrippedError) {
     signIn(ownerProfile(), {.orders = listedOrders, .customers = customers});
@@ -75,8 +73,7 @@ TEST_F(OrdersOperationsTest, SaveFailureKeepsTheDialogAndSuccessClosesAndReloads
         return ++patches == 1 ? FakeReply{422, R"({"detail": "Prazo inválido."})"} : FakeReply{200, "{}"};
     });
     ui.pickedDates.push_back(QDate(2025, 3, 20));
-    ui.then([&](DialogForm& form) {
-        auto& f = details(form);
+    ui.then(onDetails([&](OrderDetailsForm& f) {
         f.setText("complaintText", QStringLiteral("Liga e desliga"));
         await(controller->pickDueDay(&f));
         await(controller->saveOrder(&f));
@@ -84,8 +81,8 @@ TEST_F(OrdersOperationsTest, SaveFailureKeepsTheDialogAndSuccessClosesAndReloads
         EXPECT_EQ(f.complaintText(), QStringLiteral("Liga e desliga"));
         EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Exception: Prazo inválido.")});
         backend.clearRequests();
-    });
-    ui.then([&](DialogForm& form) { await(controller->saveOrder(&details(form))); });
+    }));
+    ui.then(onDetails([&](OrderDetailsForm& f) { await(controller->saveOrder(&f)); }));
     await(controller->showOrder(session->orders()[0]));
     EXPECT_TRUE(ui.scriptDone());
     ASSERT_EQ(ui.dateRequests.size(), 1u);
@@ -114,8 +111,7 @@ TEST_F(OrdersOperationsTest, ClaimFromTheDialogRefreshesTheShownOrder) {
                      : R"({"id": 5, "number": 41, "assigned_user_id": 7, "assigned_username": "tecnico"})"};
     });
     backend.json("POST", "/work-orders/5/claim", "{}");
-    ui.then([&](DialogForm& form) {
-        auto& f = details(form);
+    ui.then(onDetails([&](OrderDetailsForm& f) {
         EXPECT_TRUE(f.claimShown());
         EXPECT_FALSE(f.canEditTechnical());
         f.setText("observationsText", QStringLiteral("anotado"));
@@ -126,7 +122,7 @@ TEST_F(OrdersOperationsTest, ClaimFromTheDialogRefreshesTheShownOrder) {
         EXPECT_EQ(f.observationsText(), QStringLiteral("anotado"));
         EXPECT_FALSE(f.canEditTechnical()); // worked out at opening only
         f.reject();
-    });
+    }));
     await(controller->showOrder(session->orders()[0]));
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("OS #41 atribuída a você.")});
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/5/claim").at(0).body, "{}");
@@ -160,16 +156,14 @@ TEST_F(OrdersOperationsTest, ReassignOffersActiveTechniciansAndSendsTheChoice) {
         SCOPED_TRACE(c.choice);
         backend.clearRequests();
         ui.messages.clear();
-        ui.then([&](DialogForm& form) {
-            auto* choice = qobject_cast<ChoiceForm*>(&form);
-            ASSERT_NE(choice, nullptr);
-            EXPECT_EQ(choice->title(), QStringLiteral("Atribuir técnico à OS #42"));
-            EXPECT_EQ(choice->options(), (QStringList{"Deixar sem técnico", "tecnico", "tecnico2"}));
+        ui.then(edit<ChoiceForm>([&](ChoiceForm& choice) {
+            EXPECT_EQ(choice.title(), QStringLiteral("Atribuir técnico à OS #42"));
+            EXPECT_EQ(choice.options(), (QStringList{"Deixar sem técnico", "tecnico", "tecnico2"}));
             if (c.choice < 0)
-                choice->reject();
+                choice.reject();
             else
-                choice->choose(c.choice);
-        });
+                choice.choose(c.choice);
+        }));
         await(controller->reassignWorkOrder(session->orders()[1]));
         const auto patches = backend.requestsTo("PATCH", "/work-orders/6/assignment");
         if (c.choice < 0) {
@@ -269,8 +263,7 @@ TEST_F(OrdersOperationsTest, AddPhotosFromTheDialog) {
     ui.pickedImages.push_back({{QStringLiteral("d.jpg"), 1, "d"}, {QStringLiteral("e.jpg"), 0, {}}});
     ui.pickedImages.push_back({{QStringLiteral("f.jpeg"), 1, "f"}});
     ui.pickedImages.push_back({});
-    ui.then([&](DialogForm& form) {
-        auto& f = details(form);
+    ui.then(onDetails([&](OrderDetailsForm& f) {
         await(controller->addPhotos(&f));
         EXPECT_EQ(f.photos().size(), 3);
         const auto posts = backend.requestsTo("POST", "/work-orders/5/photos");
@@ -302,7 +295,7 @@ TEST_F(OrdersOperationsTest, AddPhotosFromTheDialog) {
         EXPECT_TRUE(backend.requests().empty());
         EXPECT_TRUE(ui.messages.isEmpty());
         f.reject();
-    });
+    }));
     await(controller->showOrder(session->orders()[0]));
     EXPECT_EQ(ui.imagePickerOpened, 4);
 }
@@ -342,15 +335,13 @@ TEST_F(OrdersOperationsTest, ShowPhotoScalesIntoTheDialogOrTellsWhy) {
         backend.json("GET", "/work-orders/5/photos/3", c.answer,
                      c.message.contains(u"encontrada") ? 404 : 200);
         if (c.message.isEmpty()) {
-            ui.then([&](DialogForm& form) {
-                auto* photo = qobject_cast<PhotoForm*>(&form);
-                ASSERT_NE(photo, nullptr);
-                EXPECT_EQ(photo->title(), c.title);
-                EXPECT_EQ(photo->displayWidth(), c.width);
-                EXPECT_EQ(photo->displayHeight(), c.height);
-                EXPECT_TRUE(photo->source().toString().startsWith(QLatin1String("data:image/png;base64,")));
-                photo->reject();
-            });
+            ui.then(edit<PhotoForm>([&](PhotoForm& photo) {
+                EXPECT_EQ(photo.title(), c.title);
+                EXPECT_EQ(photo.displayWidth(), c.width);
+                EXPECT_EQ(photo.displayHeight(), c.height);
+                EXPECT_TRUE(photo.source().toString().startsWith(QLatin1String("data:image/png;base64,")));
+                photo.reject();
+            }));
         }
         const Json photo = c.title == QLatin1String("frente.jpg")
                                ? Json{{"id", 3}, {"filename", "frente.jpg"}}
