@@ -504,6 +504,8 @@ TEST_F(SessionHandOverTest, TheNextUserNeverSeesTheListsOfThePreviousOne) {
         R"({"access_token": "t2", "username": "tecnico", "role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})");
     await(session->signIn()); // the second user's lists arrive first
     ASSERT_TRUE(anyRecordOf("second"));
+    // The first user's reload did reach the backend: the start's load, the held reload, the second user.
+    EXPECT_EQ(backend.requestsTo("GET", "/work-orders").size(), 3u);
     backend.release();
     await(std::move(reload)); // then the first user's late answers
     EXPECT_FALSE(anyRecordOf("first"));
