@@ -8,6 +8,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qt-labs-platform qml6-module-qtqml-workerscript qml6-module-qtquick-shapes
+  qml6-module-qtqml qml6-module-qtqml-models
   qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev gnome-keyring dbus-x11 dbus
   qt6-pdf-dev qml6-module-qtquick-pdf libqrencode-dev

@@ -15,7 +15,15 @@ void DialogForm::markOpen() {
     if (m_open)
         return;
     m_open = true;
+    m_viewReleased = false;
     emit openChanged();
+}
+
+void DialogForm::releaseView() {
+    if (m_viewReleased)
+        return;
+    m_viewReleased = true;
+    emit viewReleasedChanged();
 }
 
 void DialogForm::close(bool accepted) {
@@ -51,11 +59,11 @@ FieldsForm::FieldsForm(QList<FormField*> fields, QObject* parent)
         field->setParent(this);
 }
 
-QList<QObject*> FieldsForm::fieldObjects() const {
-    QList<QObject*> out;
-    out.reserve(m_fields.size());
-    for (auto* field : m_fields)
-        out.append(field);
+QVariantList fieldList(const QList<FormField*>& fields) {
+    QVariantList out;
+    out.reserve(fields.size());
+    for (auto* field : fields)
+        out.append(QVariant::fromValue(field));
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 namespace kd {
 
@@ -23,6 +24,11 @@ public:
     // Called by the Ui when it shows the dialog.
     void markOpen();
 
+    // Called by the QML dialog once it is gone (by DialogHost when it has no dialog for the form). The
+    // window's Ui resumes the operation only then, so no binding ever reads a form already destroyed.
+    Q_INVOKABLE void releaseView();
+    bool viewReleased() const { return m_viewReleased; }
+
     Q_INVOKABLE void accept() { close(true); }
     Q_INVOKABLE void reject() { close(false); }
     // A press on the confirming button: forms that check their input before closing override this.
@@ -32,6 +38,7 @@ signals:
     void titleChanged();
     void openChanged();
     void closed(bool accepted);
+    void viewReleasedChanged();
 
 protected:
     void close(bool accepted);
@@ -40,7 +47,13 @@ private:
     QString m_view;
     QString m_title;
     bool m_open = false;
+    bool m_viewReleased = false;
 };
+
+class FormField;
+
+// A form's fields as QML reads them: a list whose every entry is a FormField.
+QVariantList fieldList(const QList<FormField*>& fields);
 
 // One outlined text field of a form: its text and how it is drawn.
 class FormField : public QObject {
@@ -84,12 +97,12 @@ private:
 
 // A dialog of plain fields in one scrolling column 440 wide, with "Cancelar" and "Salvar".
 // It checks nothing: the caller validates after a true result.
-class FieldsForm : public DialogForm {
+class FieldsForm : public kd::DialogForm {
     Q_OBJECT
-    Q_PROPERTY(QList<QObject*> fields READ fieldObjects CONSTANT)
+    Q_PROPERTY(QVariantList fields READ fieldObjects CONSTANT)
 public:
     explicit FieldsForm(QList<FormField*> fields, QObject* parent = nullptr);
-    QList<QObject*> fieldObjects() const;
+    QVariantList fieldObjects() const { return fieldList(m_fields); }
     const QList<FormField*>& fields() const { return m_fields; }
 
 private:

@@ -20,6 +20,9 @@ QCoro::Task<bool> QmlUi::showDialog(DialogForm* form) {
     form->markOpen();
     emit dialogRequested(form);
     const bool accepted = co_await qCoro(form, &DialogForm::closed);
+    // The dialog may still be animating out while bound to the form: wait until it is gone.
+    if (!form->viewReleased())
+        co_await qCoro(form, &DialogForm::viewReleasedChanged);
     // Go on from a fresh turn of the event loop, not from inside the QML handler that closed the
     // dialog: the operation may destroy the form right away.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -31,7 +31,7 @@ signals:
 
 // State of the date picker dialog (DatePickerDialog.qml). Dates travel as year, month (1-12) and day,
 // so no time zone can shift them on the way to and from QML.
-class DatePickerForm : public DialogForm {
+class DatePickerForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QString helpText READ helpText CONSTANT)
     Q_PROPERTY(int selectedYear READ selectedYear NOTIFY selectedChanged)
@@ -73,7 +73,7 @@ private:
 };
 
 // State of the image picker (ImagePickerDialog.qml): the files the platform dialog returned.
-class ImagePickerForm : public DialogForm {
+class ImagePickerForm : public kd::DialogForm {
     Q_OBJECT
 public:
     explicit ImagePickerForm(QObject* parent = nullptr);

@@ -6,8 +6,9 @@ namespace {
 const std::vector<Json> noRecords;
 }
 
-RecordListModel::RecordListModel(SearchValues values, Display display, QObject* parent)
-    : QAbstractListModel(parent), m_values(std::move(values)), m_display(std::move(display)) {}
+RecordListModel::RecordListModel(QList<QByteArray> roles, SearchValues values, Display display, QObject* parent)
+    : QAbstractListModel(parent), m_roles(std::move(roles)), m_values(std::move(values)),
+      m_display(std::move(display)) {}
 
 const std::vector<Json>& RecordListModel::records() const { return m_records ? *m_records : noRecords; }
 
@@ -48,7 +49,7 @@ void RecordListModel::refresh() {
     if (m_filter) {
         shown.reserve(searched.size());
         for (const size_t i : searched) {
-            if (m_filter(records()[i]))
+            if (m_filter(i))
                 shown.push_back(i);
         }
     } else {
@@ -56,6 +57,8 @@ void RecordListModel::refresh() {
     }
     const int before = count();
     beginResetModel();
+    m_displayedRow = -1;
+    m_displayed.clear();
     m_searched = std::move(searched);
     m_shown = std::move(shown);
     endResetModel();
@@ -66,26 +69,39 @@ void RecordListModel::refresh() {
 
 const Json& RecordListModel::recordAt(int row) const { return records().at(m_shown.at(static_cast<size_t>(row))); }
 
-int RecordListModel::sourceIndex(int row) const {
+const Json* RecordListModel::recordAtRow(int row) const {
     if (row < 0 || row >= count())
-        return -1;
-    return static_cast<int>(m_shown[static_cast<size_t>(row)]);
+        return nullptr;
+    return &records()[m_shown[static_cast<size_t>(row)]];
 }
 
 int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
+const QVariantMap& RecordListModel::displayed(int row) const {
+    if (row != m_displayedRow) {
+        m_displayed = m_display(recordAt(row));
+        m_displayedRow = row;
+    }
+    return m_displayed;
+}
+
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count())
+    const int field = role - (Qt::UserRole + 1);
+    if (!index.isValid() || index.row() >= count() || field < 0 || field >= m_roles.size())
         return {};
-    if (role == ItemRole)
-        return m_display(recordAt(index.row()));
-    if (role == IndexRole)
-        return sourceIndex(index.row());
-    return {};
+    return displayed(index.row()).value(QString::fromLatin1(m_roles[field]));
 }
 
 QHash<int, QByteArray> RecordListModel::roleNames() const {
-    return {{ItemRole, QByteArrayLiteral("item")}, {IndexRole, QByteArrayLiteral("sourceIndex")}};
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < m_roles.size(); ++i)
+        names.insert(Qt::UserRole + 1 + i, m_roles[i]);
+    return names;
+}
+
+int RecordListModel::role(const QByteArray& name) const {
+    const auto i = m_roles.indexOf(name);
+    return i < 0 ? -1 : Qt::UserRole + 1 + static_cast<int>(i);
 }
 
 } // namespace kd

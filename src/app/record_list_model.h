@@ -12,19 +12,20 @@
 namespace kd {
 
 // A list of session records as QML draws it: searched through prebuilt search keys, then filtered,
-// in list order. Display roles are computed only for the rows a view asks for.
+// in list order. Each display field is a role of its own; a row's fields are computed only when a
+// view asks for that row.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     // The searchable values of a record (nulls allowed), in the order the search uses them.
     using SearchValues = std::function<std::vector<Json>(const Json& record)>;
-    // What a delegate shows for one record (role "item").
+    // What a delegate shows for one record: one value per role name.
     using Display = std::function<QVariantMap(const Json& record)>;
-    // Filters applied after the search.
-    using Filter = std::function<bool(const Json& record)>;
+    // Filters applied after the search, given the record's index in the records.
+    using Filter = std::function<bool(size_t recordIndex)>;
 
-    RecordListModel(SearchValues values, Display display, QObject* parent = nullptr);
+    RecordListModel(QList<QByteArray> roles, SearchValues values, Display display, QObject* parent = nullptr);
 
     // New records (after a load): rebuilds the search keys once, then searches and filters again.
     void setRecords(const std::vector<Json>* records);
@@ -37,18 +38,18 @@ public:
 
     int count() const { return static_cast<int>(m_shown.size()); }
     const Json& recordAt(int row) const;
+    // The record a shown row draws, or none for a row outside the list.
+    const Json* recordAtRow(int row) const;
     // Indices into the records: those the search kept, and those shown after the filter.
     const std::vector<size_t>& searched() const { return m_searched; }
     const std::vector<size_t>& shown() const { return m_shown; }
     const std::vector<Json>& records() const;
 
-    enum Roles { ItemRole = Qt::UserRole + 1, IndexRole };
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    // Index into the records of a shown row, for QML actions that hand a record back to C++.
-    Q_INVOKABLE int sourceIndex(int row) const;
+    // The role of a display field, or -1.
+    int role(const QByteArray& name) const;
 
 signals:
     void countChanged();
@@ -56,6 +57,10 @@ signals:
     void refreshed();
 
 private:
+    // The display values of a row; the last row asked for is kept until the list changes.
+    const QVariantMap& displayed(int row) const;
+
+    QList<QByteArray> m_roles;
     SearchValues m_values;
     Display m_display;
     Filter m_filter;
@@ -64,6 +69,8 @@ private:
     QString m_query;
     std::vector<size_t> m_searched;
     std::vector<size_t> m_shown;
+    mutable int m_displayedRow = -1;
+    mutable QVariantMap m_displayed;
 };
 
 } // namespace kd

@@ -9,7 +9,7 @@
 namespace kd {
 
 // The main screen's tabs and what its content area shows, as enums that QML reads by name
-// (Screen.OrdersTab, Screen.SignIn).
+// (HomeScreen.OrdersTab, HomeScreen.SignIn).
 namespace Screen {
 Q_NAMESPACE
 

@@ -21,7 +21,7 @@ class NewOrderController;
 // The new work order form. The customer and equipment it shows are looked up in the session's
 // lists on every change of them; the buttons that open other dialogs start operations of the
 // controller, which apply their results only while this form is still open.
-class NewOrderForm : public DialogForm {
+class NewOrderForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
     Q_PROPERTY(QString customerPhone READ customerPhone NOTIFY changed)
@@ -34,9 +34,9 @@ class NewOrderForm : public DialogForm {
     Q_PROPERTY(QString equipmentButtonText READ equipmentButtonText NOTIFY changed)
     Q_PROPERTY(bool equipmentButtonEnabled READ equipmentButtonEnabled NOTIFY changed)
     Q_PROPERTY(bool canEditEquipment READ canEditEquipment NOTIFY changed)
-    Q_PROPERTY(QObject* complaint READ complaintObject CONSTANT)
-    Q_PROPERTY(QObject* accompaniedItems READ accompaniedObject CONSTANT)
-    Q_PROPERTY(QObject* password READ passwordObject CONSTANT)
+    Q_PROPERTY(kd::FormField* complaint READ complaint CONSTANT)
+    Q_PROPERTY(kd::FormField* accompaniedItems READ accompaniedItems CONSTANT)
+    Q_PROPERTY(kd::FormField* password READ password CONSTANT)
     Q_PROPERTY(bool noPassword READ noPassword WRITE setNoPassword NOTIFY changed)
     Q_PROPERTY(QString dueButtonText READ dueButtonText NOTIFY changed)
     Q_PROPERTY(QString photosButtonText READ photosButtonText NOTIFY changed)
@@ -92,9 +92,6 @@ public:
     QString equipmentButtonText() const;
     bool equipmentButtonEnabled() const { return m_chosenCustomerId.has_value(); }
     bool canEditEquipment() const { return equipmentShown() && m_rights.manageEquipment; }
-    QObject* complaintObject() const { return m_complaint; }
-    QObject* accompaniedObject() const { return m_accompanied; }
-    QObject* passwordObject() const { return m_password; }
     QString dueButtonText() const;
     QString photosButtonText() const;
     QStringList photoNames() const;
@@ -140,7 +137,7 @@ private:
 };
 
 // "Selecionar cliente": the first 30 customers that match the typed text.
-class CustomerPickerForm : public DialogForm {
+class CustomerPickerForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY resultsChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY resultsChanged)
@@ -175,7 +172,7 @@ private:
 };
 
 // "Selecionar equipamento": the chosen customer's equipment, taken when the picker opens.
-class EquipmentPickerForm : public DialogForm {
+class EquipmentPickerForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY resultsChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY resultsChanged)

@@ -27,7 +27,7 @@ struct OrderRights {
 
 // The work order details dialog (OrderDetailsDialog.qml): the shown record, the typed texts, the
 // rights and every visible/enabled rule of its layout.
-class OrderDetailsForm : public DialogForm {
+class OrderDetailsForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QString complaintText MEMBER m_complaintText NOTIFY textsChanged)
     Q_PROPERTY(QString accompaniedItemsText MEMBER m_accompaniedItemsText NOTIFY textsChanged)

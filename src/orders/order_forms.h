@@ -9,7 +9,7 @@
 namespace kd {
 
 // A dialog that offers a list of options (ChoiceDialog.qml); a tap on one chooses it and closes.
-class ChoiceForm : public DialogForm {
+class ChoiceForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QStringList options READ options CONSTANT)
 public:
@@ -24,7 +24,7 @@ private:
 };
 
 // One photo of an order (PhotoDialog.qml), scaled down to fit 760 × 620.
-class PhotoForm : public DialogForm {
+class PhotoForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QUrl source READ source CONSTANT)
     Q_PROPERTY(int displayWidth READ displayWidth CONSTANT)

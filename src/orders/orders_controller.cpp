@@ -30,12 +30,7 @@ void OrdersController::setToday(OrdersViewModel::Today today) {
     m_list.setToday(std::move(today));
 }
 
-const Json* OrdersController::orderAt(int sourceIndex) const {
-    const auto& orders = m_session.orders();
-    if (sourceIndex < 0 || static_cast<size_t>(sourceIndex) >= orders.size())
-        return nullptr;
-    return &orders[static_cast<size_t>(sourceIndex)];
-}
+const Json* OrdersController::orderAt(int row) { return m_list.model()->recordAtRow(row); }
 
 // --- status -------------------------------------------------------------------------------------
 
@@ -255,23 +250,23 @@ QCoro::Task<void> OrdersController::shareOrderTracking(Json order) {
 
 // --- QML entry points ---------------------------------------------------------------------------
 
-void OrdersController::startShowOrder(int sourceIndex) {
-    if (const Json* order = orderAt(sourceIndex))
+void OrdersController::startShowOrder(int row) {
+    if (const Json* order = orderAt(row))
         showOrder(*order);
 }
 
-void OrdersController::startChangeStatus(int sourceIndex, const QString& menuEntry) {
-    if (const Json* order = orderAt(sourceIndex))
+void OrdersController::startChangeStatus(int row, const QString& menuEntry) {
+    if (const Json* order = orderAt(row))
         changeStatus(*order, OrdersViewModel::statusForMenuEntry(menuEntry));
 }
 
-void OrdersController::startClaim(int sourceIndex) {
-    if (const Json* order = orderAt(sourceIndex))
+void OrdersController::startClaim(int row) {
+    if (const Json* order = orderAt(row))
         claimWorkOrder(*order);
 }
 
-void OrdersController::startReassign(int sourceIndex) {
-    if (const Json* order = orderAt(sourceIndex))
+void OrdersController::startReassign(int row) {
+    if (const Json* order = orderAt(row))
         reassignWorkOrder(*order);
 }
 

@@ -19,7 +19,7 @@ class OrderDetailsForm;
 // assignment and the tracking link. Owned by the session; QML calls the start* entry points.
 class OrdersController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(OrdersViewModel* list READ list CONSTANT)
+    Q_PROPERTY(kd::OrdersViewModel* list READ list CONSTANT)
 public:
     explicit OrdersController(HomeScreenState& session);
 
@@ -45,11 +45,11 @@ public:
     QCoro::Task<void> shareOrderTracking(Json order);
 
     // --- entry points for QML: start an operation and return at once ------------------------
-    // `sourceIndex` is an index into the session's orders (the list model's sourceIndex role).
-    Q_INVOKABLE void startShowOrder(int sourceIndex);
-    Q_INVOKABLE void startChangeStatus(int sourceIndex, const QString& menuEntry);
-    Q_INVOKABLE void startClaim(int sourceIndex);
-    Q_INVOKABLE void startReassign(int sourceIndex);
+    // `row` is a row of the list model as shown (list()->model()).
+    Q_INVOKABLE void startShowOrder(int row);
+    Q_INVOKABLE void startChangeStatus(int row, const QString& menuEntry);
+    Q_INVOKABLE void startClaim(int row);
+    Q_INVOKABLE void startReassign(int row);
     void startSaveOrder(OrderDetailsForm* form);
     void startPickDueDay(OrderDetailsForm* form);
     void startClaimFromDialog(OrderDetailsForm* form);
@@ -59,7 +59,7 @@ public:
     void startShareOrderTracking(Json order);
 
 private:
-    const Json* orderAt(int sourceIndex) const;
+    const Json* orderAt(int row);
 
     HomeScreenState& m_session;
     OrdersViewModel m_list;

@@ -20,7 +20,7 @@ class HomeScreenState;
 // searched list, the empty text and what each card shows.
 class OrdersViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(RecordListModel* model READ model CONSTANT)
+    Q_PROPERTY(kd::RecordListModel* model READ model CONSTANT)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY chipsChanged)
     Q_PROPERTY(QString searchLabel READ searchLabel CONSTANT)
@@ -57,7 +57,7 @@ public:
     Q_INVOKABLE void setOverdueOnly(bool on);
     Q_INVOKABLE void setSearchText(const QString& text);
 
-    // What one card shows (the model's "item" role).
+    // What one card shows, one model role per key.
     QVariantMap card(const Json& order) const;
 
     // Re-reads lists, filters and rights from the session.

@@ -8,8 +8,10 @@ AbstractButton {
     property string iconName
     property bool extended: true
     objectName: extended ? "extendedActionButton" : "roundActionButton"
+    leftPadding: 16
+    rightPadding: 16
     implicitHeight: 56
-    implicitWidth: extended ? row.implicitWidth + 32 : 56
+    implicitWidth: extended ? implicitContentWidth + leftPadding + rightPadding : 56
     Accessible.name: text
     ToolTip.visible: !extended && hovered
     ToolTip.text: text
@@ -27,22 +29,19 @@ AbstractButton {
             color: "#33000000"
         }
     }
-    contentItem: Item {
-        RowLayout {
-            id: row
-            anchors.centerIn: parent
-            spacing: 12
-            Icon {
-                name: button.iconName
-                color: Theme.textOnPrimaryContainer
-            }
-            Label {
-                visible: button.extended
-                text: button.text
-                color: Theme.textOnPrimaryContainer
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-            }
+    contentItem: RowLayout {
+        spacing: 12
+        Icon {
+            name: button.iconName
+            color: Theme.textOnPrimaryContainer
+            Layout.alignment: Qt.AlignCenter
+        }
+        Label {
+            visible: button.extended
+            text: button.text
+            color: Theme.textOnPrimaryContainer
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
         }
     }
 }

@@ -1,17 +1,19 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import KovraDunel
 
 // Base of every modal dialog: bound to a C++ form, closes when the form closes, and tells the form
-// when the user dismisses it with Escape or a click outside.
+// when the user dismisses it with Escape or a click outside. Each dialog declares its own typed
+// `required property <Form> form` and hands it to this base as `dialogForm: form`.
 Dialog {
     id: dialog
-    property var form: null
+    required property DialogForm dialogForm
     readonly property color surfaceColor: Theme.surfaceContainerHigh
     modal: true
     focus: true
     anchors.centerIn: Overlay.overlay
-    title: form ? form.title : ""
+    title: dialogForm.title
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle {
         radius: 28
@@ -30,14 +32,45 @@ Dialog {
     height: Math.min(implicitHeight, (parent ? parent.height : 600) - 32)
 
     Connections {
-        target: dialog.form
-        function onOpenChanged() { if (!dialog.form.open) dialog.close() }
+        target: dialog.dialogForm
+        function onOpenChanged() { if (!dialog.dialogForm.open) dialog.close() }
     }
-    // Focus inside the dialog, so Escape reaches it even before a field is touched.
-    onOpened: contentItem.forceActiveFocus()
+    // The button that Enter in a one-line field presses (the filled one), if the dialog has one.
+    property AbstractButton defaultButton: null
+
+    function pressDefault() {
+        if (defaultButton && defaultButton.visible && defaultButton.enabled)
+            defaultButton.clicked()
+    }
+
+    // The first shown and enabled field (text or drop-down) below `item`, in the order of the layout.
+    function firstField(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible || !child.enabled)
+                continue
+            if (child instanceof OutlinedField || child instanceof ComboBox)
+                return child
+            const found = firstField(child)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // Focus in the first field, or at least inside the dialog, so Escape reaches it at once.
+    onOpened: {
+        const field = firstField(contentItem)
+        if (field)
+            field.forceActiveFocus()
+        else
+            contentItem.forceActiveFocus()
+    }
     onClosed: {
-        if (form && form.open)
-            form.reject()
+        if (dialogForm.open)
+            dialogForm.reject()
         destroy()
     }
+    // The operation that opened the form waits for this before it goes on (and may destroy the form).
+    Component.onDestruction: dialogForm.releaseView()
 }

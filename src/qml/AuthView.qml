@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // The sign-in card.
 Item {
@@ -45,8 +46,8 @@ Item {
                     Layout.fillWidth: true
                     label: "Usuário"
                     surfaceColor: card.color
-                    text: session.loginUserText
-                    onEdited: session.loginUserText = text
+                    text: Session.loginUserText
+                    onEdited: text => Session.loginUserText = text
                     onAccepted: passwordField.forceActiveFocus()
                 }
                 OutlinedField {
@@ -56,9 +57,9 @@ Item {
                     label: "Senha"
                     surfaceColor: card.color
                     obscureText: true
-                    text: session.loginPasswordText
-                    onEdited: session.loginPasswordText = text
-                    onAccepted: session.startSignIn()
+                    text: Session.loginPasswordText
+                    onEdited: text => Session.loginPasswordText = text
+                    onAccepted: Session.startSignIn()
                 }
                 Label {
                     text: "A senha não é salva neste dispositivo."
@@ -69,8 +70,8 @@ Item {
                 }
                 Label {
                     objectName: "authError"
-                    visible: session.hasLoadError && !session.hasToken
-                    text: session.loadError
+                    visible: Session.hasLoadError && !Session.hasToken
+                    text: Session.loadError
                     color: Theme.error
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
@@ -79,16 +80,16 @@ Item {
                     objectName: "signInButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 48
-                    enabled: !session.signingIn
+                    enabled: !Session.signingIn
                     highlighted: true
-                    text: session.signingIn ? "" : "Entrar"
-                    onClicked: session.startSignIn()
+                    text: Session.signingIn ? "" : "Entrar"
+                    onClicked: Session.startSignIn()
                     BusyIndicator {
                         anchors.centerIn: parent
                         width: 20
                         height: 20
-                        running: session.signingIn
-                        visible: session.signingIn
+                        running: Session.signingIn
+                        visible: Session.signingIn
                     }
                 }
             }

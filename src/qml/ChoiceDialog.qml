@@ -1,26 +1,32 @@
 import QtQuick
 import QtQuick.Controls
+import KovraDunel
 
 // A simple dialog of options; a tap chooses one and closes. Escape or a click outside dismisses.
 AppDialog {
     id: dialog
+    required property ChoiceForm form
+    dialogForm: form
     objectName: "choiceDialog"
-    contentItem: Item {
-        implicitWidth: 360
-        implicitHeight: options.implicitHeight
-        Column {
+    // A list that scrolls once the options outgrow the window.
+    ListView {
         id: options
-        Repeater {
-            model: dialog.form ? dialog.form.options : []
-            delegate: ItemDelegate {
-                required property string modelData
-                required property int index
-                objectName: "choice_" + index
-                width: 360
-                text: modelData
-                onClicked: dialog.form.choose(index)
-            }
-        }
+        objectName: "choiceList"
+        anchors.fill: parent
+        implicitWidth: 360
+        implicitHeight: contentHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: dialog.form.options
+        ScrollBar.vertical: ScrollBar { policy: options.contentHeight > options.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
+        delegate: ItemDelegate {
+            required property string modelData
+            required property int index
+            objectName: "choice_" + index
+            width: ListView.view.width
+            text: modelData
+            onClicked: dialog.form.choose(index) // qmllint disable unqualified
         }
     }
 }

@@ -1,19 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
-// A Material date picker over a C++ DatePickerForm: help text, the chosen day as headline, a month
-// grid with arrows to page through the allowed range, and "Cancel" / "OK".
+// A Material date picker over a C++ DatePickerForm, in Brazilian Portuguese: help text, the chosen
+// day as headline, a month grid starting on Sunday with arrows to page through the allowed range, and
+// "Cancelar" / "OK".
 AppDialog {
     id: dialog
+    required property DatePickerForm form
+    dialogForm: form
+    objectName: "datePickerDialog"
     padding: 0
     topPadding: 0
-    readonly property var usLocale: Qt.locale("en_US")
+    readonly property var brLocale: Qt.locale("pt_BR")
     // The month the grid shows (1-12), paged with the arrows.
-    property int shownYear: form ? form.selectedYear : 2020
-    property int shownMonth: form ? form.selectedMonth : 1
-    readonly property bool canGoBack: form ? (shownYear * 12 + shownMonth > form.firstYear * 12 + form.firstMonth) : false
-    readonly property bool canGoForward: form ? (shownYear * 12 + shownMonth < form.lastYear * 12 + form.lastMonth) : false
+    property int shownYear: form.selectedYear
+    property int shownMonth: form.selectedMonth
+    readonly property bool canGoBack: shownYear * 12 + shownMonth > form.firstYear * 12 + form.firstMonth
+    readonly property bool canGoForward: shownYear * 12 + shownMonth < form.lastYear * 12 + form.lastMonth
 
     function page(step) {
         const index = shownYear * 12 + (shownMonth - 1) + step
@@ -25,7 +30,7 @@ AppDialog {
         spacing: 0
         Label {
             objectName: "datePickerHelp"
-            text: dialog.form ? dialog.form.helpText : ""
+            text: dialog.form.helpText
             Layout.leftMargin: 24
             Layout.topMargin: 16
             font.pixelSize: 12
@@ -34,7 +39,7 @@ AppDialog {
         }
         Label {
             objectName: "datePickerHeadline"
-            text: dialog.form ? dialog.form.headline : ""
+            text: dialog.form.headline
             Layout.leftMargin: 24
             Layout.topMargin: 20
             Layout.bottomMargin: 12
@@ -44,7 +49,8 @@ AppDialog {
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         implicitWidth: 328
         spacing: 0
         RowLayout {
@@ -53,7 +59,7 @@ AppDialog {
             Layout.rightMargin: 12
             Label {
                 objectName: "datePickerMonth"
-                text: dialog.form ? dialog.form.monthTitle(dialog.shownYear, dialog.shownMonth) : ""
+                text: dialog.form.monthTitle(dialog.shownYear, dialog.shownMonth)
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 color: Theme.textOnSurfaceVariant
@@ -71,7 +77,9 @@ AppDialog {
             }
         }
         DayOfWeekRow {
-            locale: dialog.usLocale
+            objectName: "datePickerWeekdays"
+            // QLocale is a valid property type that Qt 6.4's qmllint does not know.
+            locale: dialog.brLocale // qmllint disable type
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
@@ -85,7 +93,7 @@ AppDialog {
         }
         MonthGrid {
             id: grid
-            locale: dialog.usLocale
+            locale: dialog.brLocale // qmllint disable type
             year: dialog.shownYear
             month: dialog.shownMonth - 1
             Layout.fillWidth: true
@@ -93,15 +101,17 @@ AppDialog {
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.bottomMargin: 8
+            // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
                 id: cell
+                objectName: inMonth ? "day_" + day : ""
                 required property int day
                 required property int month
                 required property int year
                 required property bool today
-                readonly property bool inMonth: month === grid.month
-                readonly property bool allowed: dialog.form ? dialog.form.selectable(year, month + 1, day) : false
-                readonly property bool chosen: dialog.form !== null && dialog.form.selectedYear === year
+                readonly property bool inMonth: month === grid.month // qmllint disable unqualified
+                readonly property bool allowed: dialog.form.selectable(year, month + 1, day) // qmllint disable unqualified
+                readonly property bool chosen: dialog.form.selectedYear === year // qmllint disable unqualified
                                                && dialog.form.selectedMonth === month + 1 && dialog.form.selectedDay === day
                 implicitWidth: 40
                 implicitHeight: 40
@@ -124,9 +134,13 @@ AppDialog {
                           : !cell.allowed ? Theme.outlineVariant
                           : cell.today ? Theme.primary : Theme.textOnSurface
                 }
-                TapHandler {
+                // A mouse area, not a tap handler: it takes the press, so no press inside the picker
+                // is taken for a press outside it and reaches the dialogs and the list below.
+                MouseArea {
+                    anchors.fill: parent
                     enabled: cell.allowed && cell.inMonth
-                    onTapped: dialog.form.select(cell.year, cell.month + 1, cell.day)
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: dialog.form.select(cell.year, cell.month + 1, cell.day) // qmllint disable unqualified
                 }
             }
         }
@@ -135,7 +149,8 @@ AppDialog {
     footer: DialogButtonBox {
         background: Item {}
         Button {
-            text: "Cancel"
+            objectName: "datePickerCancel"
+            text: "Cancelar"
             flat: true
             onClicked: dialog.form.reject()
         }

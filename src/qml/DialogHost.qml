@@ -26,6 +26,7 @@ Item {
         if (!component) {
             console.error("no dialog view named", form.view)
             form.reject()
+            form.releaseView()
             return null
         }
         const dialog = component.createObject(Overlay.overlay, { form: form })

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // Shown when the session could not reach the backend and nothing is loaded.
 Item {
@@ -31,7 +32,7 @@ Item {
             }
             Label {
                 objectName: "errorCardText"
-                text: session.loadError
+                text: Session.loadError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.textOnSurfaceVariant
@@ -50,7 +51,7 @@ Item {
                         Icon { name: "refresh"; color: Theme.textOnPrimary; size: 18 }
                         Label { text: "Tentar novamente"; color: Theme.textOnPrimary; font.weight: Font.Medium }
                     }
-                    onClicked: session.startReload()
+                    onClicked: Session.startReload()
                 }
                 Button {
                     objectName: "errorSignOutButton"
@@ -62,7 +63,7 @@ Item {
                         color: "transparent"
                         border.color: Theme.outline
                     }
-                    onClicked: session.startSignOut()
+                    onClicked: Session.startSignOut()
                 }
             }
         }

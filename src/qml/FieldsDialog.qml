@@ -1,46 +1,61 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
-// A dialog of plain fields with "Cancelar" and "Salvar". Escape or a click outside cancels.
+// A dialog of plain fields with "Cancelar" and the filled "Salvar". Escape or a click outside cancels;
+// Enter in a one-line field saves.
 AppDialog {
     id: dialog
-    contentItem: ScrollView {
+    required property FieldsForm form
+    dialogForm: form
+    objectName: "fieldsDialog"
+    defaultButton: saveButton
+    FormScrollView {
+        id: scroll
+        anchors.fill: parent
         implicitWidth: 440
         implicitHeight: Math.min(column.implicitHeight, 480)
-        contentWidth: 440
         ColumnLayout {
             id: column
-            width: 440
+            width: scroll.availableWidth
             spacing: 0
             Repeater {
-                model: dialog.form ? dialog.form.fields : []
+                model: dialog.form.fields
+                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
                     required property var modelData
                     Layout.fillWidth: true
-                    surfaceColor: dialog.surfaceColor
+                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
                     lines: modelData.lines
                     obscureText: modelData.obscureText
                     keyboard: modelData.keyboard
-                    onEdited: modelData.text = text
+                    onEdited: text => modelData.text = text
+                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
                 }
             }
         }
     }
-    footer: DialogButtonBox {
-        background: Item {}
-        Button {
-            text: "Cancelar"
-            flat: true
-            onClicked: dialog.form.reject()
-        }
-        Button {
-            text: "Salvar"
-            flat: true
-            onClicked: dialog.form.submit()
+    footer: Item {
+        implicitHeight: 72
+        RowLayout {
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            RegistryButton {
+                text: "Cancelar"
+                onClicked: dialog.form.reject()
+            }
+            RegistryButton {
+                id: saveButton
+                objectName: "fieldsSaveButton"
+                filled: true
+                text: "Salvar"
+                onClicked: dialog.form.submit()
+            }
         }
     }
 }

@@ -1,23 +1,25 @@
 import QtQuick
 import Qt.labs.platform as Platform
+import KovraDunel
 
 // The platform file dialog for images, several at once, over a C++ ImagePickerForm. The labs dialog
 // is native on Windows and falls back to the widget file dialog elsewhere.
 Platform.FileDialog {
     id: picker
     objectName: "imagePicker"
-    property var form: null
+    required property ImagePickerForm form
     title: "Selecionar imagens"
     fileMode: Platform.FileDialog.OpenFiles
     nameFilters: ["Imagens (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP *.gif *.bmp)", "Todos os arquivos (*)"]
     onAccepted: {
-        if (form)
-            form.choose(files)
+        form.choose(files)
         destroy()
     }
     onRejected: {
-        if (form && form.open)
+        if (form.open)
             form.reject()
         destroy()
     }
+    // The operation that opened the form waits for this before it goes on (and may destroy the form).
+    Component.onDestruction: form.releaseView()
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import KovraDunel
 
 ApplicationWindow {
     id: window
@@ -25,10 +26,10 @@ ApplicationWindow {
 
     // The view of each tab, by tab id; a tab without a view yet shows an empty area.
     readonly property var tabViews: ({
-        [Screen.OrdersTab]: ordersView,
-        [Screen.CustomersTab]: customersView,
-        [Screen.EquipmentTab]: equipmentView,
-        [Screen.ServicesTab]: servicesView
+        [HomeScreen.OrdersTab]: ordersView,
+        [HomeScreen.CustomersTab]: customersView,
+        [HomeScreen.EquipmentTab]: equipmentView,
+        [HomeScreen.ServicesTab]: servicesView
     })
 
     header: ToolBar {
@@ -44,7 +45,7 @@ ApplicationWindow {
             spacing: 4
             Label {
                 objectName: "appBarTitle"
-                text: session.title
+                text: Session.title
                 font.pixelSize: 22
                 color: Theme.textOnSurface
                 elide: Text.ElideRight
@@ -52,8 +53,8 @@ ApplicationWindow {
             }
             Label {
                 objectName: "companyName"
-                visible: session.hasToken && window.wide && session.companyName.length > 0
-                text: session.companyName
+                visible: Session.hasToken && window.wide && Session.companyName.length > 0
+                text: Session.companyName
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 color: Theme.textOnSurfaceVariant
@@ -61,8 +62,8 @@ ApplicationWindow {
             }
             Label {
                 objectName: "userName"
-                visible: session.hasToken && session.username.length > 0
-                text: session.username
+                visible: Session.hasToken && Session.username.length > 0
+                text: Session.username
                 font.pixelSize: 14
                 color: Theme.textOnSurfaceVariant
                 Layout.rightMargin: 8
@@ -72,41 +73,41 @@ ApplicationWindow {
             }
             IconButton {
                 objectName: "companySettingsButton"
-                visible: session.hasToken && session.isOwner && session.hasOperation("companyProductSettings")
+                visible: Session.hasToken && Session.isOwner && Session.hasOperation("companyProductSettings")
                 iconName: "settings"
                 tip: "Configurações da empresa"
-                onClicked: session.runOperation("companyProductSettings")
+                onClicked: Session.runOperation("companyProductSettings")
             }
             IconButton {
                 objectName: "teamAccessButton"
-                visible: session.hasToken && session.isOwner && session.hasOperation("manageUsers")
+                visible: Session.hasToken && Session.isOwner && Session.hasOperation("manageUsers")
                 iconName: "manage_accounts"
                 tip: "Acessos da equipe"
-                onClicked: session.runOperation("manageUsers")
+                onClicked: Session.runOperation("manageUsers")
             }
             IconButton {
                 objectName: "refreshButton"
-                visible: session.hasToken
+                visible: Session.hasToken
                 iconName: "refresh"
                 tip: "Atualizar"
-                onClicked: session.startReload()
+                onClicked: Session.startReload()
             }
             IconButton {
                 objectName: "signOutButton"
-                visible: session.hasToken
+                visible: Session.hasToken
                 iconName: "logout"
                 tip: "Sair"
-                onClicked: session.startSignOut()
+                onClicked: Session.startSignOut()
             }
         }
     }
 
     footer: NavigationBar {
-        visible: !window.wide && session.barAllowed
+        visible: !window.wide && Session.barAllowed
         height: visible ? implicitHeight : 0
-        entries: session.barEntries
-        currentIndex: session.selectedPosition
-        onActivated: position => session.selectPosition(position)
+        entries: Session.barEntries
+        currentIndex: Session.selectedPosition
+        onActivated: position => Session.selectPosition(position)
     }
 
     RowLayout {
@@ -114,14 +115,14 @@ ApplicationWindow {
         spacing: 0
 
         NavigationRail {
-            visible: window.wide && session.railAllowed
+            visible: window.wide && Session.railAllowed
             Layout.fillHeight: true
-            entries: session.railEntries
-            currentIndex: session.selectedPosition
-            onActivated: position => session.selectPosition(position)
+            entries: Session.railEntries
+            currentIndex: Session.selectedPosition
+            onActivated: position => Session.selectPosition(position)
         }
         Rectangle {
-            visible: window.wide && session.railAllowed
+            visible: window.wide && Session.railAllowed
             Layout.fillHeight: true
             width: 1
             color: Theme.outlineVariant
@@ -133,18 +134,18 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: {
-                switch (session.contentState) {
-                case Screen.Starting:
-                case Screen.Loading:
+                switch (Session.contentState) {
+                case HomeScreen.Starting:
+                case HomeScreen.Loading:
                     return progress
-                case Screen.SignIn:
+                case HomeScreen.SignIn:
                     return authView
-                case Screen.NoModules:
+                case HomeScreen.NoModules:
                     return noModules
-                case Screen.LoadError:
+                case HomeScreen.LoadError:
                     return errorCard
                 }
-                return window.tabViews[session.selectedTab] || emptyTab
+                return window.tabViews[Session.selectedTab] || emptyTab
             }
         }
     }
@@ -153,11 +154,11 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        visible: session.actionText.length > 0
+        visible: Session.actionText.length > 0
         extended: window.wide
-        text: session.actionText
-        iconName: session.actionIcon
-        onClicked: session.runAction()
+        text: Session.actionText
+        iconName: Session.actionIcon
+        onClicked: Session.runAction()
     }
 
     // In the overlay, above every dialog and its dim, and clear of the bottom bar.
@@ -173,7 +174,7 @@ ApplicationWindow {
     DialogHost { id: dialogHost; anchors.fill: parent }
 
     Connections {
-        target: qmlUi
+        target: QmlUi
         function onMessageRequested(text) { snackbar.show(text) }
         function onDialogRequested(form) { dialogHost.open(form) }
     }

@@ -17,11 +17,12 @@ Rectangle {
         spacing: 0
         Repeater {
             model: bar.entries
+            // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
                 id: entry
                 required property var modelData
                 required property int index
-                readonly property bool selected: index === bar.currentIndex
+                readonly property bool selected: index === bar.currentIndex // qmllint disable unqualified
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 objectName: "barEntry_" + modelData.tabId
@@ -39,16 +40,21 @@ Rectangle {
                         color: entry.selected ? Theme.textOnSecondaryContainer : Theme.textOnSurfaceVariant
                     }
                 }
+                // Narrow windows shrink a long label to its entry rather than let it run into the next.
                 Label {
                     anchors.top: pill.bottom
                     anchors.topMargin: 4
                     anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width - 6
+                    horizontalAlignment: Text.AlignHCenter
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 9
                     text: entry.modelData.label
                     font.pixelSize: 12
                     font.weight: entry.selected ? Font.DemiBold : Font.Medium
                     color: entry.selected ? Theme.textOnSurface : Theme.textOnSurfaceVariant
                 }
-                TapHandler { onTapped: bar.activated(entry.index) }
+                TapHandler { onTapped: bar.activated(entry.index) } // qmllint disable unqualified
             }
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // Material 3 navigation rail: an icon in a pill indicator with its label below, all labels shown.
 Rectangle {
@@ -19,11 +18,12 @@ Rectangle {
         spacing: 12
         Repeater {
             model: rail.entries
+            // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
                 id: entry
                 required property var modelData
                 required property int index
-                readonly property bool selected: index === rail.currentIndex
+                readonly property bool selected: index === rail.currentIndex // qmllint disable unqualified
                 width: 92
                 height: 60
                 objectName: "railEntry_" + modelData.tabId
@@ -50,7 +50,7 @@ Rectangle {
                     color: entry.selected ? Theme.textOnSurface : Theme.textOnSurfaceVariant
                 }
                 HoverHandler { id: hover }
-                TapHandler { onTapped: rail.activated(entry.index) }
+                TapHandler { onTapped: rail.activated(entry.index) } // qmllint disable unqualified
             }
         }
     }

@@ -5,8 +5,10 @@ import QtQuick.Controls
 AbstractButton {
     id: button
     property string iconName
+    leftPadding: 16
+    rightPadding: 24
     implicitHeight: 40
-    implicitWidth: row.implicitWidth + 40
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     opacity: enabled ? 1 : 0.5
     background: Rectangle {
         radius: 20
@@ -14,25 +16,20 @@ AbstractButton {
         border.width: 1
         border.color: Theme.outline
     }
-    contentItem: Item {
-        Row {
-            id: row
-            x: 16
+    contentItem: Row {
+        spacing: 8
+        Icon {
+            name: button.iconName
+            size: 18
+            color: Theme.primary
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            Icon {
-                name: button.iconName
-                size: 18
-                color: Theme.primary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Label {
-                text: button.text
-                font.pixelSize: 14
-                font.weight: Font.Medium
-                color: Theme.primary
-                anchors.verticalCenter: parent.verticalCenter
-            }
+        }
+        Label {
+            text: button.text
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: Theme.primary
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

@@ -3,6 +3,8 @@ import QtQuick.Controls
 
 // A Material 3 outlined text field: the label rests inside the outline and floats onto its top edge
 // while the field has focus or text. One line, several lines, or hidden with "•".
+// The field never writes its own `text`: the owner binds it to the form and writes each edit, reported
+// by `edited`, back to the form, so the field always shows what the form holds.
 Item {
     id: root
     property string label
@@ -19,7 +21,7 @@ Item {
     readonly property bool multiLine: lines > 1 && !obscureText
     readonly property Item input: multiLine ? area : line
     readonly property bool floating: input.activeFocus || text.length > 0
-    signal edited()
+    signal edited(string text)
     signal accepted()
 
     implicitWidth: 280
@@ -29,9 +31,24 @@ Item {
 
     function forceActiveFocus() { input.forceActiveFocus() }
 
-    onTextChanged: {
+    function moveFocus(event, forward) {
+        const next = area.nextItemInFocusChain(forward)
+        if (next && next !== area)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        event.accepted = true
+    }
+
+    onTextChanged: show()
+    Component.onCompleted: show()
+
+    function show() {
         if (line.text !== text) line.text = text
         if (area.text !== text) area.text = text
+    }
+    // Tells the owner about an edit, then shows what the form kept (an owner may refuse or change it).
+    function report(typed) {
+        edited(typed)
+        show()
     }
 
     Rectangle {
@@ -73,11 +90,12 @@ Item {
             inputMethodHints: root.keyboard === "number" ? Qt.ImhFormattedNumbersOnly
                              : root.keyboard === "phone" ? Qt.ImhDialableCharactersOnly
                              : root.keyboard === "email" ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
-            onTextEdited: { root.text = text; root.edited() }
+            onTextEdited: root.report(text)
             onAccepted: root.accepted()
         }
 
         ScrollView {
+            id: areaScroll
             visible: root.multiLine
             x: 2
             y: 10
@@ -92,7 +110,10 @@ Item {
                 color: Theme.textOnSurface
                 topPadding: 6
                 leftPadding: 10
-                onTextChanged: if (root.multiLine && root.text !== text) { root.text = text; root.edited() }
+                onTextChanged: if (root.multiLine && root.text !== text) root.report(text)
+                // Tab moves between the fields of a form, as in a one-line field; it types no tab.
+                Keys.onTabPressed: event => root.moveFocus(event, true)
+                Keys.onBacktabPressed: event => root.moveFocus(event, false)
             }
         }
 

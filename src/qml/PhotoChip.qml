@@ -8,8 +8,10 @@ AbstractButton {
     property bool removable: false
     signal removeClicked()
 
+    leftPadding: 8
+    rightPadding: removable ? 4 : 16
     implicitHeight: 32
-    implicitWidth: Math.min(chipRow.implicitWidth + (removable ? 12 : 24), 240)
+    implicitWidth: Math.min(implicitContentWidth + leftPadding + rightPadding, 240)
     Accessible.name: text
     background: Rectangle {
         radius: 8
@@ -17,31 +19,26 @@ AbstractButton {
         border.width: 1
         border.color: Theme.outline
     }
-    contentItem: Item {
-        Row {
-            id: chipRow
-            x: 8
+    contentItem: Row {
+        spacing: 6
+        Icon { name: "image"; size: 18; anchors.verticalCenter: parent.verticalCenter }
+        Label {
+            width: Math.min(implicitWidth, chip.removable ? 160 : 190)
+            text: chip.text
+            elide: Text.ElideMiddle
+            font.pixelSize: 14
+            color: Theme.textOnSurfaceVariant
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            Icon { name: "image"; size: 18; anchors.verticalCenter: parent.verticalCenter }
-            Label {
-                width: Math.min(implicitWidth, chip.removable ? 160 : 190)
-                text: chip.text
-                elide: Text.ElideMiddle
-                font.pixelSize: 14
-                color: Theme.textOnSurfaceVariant
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            IconButton {
-                objectName: "removePhotoButton"
-                visible: chip.removable
-                implicitWidth: 24
-                implicitHeight: 24
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "close"
-                tip: "Remover"
-                onClicked: chip.removeClicked()
-            }
+        }
+        IconButton {
+            objectName: "removePhotoButton"
+            visible: chip.removable
+            implicitWidth: 24
+            implicitHeight: 24
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "close"
+            tip: "Remover"
+            onClicked: chip.removeClicked()
         }
     }
 }

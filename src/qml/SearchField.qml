@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The search field of a list: a search icon at the start and, while there is text, a clear button.
 OutlinedField {
@@ -12,7 +11,7 @@ OutlinedField {
             tip: "Limpar"
             implicitWidth: 40
             implicitHeight: 40
-            onClicked: { field.text = ""; field.edited() }
+            onClicked: field.report("")
         }
     ]
 }

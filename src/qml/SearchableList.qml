@@ -20,7 +20,7 @@ ColumnLayout {
         Layout.topMargin: 12
         label: root.label
         text: root.searchText
-        onEdited: root.searchEdited(text)
+        onEdited: text => root.searchEdited(text)
     }
 
     Item {
@@ -28,6 +28,7 @@ ColumnLayout {
         Layout.fillHeight: true
         ListView {
             id: list
+            objectName: "recordList"
             anchors.fill: parent
             anchors.margins: 12
             clip: true

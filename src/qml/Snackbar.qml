@@ -1,11 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 
-// The transient message bar. A new message replaces the one on screen.
+// The transient message bar. Messages that follow one another wait their turn, so each one stays
+// on screen for the whole display time.
 Rectangle {
     id: bar
     property alias text: label.text
     property int displayMs: 4000
+    // Messages not shown yet, oldest first.
+    property var pending: []
+    readonly property bool showing: hideTimer.running || gapTimer.running
     objectName: "snackbar"
     visible: opacity > 0
     opacity: 0
@@ -15,7 +19,15 @@ Rectangle {
     height: label.implicitHeight + 28
 
     function show(message) {
-        label.text = message
+        pending.push(message)
+        if (!showing)
+            showNext()
+    }
+
+    function showNext() {
+        if (pending.length === 0)
+            return
+        label.text = pending.shift()
         opacity = 1
         hideTimer.restart()
     }
@@ -24,7 +36,17 @@ Rectangle {
     Timer {
         id: hideTimer
         interval: bar.displayMs
-        onTriggered: bar.opacity = 0
+        onTriggered: {
+            bar.opacity = 0
+            if (bar.pending.length > 0)
+                gapTimer.restart()
+        }
+    }
+    // A short blank between two messages, so the change of text is noticed.
+    Timer {
+        id: gapTimer
+        interval: 250
+        onTriggered: bar.showNext()
     }
     Label {
         id: label

@@ -32,14 +32,14 @@ QString searchText(const HomeScreenState& session, const char* property) {
 
 RegistryController::RegistryController(HomeScreenState& session) : QObject(&session), m_session(session) {
     m_customers = new RecordListModel(
-        customerSearchValues,
+        {"name", "subtitle"}, customerSearchValues,
         [](const Json& customer) {
             return QVariantMap{{QStringLiteral("name"), editText(field(customer, "name"))},
                                {QStringLiteral("subtitle"), customerSubtitle(customer)}};
         },
         this);
     m_equipment = new RecordListModel(
-        [this](const Json& record) { return equipmentSearchValues(record, ownerOf(record)); },
+        {"title", "subtitle"}, [this](const Json& record) { return equipmentSearchValues(record, ownerOf(record)); },
         [this](const Json& record) {
             const Json* owner = ownerOf(record);
             return QVariantMap{{QStringLiteral("title"), equipmentTitle(record)},
@@ -47,7 +47,7 @@ RegistryController::RegistryController(HomeScreenState& session) : QObject(&sess
         },
         this);
     m_services = new RecordListModel(
-        serviceSearchValues,
+        {"title", "subtitle", "firstLine", "description", "status", "active"}, serviceSearchValues,
         [](const Json& service) {
             return QVariantMap{
                 {QStringLiteral("title"), serviceTitle(service)},
@@ -275,24 +275,24 @@ QCoro::Task<void> RegistryController::deactivateService(Json service) {
 
 // --- QML entry points -------------------------------------------------------------------------
 
-void RegistryController::openCustomer(int sourceIndex) {
-    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.customers().size())
-        showCustomer(m_session.customers()[static_cast<size_t>(sourceIndex)]);
+void RegistryController::openCustomer(int row) {
+    if (const Json* customer = m_customers->recordAtRow(row))
+        showCustomer(*customer);
 }
 
-void RegistryController::openEquipment(int sourceIndex) {
-    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.equipment().size())
-        showEquipment(m_session.equipment()[static_cast<size_t>(sourceIndex)]);
+void RegistryController::openEquipment(int row) {
+    if (const Json* record = m_equipment->recordAtRow(row))
+        showEquipment(*record);
 }
 
-void RegistryController::openService(int sourceIndex) {
-    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.services().size())
-        editService(m_session.services()[static_cast<size_t>(sourceIndex)]);
+void RegistryController::openService(int row) {
+    if (const Json* service = m_services->recordAtRow(row))
+        editService(*service);
 }
 
-void RegistryController::startDeactivateService(int sourceIndex) {
-    if (sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_session.services().size())
-        deactivateService(m_session.services()[static_cast<size_t>(sourceIndex)]);
+void RegistryController::startDeactivateService(int row) {
+    if (const Json* service = m_services->recordAtRow(row))
+        deactivateService(*service);
 }
 
 void RegistryController::startAddCustomer() {

@@ -16,12 +16,12 @@ namespace kd {
 class HomeScreenState;
 
 // Customers, equipment and the service catalogue: the three tabs' lists and every operation on
-// their records. Owned by the session; QML reaches it as "registry".
+// their records. Owned by the session; QML reaches it as the singleton Registry.
 class RegistryController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* customersView READ customersView CONSTANT)
-    Q_PROPERTY(QObject* equipmentView READ equipmentView CONSTANT)
-    Q_PROPERTY(QObject* servicesView READ servicesView CONSTANT)
+    Q_PROPERTY(kd::RecordListModel* customersView READ customers CONSTANT)
+    Q_PROPERTY(kd::RecordListModel* equipmentView READ equipment CONSTANT)
+    Q_PROPERTY(kd::RecordListModel* servicesView READ services CONSTANT)
     Q_PROPERTY(bool canManageCustomers READ canManageCustomers NOTIFY rightsChanged)
     Q_PROPERTY(bool canManageEquipment READ canManageEquipment NOTIFY rightsChanged)
     Q_PROPERTY(bool canManageServices READ canManageServices NOTIFY rightsChanged)
@@ -49,9 +49,6 @@ public:
     RecordListModel* customers() { return m_customers; }
     RecordListModel* equipment() { return m_equipment; }
     RecordListModel* services() { return m_services; }
-    QObject* customersView() { return m_customers; }
-    QObject* equipmentView() { return m_equipment; }
-    QObject* servicesView() { return m_services; }
     bool canManageCustomers() const;
     bool canManageEquipment() const;
     bool canManageServices() const;
@@ -61,10 +58,11 @@ public:
     const Json* ownerOf(const Json& record) const;
 
     // --- entry points for QML: each starts an operation on a copy of the record ---------------
-    Q_INVOKABLE void openCustomer(int sourceIndex);
-    Q_INVOKABLE void openEquipment(int sourceIndex);
-    Q_INVOKABLE void openService(int sourceIndex);
-    Q_INVOKABLE void startDeactivateService(int sourceIndex);
+    // `row` is a row of the tab's list model as shown.
+    Q_INVOKABLE void openCustomer(int row);
+    Q_INVOKABLE void openEquipment(int row);
+    Q_INVOKABLE void openService(int row);
+    Q_INVOKABLE void startDeactivateService(int row);
     Q_INVOKABLE void startAddCustomer();
     Q_INVOKABLE void startAddEquipment();
     Q_INVOKABLE void startNewService();

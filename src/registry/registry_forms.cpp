@@ -8,14 +8,6 @@ namespace kd {
 
 namespace {
 
-QList<QObject*> asObjects(const QList<FormField*>& fields) {
-    QList<QObject*> out;
-    out.reserve(fields.size());
-    for (auto* field : fields)
-        out.append(field);
-    return out;
-}
-
 FormField* makeField(QObject* parent, const QString& label, const QString& text,
                      FormField::Options options = {}) {
     return new FormField(label, text, std::move(options), parent);
@@ -69,10 +61,6 @@ CustomerForm::CustomerForm(const Json& customer, bool canManage, const std::vect
             {QStringLiteral("subtitle"), displayValue(field(order, "complaint"))},
         });
     }
-}
-
-QList<QObject*> CustomerForm::fieldObjects() const {
-    return asObjects(m_fields);
 }
 
 Json CustomerForm::body() const {
@@ -143,10 +131,6 @@ void EquipmentForm::addFields(const Json& record) {
                               {.enabled = m_canManage, .lines = 3});
 }
 
-QList<QObject*> EquipmentForm::fieldObjects() const {
-    return asObjects(m_fields);
-}
-
 int EquipmentForm::customerIndex() const {
     for (size_t i = 0; i < m_customerIds.size(); ++i) {
         if (m_customerIds[i] == m_chosenCustomer)
@@ -202,10 +186,6 @@ ServiceForm::ServiceForm(const std::optional<Json>& service, QObject* parent)
                   price.is_null() ? QStringLiteral("0.00") : textForm(price),
                   {.keyboard = QStringLiteral("number")}),
     };
-}
-
-QList<QObject*> ServiceForm::fieldObjects() const {
-    return asObjects(m_fields);
 }
 
 void ServiceForm::setActive(bool active) {

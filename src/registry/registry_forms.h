@@ -13,9 +13,9 @@ namespace kd {
 
 // The customer details dialog: five fields, editable only with the manage right, the customer's
 // equipment and first orders. A tap on an order row closes the dialog without saving.
-class CustomerForm : public DialogForm {
+class CustomerForm : public kd::DialogForm {
     Q_OBJECT
-    Q_PROPERTY(QList<QObject*> fields READ fieldObjects CONSTANT)
+    Q_PROPERTY(QVariantList fields READ fieldObjects CONSTANT)
     Q_PROPERTY(bool canManage READ canManage CONSTANT)
     Q_PROPERTY(QVariantList equipmentRows READ equipmentRows CONSTANT)
     Q_PROPERTY(QVariantList orderRows READ orderRows CONSTANT)
@@ -25,7 +25,7 @@ public:
     CustomerForm(const Json& customer, bool canManage, const std::vector<Json>& equipment,
                  const std::vector<Json>& orders, QObject* parent = nullptr);
 
-    QList<QObject*> fieldObjects() const;
+    QVariantList fieldObjects() const { return fieldList(m_fields); }
     const QList<FormField*>& fields() const { return m_fields; }
     bool canManage() const { return m_canManage; }
     QVariantList equipmentRows() const { return m_equipmentRows; }
@@ -51,9 +51,9 @@ private:
 
 // Equipment details (editing a record) or new equipment (for the first customer, a chosen one, or
 // the customer given by the caller, shown read-only).
-class EquipmentForm : public DialogForm {
+class EquipmentForm : public kd::DialogForm {
     Q_OBJECT
-    Q_PROPERTY(QList<QObject*> fields READ fieldObjects CONSTANT)
+    Q_PROPERTY(QVariantList fields READ fieldObjects CONSTANT)
     Q_PROPERTY(QStringList customerNames READ customerNames CONSTANT)
     Q_PROPERTY(int customerIndex READ customerIndex WRITE setCustomerIndex NOTIFY customerChanged)
     Q_PROPERTY(bool customerLocked READ customerLocked CONSTANT)
@@ -70,7 +70,7 @@ public:
     EquipmentForm(const std::vector<Json>& customers, std::optional<qint64> initialCustomerId,
                   QObject* parent = nullptr);
 
-    QList<QObject*> fieldObjects() const;
+    QVariantList fieldObjects() const { return fieldList(m_fields); }
     const QList<FormField*>& fields() const { return m_fields; }
     QStringList customerNames() const { return m_customerNames; }
     // Position of the chosen customer among the customers; -1 when none of them has its id.
@@ -105,9 +105,9 @@ private:
 
 // The service editor. "Salvar" validates while the dialog stays open: an invalid name or price
 // keeps the typed values and asks for a correction.
-class ServiceForm : public DialogForm {
+class ServiceForm : public kd::DialogForm {
     Q_OBJECT
-    Q_PROPERTY(QList<QObject*> fields READ fieldObjects CONSTANT)
+    Q_PROPERTY(QVariantList fields READ fieldObjects CONSTANT)
     Q_PROPERTY(bool editing READ editing CONSTANT)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 public:
@@ -116,7 +116,7 @@ public:
     // Without a record: a new service.
     explicit ServiceForm(const std::optional<Json>& service, QObject* parent = nullptr);
 
-    QList<QObject*> fieldObjects() const;
+    QVariantList fieldObjects() const { return fieldList(m_fields); }
     const QList<FormField*>& fields() const { return m_fields; }
     bool editing() const { return m_editing; }
     bool active() const { return m_active; }
@@ -140,7 +140,7 @@ private:
 };
 
 // "Desativar serviço?" with "Cancelar" and "Desativar".
-class ServiceDeactivationForm : public DialogForm {
+class ServiceDeactivationForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(QString text READ text CONSTANT)
 public:

@@ -2,15 +2,13 @@
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
-#include "app/tabs.h"
-#include "orders/orders_controller.h"
 #include "orders/new_order.h"
+#include "orders/orders_controller.h"
+#include "qml/app_types.h"
 #include "registry/registry_controller.h"
 
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QtQml/qqml.h>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -26,20 +24,18 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
     Q_UNUSED(styled);
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/KovraDunel/fonts/MaterialIcons-Regular.ttf")) < 0)
         qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
-    qmlRegisterUncreatableMetaObject(Screen::staticMetaObject, "KovraDunel", 1, 0, "Screen",
-                                     QStringLiteral("Screen holds only the tab and content enums."));
-    engine.rootContext()->setContextProperty(QStringLiteral("session"), &session);
-    engine.rootContext()->setContextProperty(QStringLiteral("qmlUi"), &ui);
+    provideToQml(engine, &session);
+    provideToQml(engine, &ui);
     installControllers(engine, session);
 }
 
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session) {
-    // One controller per subsystem, owned by the session and named for QML here.
+    // One controller per subsystem, owned by the session and handed to QML as its singleton here.
     auto* orders = new OrdersController(session);
-    engine.rootContext()->setContextProperty(QStringLiteral("orders"), orders);
+    provideToQml(engine, orders);
     auto* registry = new RegistryController(session);
     registry->registerActions();
-    engine.rootContext()->setContextProperty(QStringLiteral("registry"), registry);
+    provideToQml(engine, registry);
     registry->setOrderOpener([orders](Json order) { orders->showOrder(std::move(order)); });
     auto* newOrder = new NewOrderController(
         session, *registry,

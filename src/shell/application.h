@@ -9,10 +9,11 @@ namespace kd {
 class HomeScreenState;
 class QmlUi;
 
-// Fonts, style and the objects QML binds to, shared by the program and the window tests.
+// Fonts, style and the objects behind QML's singletons (Session, QmlUi, Orders, Registry), shared by the
+// program and the window tests.
 void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& ui);
 
-// Creates the subsystems' controllers (owned by the session) and exposes them to QML.
+// Creates the subsystems' controllers (owned by the session) and hands them to QML.
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session);
 
 // The address of the main window's QML file inside the application's resources.

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QPainter>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -87,8 +86,7 @@ protected:
         vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
-        controller = qobject_cast<OrdersController*>(
-            engine.rootContext()->contextProperty(QStringLiteral("orders")).value<QObject*>());
+        controller = engine.singletonInstance<OrdersController*>(qmlTypeId("KovraDunel", 1, 0, "Orders"));
         ASSERT_NE(controller, nullptr);
     }
 
@@ -362,6 +360,62 @@ TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
     EXPECT_EQ(files[1].name, QStringLiteral("sumiu.png"));
     EXPECT_TRUE(files[1].bytes.isEmpty()); // unreadable: the upload says so
     QTest::qWait(200);
+}
+
+// With more technicians than the window holds, the choice scrolls and the last one can be chosen.
+TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
+    start(ownerProfile);
+    resize(1280, 800);
+    Json users = Json::array();
+    for (int i = 1; i <= 30; ++i)
+        users.push_back({{"id", 100 + i}, {"username", "tecnico" + std::to_string(i)}, {"role", "technician"}, {"active", true}});
+    backend.json("GET", "/users", users.dump());
+    backend.json("PATCH", "/work-orders/1/assignment", "{}");
+    auto task = controller->reassignWorkOrder(session->orders()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("choiceDialog")) != nullptr; }, 3000));
+    QTest::qWait(300);
+    const auto lists = items(QStringLiteral("choiceList"));
+    ASSERT_EQ(lists.size(), 1);
+    // Wheel down until the last option is inside the list's view (or the wheel gives up).
+    const auto lastInView = [&] {
+        const auto last = items(QStringLiteral("choice_30"));
+        return !last.isEmpty() && sceneRect(lists[0]).contains(sceneRect(last[0]));
+    };
+    for (int step = 0; step < 40 && !lastInView(); ++step)
+        wheelOver(window, lists[0], -1);
+    ASSERT_TRUE(lastInView());
+    screenshot(QStringLiteral("technician-choice-30"));
+    clickItem(window, items(QStringLiteral("choice_30"))[0]);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !backend.requestsTo("PATCH", "/work-orders/1/assignment").empty(); }, 3000));
+    EXPECT_EQ(backend.requestsTo("PATCH", "/work-orders/1/assignment")[0].body, R"({"user_id":130})");
+    await(std::move(task));
+}
+
+// The mouse wheel over a multi-line field scrolls the details dialog, whether the field's own text
+// fits or has been scrolled to its end.
+TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
+    start(ownerProfile);
+    resize(1280, 800);
+    const std::string longComplaint =
+        "Não liga depois de uma queda.\nA tela pisca quando consegue ligar.\nO teclado falha em várias teclas."
+        "\nCliente precisa com urgência.\nJá foi aberto por outra assistência.";
+    for (const std::string complaint : {std::string("Não liga"), longComplaint}) {
+        SCOPED_TRACE(complaint);
+        Json details = Json::parse(detailsOf(7, "tecnico"));
+        details["complaint"] = complaint;
+        backend.json("GET", "/work-orders/1", details.dump());
+        withDetailsDialog([&](OrderDetailsForm&) {
+            const auto fields = items(QStringLiteral("complaintField"));
+            ASSERT_EQ(fields.size(), 1);
+            auto* flickable = items(QStringLiteral("detailsScroll"))[0]->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(flickable, nullptr);
+            ASSERT_GT(flickable->property("contentHeight").toReal(), flickable->height());
+            ASSERT_EQ(flickable->property("contentY").toReal(), 0);
+            wheelOver(window, fields[0], -6);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return flickable->property("contentY").toReal() > 0; }, 1000));
+        });
+    }
 }
 
 } // namespace

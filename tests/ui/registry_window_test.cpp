@@ -5,6 +5,8 @@
 #include "app/qml_ui.h"
 #include "orders/new_order.h"
 #include "orders/new_order_form.h"
+#include "orders/order_forms.h"
+#include "orders/orders_controller.h"
 #include "registry/registry_controller.h"
 #include "registry/registry_forms.h"
 #include "support/async.h"
@@ -14,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kd;
@@ -261,15 +265,15 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
         customerPicker->setSearchText(QStringLiteral("s"));
         screenshot(QStringLiteral("customer-picker") + suffix);
         customerPicker->choose(0);
-        QTest::qWait(100);
-        ASSERT_EQ(form->chosenCustomerId(), std::optional<Json>(1));
+        // The form takes the choice once the picker's dialog is gone.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(1); }, 3000));
 
         form->pickEquipment();
         auto* equipmentPicker = dialogForm<EquipmentPickerForm>("equipmentPickerDialog");
         ASSERT_NE(equipmentPicker, nullptr);
         screenshot(QStringLiteral("equipment-picker") + suffix);
         equipmentPicker->choose(0);
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenEquipmentId().has_value(); }, 3000));
 
         form->complaint()->setText(QStringLiteral("Não liga depois de cair; tela pisca"));
         form->accompaniedItems()->setText(QStringLiteral("Carregador e capa"));
@@ -295,3 +299,518 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
 }
 
 } // namespace
+
+// ---- Dialogs driven as a user drives them: real clicks and keys through the window ------------
+
+class DialogUseTest : public RegistryWindowTest {
+protected:
+    void resizeTo(int width, int height) {
+        window->resize(width, height);
+        QTest::qWait(150);
+    }
+
+    QObject* waitForDialog(const char* name) {
+        QObject* dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = openDialog(window, QString::fromLatin1(name))) != nullptr; }, 3000);
+        return dialog;
+    }
+
+    template <typename Form> Form* formOf(QObject* dialog) {
+        return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
+    }
+
+    // The visible item of that name inside an open dialog or the window.
+    // Scrolled into its dialog's view, so a click at its centre reaches it.
+    QQuickItem* shownItem(const QString& name) {
+        QList<QQuickItem*> found;
+        collect(window->contentItem(), name, found);
+        for (auto* candidate : found) {
+            if (candidate->isVisible() && candidate->width() > 0) {
+                scrollIntoView(candidate);
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    // What a text field shows on screen, which is not necessarily what its form holds.
+    static QString shownText(QQuickItem* field) {
+        auto* input = field->property("input").value<QQuickItem*>();
+        return input ? input->property("text").toString() : QStringLiteral("(no input)");
+    }
+
+    OrdersController* orders() { return session->findChild<OrdersController*>(); }
+
+    // How often an order's details were asked for (a click that reaches a card of the list asks).
+    size_t orderFetches() {
+        size_t count = 0;
+        for (int id = 1; id <= 10; ++id)
+            count += backend.requestsTo("GET", "/work-orders/" + std::to_string(id)).size();
+        return count;
+    }
+};
+
+std::string orderDetails(const char* dueDate) {
+    return R"({"id": 1, "number": 1, "status": "Aberta", "customer_id": 1, "customer_name": "Maria Aparecida da Silva Ferreira",
+  "created_by_user_id": 1, "equipment": "Notebook Dell Inspiron 15 3000", "complaint": "Não liga",
+  "accompanied_items": "", "observations": "", "diagnosis": null, "solution": null, "due_date": )" +
+           std::string(dueDate) + R"(, "assigned_user_id": null, "assigned_username": null,
+  "equipment_password": "", "equipment_has_no_password": false, "equipment_password_set": false,
+  "equipment_password_masked": false, "photos": [], "items": []})";
+}
+
+// The message of a refused "Criar" is drawn above the dialog and its dim, in its own colour.
+TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
+    resizeTo(1280, 800);
+    session->setSelectedTab(0);
+    auto task = newOrder->addOrder();
+    auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+    ASSERT_NE(form, nullptr);
+    clickItem(window, shownItem(QStringLiteral("createOrderButton")));
+
+    auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->opacity() >= 1; }, 2000));
+    EXPECT_EQ(bar->property("text").toString(), QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
+    EXPECT_TRUE(form->isOpen());
+    QTest::qWait(50);
+    const QImage image = window->grabWindow();
+    const QRectF rect = sceneRect(bar);
+    ASSERT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(rect));
+    // The bar's padding, left of its text: the bar's own colour, neither covered nor dimmed.
+    for (const qreal y : {rect.top() + 6, rect.center().y(), rect.bottom() - 6}) {
+        for (const qreal x : {rect.left() + 5, rect.left() + 10}) {
+            const QColor seen = image.pixelColor(QPointF(x, y).toPoint());
+            EXPECT_LE(std::abs(seen.red() - 0x2B) + std::abs(seen.green() - 0x32) + std::abs(seen.blue() - 0x31), 6)
+                << "at " << x << "," << y << ": " << seen.name().toStdString();
+        }
+    }
+    screenshot(QStringLiteral("new-order-refused-1280"));
+    form->reject();
+    await(std::move(task));
+}
+
+// Type a password, check "Equipamento não possui senha", uncheck it: the field shows what the form
+// holds, and goes on reporting what is typed.
+TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
+    resizeTo(1280, 800);
+    backend.json("GET", "/work-orders/1", orderDetails("null"));
+    const struct {
+        const char* dialog;
+    } cases[] = {{"newOrderDialog"}, {"orderDetailsDialog"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const bool details = std::string(c.dialog) == "orderDetailsDialog";
+        QCoro::Task<void> task = details ? orders()->showOrder(session->orders()[0]) : newOrder->addOrder();
+        QObject* dialog = waitForDialog(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        auto* form = qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>());
+        ASSERT_NE(form, nullptr);
+        const auto held = [&] {
+            if (details)
+                return form->property("passwordText").toString();
+            return qobject_cast<NewOrderForm*>(form)->password()->text();
+        };
+        auto* field = shownItem(QStringLiteral("passwordField"));
+        ASSERT_NE(field, nullptr);
+        clickItem(window, field);
+        typeText(window, QStringLiteral("1234"));
+        EXPECT_EQ(held(), QStringLiteral("1234"));
+        EXPECT_EQ(shownText(field), QStringLiteral("1234"));
+
+        clickItem(window, shownItem(QStringLiteral("noPasswordBox")));
+        EXPECT_TRUE(form->property("noPassword").toBool());
+        EXPECT_EQ(held(), QString());
+        clickItem(window, shownItem(QStringLiteral("noPasswordBox")));
+        EXPECT_FALSE(form->property("noPassword").toBool());
+        field = shownItem(QStringLiteral("passwordField"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(shownText(field), held());
+        EXPECT_EQ(shownText(field), QString());
+
+        clickItem(window, field);
+        typeText(window, QStringLiteral("98"));
+        EXPECT_EQ(held(), QStringLiteral("98"));
+        EXPECT_EQ(shownText(field), QStringLiteral("98"));
+        screenshot(QStringLiteral("password-after-uncheck-") + QString::fromLatin1(c.dialog));
+        form->reject();
+        await(std::move(task));
+        QTest::qWait(100);
+    }
+}
+
+// A day picked in the date picker becomes the form's day; the form stays open and the click reaches
+// nothing below the dialogs.
+TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
+    resizeTo(1280, 800);
+    session->setSelectedTab(0);
+    backend.json("GET", "/work-orders/1", orderDetails(R"("2025-03-05")"));
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char* dialog;
+        const char* dueButton;
+        QDate expected;
+    } cases[] = {
+        {"newOrderDialog", "dueDayButton", QDate(today.year(), today.month(), today.day() == 22 ? 21 : 22)},
+        {"orderDetailsDialog", "dueButton", QDate(2025, 3, 22)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const bool details = std::string(c.dialog) == "orderDetailsDialog";
+        // The details dialog is opened from its card, as a user opens it; its GET is expected.
+        QCoro::Task<void> task = details ? orders()->showOrder(session->orders()[0]) : newOrder->addOrder();
+        QObject* dialog = waitForDialog(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        auto* form = qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>());
+        if (!details)
+            qobject_cast<NewOrderForm*>(form)->chooseCustomer(Json(1));
+        const size_t fetches = orderFetches();
+
+        clickItem(window, shownItem(QString::fromLatin1(c.dueButton)));
+        QObject* picker = waitForDialog("datePickerDialog");
+        ASSERT_NE(picker, nullptr);
+        auto* pickerForm = formOf<DatePickerForm>(picker);
+        ASSERT_NE(pickerForm, nullptr);
+        auto* cell = shownItem(QStringLiteral("day_%1").arg(c.expected.day()));
+        ASSERT_NE(cell, nullptr);
+        clickItem(window, cell);
+        QTest::qWait(300);
+        EXPECT_TRUE(pickerForm->isOpen());
+        EXPECT_TRUE(form->isOpen());
+        EXPECT_EQ(pickerForm->selected(), c.expected);
+        screenshot(QStringLiteral("date-picked-") + QString::fromLatin1(c.dialog));
+        clickItem(window, shownItem(QStringLiteral("datePickerOk")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("datePickerDialog")) == nullptr; }, 3000));
+        QTest::qWait(200);
+
+        EXPECT_TRUE(form->isOpen());
+        EXPECT_EQ(form->property("dueButtonText").toString(),
+                  QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_EQ(openDialog(window, QString::fromLatin1(details ? "newOrderDialog" : "orderDetailsDialog")), nullptr);
+        EXPECT_EQ(orderFetches(), fetches);
+        if (form->isOpen())
+            form->reject();
+        await(std::move(task));
+        QTest::qWait(100);
+    }
+}
+
+template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
+// Every dialog opens with the focus in its first field (inside the dialog when it has none), and
+// Escape cancels it.
+TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
+    resizeTo(1280, 800);
+    backend.json("GET", "/work-orders/1", orderDetails("null"));
+    backend.json("GET", "/users", R"([{"id": 7, "username": "tecnico", "role": "technician", "active": true}])");
+    CustomerPickerForm customerPicker(session->customers());
+    EquipmentPickerForm equipmentPicker(session->equipment(), Json(1), true);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor("#2E7D32"));
+    PhotoForm photo(QStringLiteral("frente.jpg"), picture);
+    const struct {
+        const char* dialog;
+        const char* firstField; // a field's label or object name; empty: the dialog has no field
+        std::function<QCoro::Task<void>()> open;
+    } cases[] = {
+        {"fieldsDialog", "Nome", [&] { return whenDone(registry->addCustomer()); }},
+        {"customerDialog", "Nome", [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
+        {"equipmentDialog", "customerSelector", [&] { return whenDone(registry->addEquipment()); }},
+        {"equipmentDialog", "Tipo de equipamento", [&] { return whenDone(registry->addEquipment(1)); }},
+        {"serviceDialog", "Nome do serviço", [&] { return whenDone(registry->editService()); }},
+        {"serviceDeactivationDialog", "", [&] { return whenDone(registry->deactivateService(session->services()[0])); }},
+        {"newOrderDialog", "Problema relatado", [&] { return whenDone(newOrder->addOrder()); }},
+        {"customerPickerDialog", "Pesquisar cliente", [&] { return whenDone(ui.showDialog(&customerPicker)); }},
+        {"equipmentPickerDialog", "Pesquisar equipamento deste cliente",
+         [&] { return whenDone(ui.showDialog(&equipmentPicker)); }},
+        {"orderDetailsDialog", "Problema relatado", [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
+        {"choiceDialog", "", [&] { return whenDone(orders()->reassignWorkOrder(session->orders()[0])); }},
+        {"photoDialog", "", [&] { return whenDone(ui.showDialog(&photo)); }},
+        {"datePickerDialog", "",
+         [&] {
+             return whenDone(ui.pickDate(QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2100, 1, 1),
+                                         QStringLiteral("Prazo previsto para entrega")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.firstField);
+        auto task = c.open();
+        QObject* dialog = waitForDialog(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        auto* form = qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>());
+        ASSERT_NE(form, nullptr);
+        QTest::qWait(100);
+        EXPECT_TRUE(dialog->property("activeFocus").toBool());
+        if (*c.firstField) {
+            bool inField = false;
+            for (QQuickItem* at = window->activeFocusItem(); at && !inField; at = at->parentItem())
+                inField = at->property("label").toString() == QString::fromUtf8(c.firstField) ||
+                          at->objectName() == QString::fromUtf8(c.firstField);
+            EXPECT_TRUE(inField) << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className()
+                                                               : "no focus");
+        }
+        QSignalSpy closed(form, &DialogForm::closed);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 3000));
+        ASSERT_EQ(closed.size(), 1);
+        EXPECT_FALSE(closed[0][0].toBool());
+        if (!task.isReady())
+            form->reject();
+        await(std::move(task));
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(backend.requestsTo("PATCH", "/work-orders/1/assignment").empty());
+}
+
+// Enter in a picker's search chooses the row when exactly one is left.
+TEST_F(DialogUseTest, EnterInAPickerSearchChoosesTheOnlyRow) {
+    resizeTo(1280, 800);
+    auto task = newOrder->addOrder();
+    auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+    ASSERT_NE(form, nullptr);
+    clickItem(window, shownItem(QStringLiteral("pickCustomerButton")));
+    auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
+    ASSERT_NE(picker, nullptr);
+    typeText(window, QStringLiteral("ferr")); // Maria … Ferreira and Oficina Ferragens
+    EXPECT_EQ(picker->rows().size(), 2);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_TRUE(picker->isOpen());
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(window, Qt::Key_Backspace);
+    typeText(window, QStringLiteral("souza"));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId().has_value(); }, 3000));
+    EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(2));
+
+    // João Souza has one piece of equipment: Enter in the empty search takes it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("customerPickerDialog")) == nullptr; }, 3000));
+    QTest::qWait(200);
+    clickItem(window, shownItem(QStringLiteral("pickEquipmentButton")));
+    auto* equipmentPicker = formOf<EquipmentPickerForm>(waitForDialog("equipmentPickerDialog"));
+    ASSERT_NE(equipmentPicker, nullptr);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenEquipmentId().has_value(); }, 3000));
+    EXPECT_EQ(form->chosenEquipmentId(), std::optional<Json>(12));
+    form->reject();
+    await(std::move(task));
+}
+
+// The chosen customer's name stays in sight after the picker closes.
+TEST_F(DialogUseTest, ChosenCustomerStaysInView) {
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resizeTo(width, 800);
+        auto task = newOrder->addOrder();
+        auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+        ASSERT_NE(form, nullptr);
+        clickItem(window, shownItem(QStringLiteral("pickCustomerButton")));
+        auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
+        ASSERT_NE(picker, nullptr);
+        typeText(window, QStringLiteral("souza"));
+        QTest::qWait(100);
+        QList<QQuickItem*> rows;
+        collect(window->contentItem(), QStringLiteral("pickerRow"), rows);
+        ASSERT_EQ(rows.size(), 1);
+        clickItem(window, rows[0]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("customerPickerDialog")) == nullptr; }, 3000));
+        QTest::qWait(300);
+        EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(2));
+        auto* name = findItem(window->contentItem(), QStringLiteral("customerBox"));
+        ASSERT_NE(name, nullptr);
+        auto* scroll = window->findChild<QQuickItem*>(QStringLiteral("newOrderScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(name)))
+            << "box at " << sceneRect(name).y() << ", view from " << sceneRect(scroll).y();
+        screenshot(QStringLiteral("new-order-customer-chosen-%1").arg(width));
+        form->reject();
+        await(std::move(task));
+        QTest::qWait(100);
+    }
+}
+
+// ---- Long lists ------------------------------------------------------------------------------
+
+class ListUseTest : public DialogUseTest {
+protected:
+    // `count` records of every kind, so every list scrolls; `change` alters one order and one
+    // customer, `drop` leaves out the order and the customer with that id.
+    void loadMany(int count, bool change = false, int drop = 0) {
+        Json customers = Json::array(), equipment = Json::array(), services = Json::array(), orders = Json::array();
+        for (int i = 1; i <= count; ++i) {
+            const std::string n = std::to_string(i);
+            if (i != drop) {
+                customers.push_back({{"id", i},
+                                     {"name", (change && i == 20 ? "Cliente renomeado " : "Cliente ") + n},
+                                     {"document", nullptr},
+                                     {"phone", "(11) 90000-" + n},
+                                     {"email", nullptr},
+                                     {"address", "Rua " + n}});
+                orders.push_back({{"id", i},
+                                  {"number", 1000 + i},
+                                  {"customer_id", i},
+                                  {"customer_name", "Cliente " + n},
+                                  {"status", change && i == 20 ? "Em andamento" : "Aberta"},
+                                  {"equipment", "Notebook"},
+                                  {"complaint", "Não liga"},
+                                  {"due_date", nullptr},
+                                  {"assigned_user_id", nullptr},
+                                  {"assigned_username", nullptr}});
+            }
+            equipment.push_back({{"id", 100 + i}, {"customer_id", i}, {"kind", "Notebook"}, {"brand", "Dell"},
+                                 {"model", "Modelo " + n}, {"serial_number", "SN-" + n}});
+            services.push_back({{"id", 200 + i}, {"name", "Serviço " + n}, {"description", "Descrição do serviço"},
+                                {"category", "Software"}, {"unit_price", "10.00"}, {"active", true}});
+        }
+        backend.json("GET", "/customers", customers.dump());
+        backend.json("GET", "/equipment", equipment.dump());
+        backend.json("GET", "/services", services.dump());
+        backend.json("GET", "/work-orders", orders.dump());
+        await(session->load());
+        QTest::qWait(100);
+    }
+
+    QQuickItem* shownList(const char* name) {
+        QList<QQuickItem*> found;
+        collect(window->contentItem(), QString::fromLatin1(name), found);
+        for (auto* list : found) {
+            if (list->isVisible())
+                return list;
+        }
+        return nullptr;
+    }
+
+    // The card of `list` at a point of the window: its object name and title.
+    static QString cardAt(QQuickItem* list, QPointF point) {
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (auto* card : content->childItems()) {
+            if (!card->isVisible() || !sceneRect(card).contains(point))
+                continue;
+            auto* title = findItem(card, QStringLiteral("cardTitle"));
+            return card->objectName() + u'|' + (title ? title->property("text").toString() : QString());
+        }
+        return {};
+    }
+};
+
+// Scrolled to its end, every list shows its last card clear of the round or extended action button.
+TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
+    loadMany(25);
+    const struct {
+        int tab;
+        const char* list;
+    } tabs[] = {{0, "orderList"}, {1, "recordList"}, {2, "recordList"}, {4, "serviceList"}};
+    for (const int width : {1280, 420}) {
+        resizeTo(width, 800);
+        for (const auto& tab : tabs) {
+            SCOPED_TRACE(QStringLiteral("tab %1 at %2").arg(tab.tab).arg(width).toStdString());
+            session->setSelectedTab(tab.tab);
+            QTest::qWait(150);
+            auto* list = shownList(tab.list);
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < 3; ++i) {
+                QMetaObject::invokeMethod(list, "positionViewAtEnd");
+                QTest::qWait(100);
+            }
+            auto* content = list->property("contentItem").value<QQuickItem*>();
+            QQuickItem* last = nullptr;
+            for (auto* card : content->childItems()) {
+                if (card->isVisible() && card->height() > 30 && (!last || card->y() > last->y()))
+                    last = card;
+            }
+            ASSERT_NE(last, nullptr);
+            auto* button = item(QString::fromLatin1(width < 700 ? "roundActionButton" : "extendedActionButton"));
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(sceneRect(last).intersects(sceneRect(button)))
+                << "card " << sceneRect(last).bottom() << ", button from " << sceneRect(button).top();
+            screenshot(QStringLiteral("list-end-tab%1-%2").arg(tab.tab).arg(width));
+        }
+    }
+}
+
+// A reload that replaces the records keeps the list where it was: the same card stays under the
+// pointer, whether a record changed or one above the view left the list.
+TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
+    resizeTo(1280, 800);
+    const struct {
+        int tab;
+        const char* list;
+        bool change;
+        int drop;
+    } cases[] = {{0, "orderList", true, 0}, {0, "orderList", false, 2}, {1, "recordList", true, 0}, {1, "recordList", false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("tab %1, change %2, drop %3").arg(c.tab).arg(c.change).arg(c.drop).toStdString());
+        loadMany(40);
+        session->setSelectedTab(c.tab);
+        QTest::qWait(150);
+        auto* list = shownList(c.list);
+        ASSERT_NE(list, nullptr);
+        list->setProperty("contentY", 1200);
+        QTest::qWait(200);
+        const QPointF pointer = sceneRect(list).center();
+        QTest::mouseMove(window, pointer.toPoint());
+        const QString before = cardAt(list, pointer);
+        ASSERT_FALSE(before.isEmpty());
+        const qreal contentY = list->property("contentY").toReal();
+
+        loadMany(40, c.change, c.drop);
+        QTest::qWait(200);
+        EXPECT_EQ(cardAt(list, pointer), before);
+        if (c.drop == 0)
+            EXPECT_EQ(list->property("contentY").toReal(), contentY);
+    }
+    screenshot(QStringLiteral("customers-after-reload-1280"));
+}
+
+// A dialog's scroll bar runs in a lane of its own: no field reaches under it or past the view, at
+// 1280 and at 420 wide.
+TEST_F(DialogUseTest, ScrollBarNeverCoversAField) {
+    backend.json("GET", "/work-orders/1", orderDetails("null"));
+    const struct {
+        const char* dialog;
+        std::function<QCoro::Task<void>()> open;
+    } cases[] = {
+        {"fieldsDialog", [&] { return whenDone(registry->addCustomer()); }},
+        {"customerDialog", [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
+        {"newOrderDialog", [&] { return whenDone(newOrder->addOrder()); }},
+        {"orderDetailsDialog", [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
+    };
+    for (const int width : {1280, 420}) {
+        resizeTo(width, width < 700 ? 640 : 800);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QString::fromLatin1(c.dialog)).arg(width).toStdString());
+            auto task = c.open();
+            QObject* dialog = waitForDialog(c.dialog);
+            ASSERT_NE(dialog, nullptr);
+            auto* scroll = dialog->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(scroll, nullptr);
+            const bool overflowing = scroll->property("contentHeight").toReal() > scroll->height();
+            const qreal lane = overflowing ? 16 : 0;
+            QList<QQuickItem*> fields;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+                for (auto* child : at->childItems()) {
+                    if (child->property("lines").isValid() && child->property("label").isValid())
+                        fields << child;
+                    else
+                        find(child);
+                }
+            };
+            find(scroll);
+            ASSERT_FALSE(fields.isEmpty());
+            for (auto* field : fields) {
+                if (!field->isVisible())
+                    continue;
+                EXPECT_LE(sceneRect(field).right(), sceneRect(scroll).right() - lane)
+                    << field->property("label").toString().toStdString();
+                EXPECT_GE(sceneRect(field).left(), sceneRect(scroll).left());
+            }
+            if (width < 700)
+                screenshot(QStringLiteral("scroll-lane-%1-%2").arg(QString::fromLatin1(c.dialog)).arg(width));
+            qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>())->reject();
+            await(std::move(task));
+            QTest::qWait(100);
+        }
+    }
+}

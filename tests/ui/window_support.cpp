@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace kd::test {
 
@@ -61,6 +66,55 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
             return found;
     }
     return nullptr;
+}
+
+void clickItem(QQuickWindow* window, QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* area = item->parentItem(); area; area = area->parentItem()) {
+        if (!area->inherits("QQuickFlickable"))
+            continue;
+        const qreal view = area->height();
+        const qreal content = area->property("contentHeight").toReal();
+        if (content <= view)
+            continue;
+        auto* contentItem = area->property("contentItem").value<QQuickItem*>();
+        const qreal y = item->mapToItem(contentItem, QPointF(0, 0)).y();
+        area->setProperty("contentY", std::clamp(y - (view - item->height()) / 2, 0.0, content - view));
+        QTest::qWait(50);
+        return;
+    }
+}
+
+void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+void wheelOver(QQuickWindow* window, QQuickItem* item, int steps) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseMove(window, centre.toPoint());
+    for (int i = 0; i < std::abs(steps); ++i) {
+        QWheelEvent event(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &event);
+        QTest::qWait(20);
+    }
+}
+
+QObject* openDialog(QQuickWindow* window, const QString& name) {
+    for (auto* dialog : window->findChildren<QObject*>(name)) {
+        if (dialog->property("opened").toBool())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QRectF sceneRect(const QQuickItem* item) {
+    return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
 }
 
 void WindowFixture::TearDown() {

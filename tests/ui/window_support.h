@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlApplicationEngine>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -36,6 +37,24 @@ void saveScreenshot(QQuickWindow* window, const QString& name);
 
 // The item named `name` in the visual tree below `root` (repeater delegates included).
 QQuickItem* findItem(QQuickItem* root, const QString& name);
+
+// A user's left click at the centre of `item`, delivered through the window (popups included).
+void clickItem(QQuickWindow* window, QQuickItem* item);
+
+// Scrolls the nearest scrolling area around `item` so that the item is in the middle of its view.
+void scrollIntoView(QQuickItem* item);
+
+// Types `text` key by key into the window's focused item, as a keyboard does.
+void typeText(QQuickWindow* window, const QString& text);
+
+// Mouse-wheel steps over the centre of `item`, delivered through the window; negative steps scroll down.
+void wheelOver(QQuickWindow* window, QQuickItem* item, int steps);
+
+// The open dialog (a popup, found among the window's objects) with this object name, or null.
+QObject* openDialog(QQuickWindow* window, const QString& name);
+
+// The item's rectangle in window coordinates.
+QRectF sceneRect(const QQuickItem* item);
 
 // A whole window over the fake backend, built as the program builds it. Tests script the backend
 // and the stores, then call createSession() and openWindow() (wrapped in ASSERT_NO_FATAL_FAILURE).

@@ -11,11 +11,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,7 +69,7 @@ protected:
 
 TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedButton) {
     start(true);
-    ASSERT_EQ(session->contentState(), QStringLiteral("tab"));
+    ASSERT_EQ(session->contentState(), Screen::TabContent);
 
     resize(699);
     EXPECT_TRUE(shown("navigationBar"));
@@ -91,7 +95,7 @@ TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedB
 TEST_F(WindowTest, SignInViewWithoutToken) {
     start(false);
     resize(1000);
-    EXPECT_EQ(session->contentState(), QStringLiteral("signIn"));
+    EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_TRUE(shown("authCard"));
     EXPECT_FALSE(shown("signOutButton"));
     EXPECT_FALSE(shown("navigationRail"));
@@ -202,6 +206,15 @@ TEST_F(WindowTest, EveryQmlFileLoads) {
             continue; // the window itself is loaded by start(); the theme is a singleton
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path));
         ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+        // Dialogs and delegates declare required properties of their root (their form, their row's
+        // roles) that only whoever opens them can give; they are compiled here, opened by the other
+        // window tests, and their bindings checked against the C++ types by qmllint.
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        static const QRegularExpression rootRequired(QStringLiteral("^    required "),
+                                                     QRegularExpression::MultilineOption);
+        if (rootRequired.match(QString::fromUtf8(source.readAll())).hasMatch())
+            continue;
         std::unique_ptr<QObject> object(component.create(engine.rootContext()));
         ASSERT_NE(object, nullptr) << component.errorString().toStdString();
         if (auto* visual = qobject_cast<QQuickItem*>(object.get()))
@@ -209,6 +222,91 @@ TEST_F(WindowTest, EveryQmlFileLoads) {
         QCoreApplication::processEvents();
     }
     EXPECT_GT(files, 10);
+}
+
+// Messages that follow one another are shown in turn, each for the whole display time.
+TEST_F(WindowTest, MessagesAreShownInTurn) {
+    start(true);
+    resize(1000);
+    auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
+    ASSERT_NE(bar, nullptr);
+    const int displayMs = 600;
+    bar->setProperty("displayMs", displayMs);
+    const QString first = QStringLiteral("Arquivo ignorado: frente.heic não é uma imagem aceita.");
+    const QString second = QStringLiteral("A OS aceita no máximo 10 fotos.");
+    ui.message(first);
+    ui.message(second);
+    QElapsedTimer since;
+    since.start();
+    EXPECT_EQ(bar->property("text").toString(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->property("text").toString() == second; }, 5000));
+    EXPECT_GE(since.elapsed(), displayMs * 9 / 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->opacity() >= 1; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 5000));
+}
+
+// At 420 wide the seven labels of the bottom bar are whole and keep apart.
+TEST_F(WindowTest, BottomBarLabelsKeepApartWhenNarrow) {
+    start(true);
+    resize(420);
+    QList<QRectF> painted;
+    QStringList texts;
+    for (int tab = 0; tab <= 6; ++tab) {
+        auto* entry = item(("barEntry_" + std::to_string(tab)).c_str());
+        ASSERT_NE(entry, nullptr) << tab;
+        QQuickItem* label = nullptr;
+        for (auto* child : entry->childItems()) {
+            if (child->inherits("QQuickText"))
+                label = child;
+        }
+        ASSERT_NE(label, nullptr) << tab;
+        EXPECT_FALSE(label->property("truncated").toBool()) << tab;
+        const qreal width = label->property("contentWidth").toReal();
+        // Inside its own entry, with a little room on either side.
+        EXPECT_LE(width, entry->width() - 4) << label->property("text").toString().toStdString();
+        const QRectF rect = sceneRect(label);
+        painted << QRectF(rect.center().x() - width / 2, rect.y(), width, rect.height());
+        texts << label->property("text").toString();
+    }
+    for (qsizetype i = 0; i + 1 < painted.size(); ++i)
+        EXPECT_LE(painted[i].right() + 4, painted[i + 1].left())
+            << texts[i].toStdString() << " / " << texts[i + 1].toStdString();
+    screenshot(QStringLiteral("bottom-bar-420"));
+}
+
+// The form dialog ("Novo cliente") as a keyboard user meets it: focus in the first field, Tab out of a
+// multi-line field to the next one, Enter in a one-line field presses the filled "Salvar".
+TEST_F(WindowTest, FormDialogByKeyboardWithFilledSave) {
+    start(true);
+    window->resize(1280, 800);
+    QTest::qWait(150);
+    auto* name = new FormField(QStringLiteral("Nome"), {}, {});
+    auto* notes = new FormField(QStringLiteral("Observações"), {}, {.lines = 3});
+    auto* phone = new FormField(QStringLiteral("Telefone"), {}, {.keyboard = QStringLiteral("phone")});
+    auto task = session->formDialog({name, notes, phone});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("fieldsDialog")) != nullptr; }, 3000));
+
+    auto* save = findItem(window->contentItem(), QStringLiteral("fieldsSaveButton"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->property("filled").toBool());
+    QTest::qWait(100);
+    const QImage image = window->grabWindow();
+    const QRectF rect = sceneRect(save);
+    EXPECT_EQ(image.pixelColor(QPointF(rect.left() + 8, rect.center().y()).toPoint()), QColor("#006A67"));
+    screenshot(QStringLiteral("fields-dialog-1280"));
+
+    typeText(window, QStringLiteral("Ana Lima"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    typeText(window, QStringLiteral("Cliente antigo"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    typeText(window, QStringLiteral("11 5555"));
+    EXPECT_EQ(name->text(), QStringLiteral("Ana Lima"));
+    EXPECT_EQ(notes->text(), QStringLiteral("Cliente antigo"));
+    EXPECT_EQ(phone->text(), QStringLiteral("11 5555"));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }, 2000));
+    EXPECT_TRUE(await(std::move(task)));
 }
 
 } // namespace

@@ -5,8 +5,10 @@ import QtQuick.Controls
 AbstractButton {
     id: chip
     property bool selected: false
+    leftPadding: selected ? 8 : 16
+    rightPadding: selected ? 20 : 16
     implicitHeight: 32
-    implicitWidth: content.implicitWidth + (selected ? 12 : 16) + 16
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     Accessible.role: Accessible.CheckBox
     Accessible.checked: selected
 
@@ -17,26 +19,21 @@ AbstractButton {
         border.width: chip.selected ? 0 : 1
         border.color: Theme.outline
     }
-    contentItem: Item {
-        Row {
-            id: content
+    contentItem: Row {
+        spacing: 6
+        Icon {
+            visible: chip.selected
+            name: "check"
+            size: 18
+            color: Theme.textOnSecondaryContainer
             anchors.verticalCenter: parent.verticalCenter
-            x: chip.selected ? 8 : 16
-            spacing: 6
-            Icon {
-                visible: chip.selected
-                name: "check"
-                size: 18
-                color: Theme.textOnSecondaryContainer
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Label {
-                text: chip.text
-                font.pixelSize: 14
-                font.weight: Font.Medium
-                color: chip.selected ? Theme.textOnSecondaryContainer : Theme.textOnSurfaceVariant
-                anchors.verticalCenter: parent.verticalCenter
-            }
+        }
+        Label {
+            text: chip.text
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: chip.selected ? Theme.textOnSecondaryContainer : Theme.textOnSurfaceVariant
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

@@ -1,15 +1,20 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // "Nova ordem de serviço": customer and equipment boxes with their pickers, the complaint, the due
 // date, what came with the equipment, its password (or that it has none) and up to 10 photos.
 AppDialog {
     id: dialog
+    required property NewOrderForm form
+    dialogForm: form
     objectName: "newOrderDialog"
-    contentItem: ScrollView {
+    defaultButton: createButton
+    FormScrollView {
         id: scroll
         objectName: "newOrderScroll"
+        anchors.fill: parent
         implicitWidth: 560
         implicitHeight: column.implicitHeight
         contentWidth: availableWidth
@@ -22,36 +27,34 @@ AppDialog {
             RecordBox {
                 objectName: "customerBox"
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 Layout.topMargin: 4
                 iconName: "person"
                 heading: "Cliente *"
-                text: dialog.form ? dialog.form.customerName : ""
-                muted: dialog.form ? !dialog.form.customerShown : true
-                detail: dialog.form ? dialog.form.customerPhone : ""
+                text: dialog.form.customerName
+                muted: !dialog.form.customerShown
+                detail: dialog.form.customerPhone
             }
             RowLayout {
                 Layout.alignment: Qt.AlignRight
-                Layout.rightMargin: 12
                 Layout.topMargin: 4
                 spacing: 4
                 RegistryButton {
                     objectName: "pickCustomerButton"
                     outlined: true
                     iconName: "search"
-                    text: dialog.form ? dialog.form.customerButtonText : ""
+                    text: dialog.form.customerButtonText
                     onClicked: dialog.form.pickCustomer()
                 }
                 IconButton {
                     objectName: "registerCustomerButton"
-                    visible: dialog.form ? dialog.form.canAddCustomer : false
+                    visible: dialog.form.canAddCustomer
                     iconName: "person_add"
                     tip: "Cadastrar cliente"
                     onClicked: dialog.form.registerCustomer()
                 }
                 IconButton {
                     objectName: "editCustomerButton"
-                    visible: dialog.form ? dialog.form.canEditCustomer : false
+                    visible: dialog.form.canEditCustomer
                     iconName: "edit"
                     tip: "Editar cliente selecionado"
                     onClicked: dialog.form.editCustomer()
@@ -61,29 +64,27 @@ AppDialog {
             RecordBox {
                 objectName: "equipmentBox"
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 Layout.topMargin: 12
                 iconName: "devices_other"
                 heading: "Equipamento (opcional)"
-                text: dialog.form ? dialog.form.equipmentText : ""
-                muted: dialog.form ? !dialog.form.equipmentShown : true
+                text: dialog.form.equipmentText
+                muted: !dialog.form.equipmentShown
             }
             RowLayout {
                 Layout.alignment: Qt.AlignRight
-                Layout.rightMargin: 12
                 Layout.topMargin: 4
                 spacing: 4
                 RegistryButton {
                     objectName: "pickEquipmentButton"
                     outlined: true
                     iconName: "search"
-                    enabled: dialog.form ? dialog.form.equipmentButtonEnabled : false
-                    text: dialog.form ? dialog.form.equipmentButtonText : ""
+                    enabled: dialog.form.equipmentButtonEnabled
+                    text: dialog.form.equipmentButtonText
                     onClicked: dialog.form.pickEquipment()
                 }
                 IconButton {
                     objectName: "editEquipmentButton"
-                    visible: dialog.form ? dialog.form.canEditEquipment : false
+                    visible: dialog.form.canEditEquipment
                     iconName: "edit"
                     tip: "Editar equipamento selecionado"
                     onClicked: dialog.form.editEquipment()
@@ -93,45 +94,43 @@ AppDialog {
             OutlinedField {
                 objectName: "complaintField"
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 Layout.topMargin: 8
                 surfaceColor: dialog.surfaceColor
-                label: dialog.form ? dialog.form.complaint.label : ""
-                text: dialog.form ? dialog.form.complaint.text : ""
+                label: dialog.form.complaint.label
+                text: dialog.form.complaint.text
                 lines: 3
-                onEdited: dialog.form.complaint.text = text
+                onEdited: text => dialog.form.complaint.text = text
             }
             RegistryButton {
                 objectName: "dueDayButton"
                 Layout.topMargin: 8
                 outlined: true
                 iconName: "calendar_today"
-                text: dialog.form ? dialog.form.dueButtonText : ""
+                text: dialog.form.dueButtonText
                 onClicked: dialog.form.pickDueDay()
             }
             OutlinedField {
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 surfaceColor: dialog.surfaceColor
-                label: dialog.form ? dialog.form.accompaniedItems.label : ""
-                text: dialog.form ? dialog.form.accompaniedItems.text : ""
+                label: dialog.form.accompaniedItems.label
+                text: dialog.form.accompaniedItems.text
                 lines: 2
-                onEdited: dialog.form.accompaniedItems.text = text
+                onEdited: text => dialog.form.accompaniedItems.text = text
             }
             OutlinedField {
                 objectName: "passwordField"
-                visible: dialog.form ? !dialog.form.noPassword : true
+                visible: !dialog.form.noPassword
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 surfaceColor: dialog.surfaceColor
-                label: dialog.form ? dialog.form.password.label : ""
-                text: dialog.form ? dialog.form.password.text : ""
-                onEdited: dialog.form.password.text = text
+                label: dialog.form.password.label
+                text: dialog.form.password.text
+                onEdited: text => dialog.form.password.text = text
+                onAccepted: dialog.pressDefault()
             }
             CheckBox {
                 objectName: "noPasswordBox"
                 text: "Equipamento não possui senha"
-                checked: dialog.form ? dialog.form.noPassword : false
+                checked: dialog.form.noPassword
                 onToggled: dialog.form.noPassword = checked
                 Layout.topMargin: 4
             }
@@ -139,25 +138,25 @@ AppDialog {
                 objectName: "photosButton"
                 outlined: true
                 iconName: "add_photo_alternate"
-                text: dialog.form ? dialog.form.photosButtonText : ""
+                text: dialog.form.photosButtonText
                 onClicked: dialog.form.pickPhotos()
             }
             Flow {
                 objectName: "photoChips"
-                visible: dialog.form ? dialog.form.photoNames.length > 0 : false
+                visible: dialog.form.photoNames.length > 0
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8
                 spacing: 8
                 Repeater {
-                    model: dialog.form ? dialog.form.photoNames : []
+                    model: dialog.form.photoNames
+                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PhotoChip {
                         required property string modelData
                         required property int index
                         removable: true
                         text: modelData
-                        onRemoveClicked: dialog.form.removePhoto(index)
+                        onRemoveClicked: dialog.form.removePhoto(index) // qmllint disable unqualified
                     }
                 }
             }
@@ -175,6 +174,7 @@ AppDialog {
                 onClicked: dialog.form.reject()
             }
             RegistryButton {
+                id: createButton
                 objectName: "createOrderButton"
                 filled: true
                 text: "Criar"

@@ -1,15 +1,26 @@
 import QtQuick
 import QtQuick.Controls
+import KovraDunel
 
 // One work order: badge, customer, status and technician, due date (red when overdue, deep orange
 // when due soon), equipment, complaint, and the quick actions the user's rights allow.
 Rectangle {
     id: cardItem
-    property var card: ({})
-    property int orderIndex: -1
+    // The list model's roles for this order's row.
+    required property int index
+    required property string badge
+    required property string title
+    required property string statusLine
+    required property string dueLabel
+    required property string dueStyle
+    required property string equipment
+    required property string complaint
+    required property bool showClaim
+    required property bool showReassign
+    required property bool showStatusMenu
     // On narrow cards the actions move under the texts so the lines keep their width.
     readonly property bool compact: width < 720
-    objectName: "orderCard_" + (card.badge || "")
+    objectName: "orderCard_" + badge
     implicitHeight: layout.implicitHeight + 24
     radius: 12
     color: tap.pressed ? Theme.surfaceContainer : Theme.surfaceContainerLow
@@ -18,7 +29,7 @@ Rectangle {
 
     TapHandler {
         id: tap
-        onTapped: orders.startShowOrder(cardItem.orderIndex)
+        onTapped: Orders.startShowOrder(cardItem.index)
     }
 
     // Plain positioners rather than layouts: the text column must always take the width the
@@ -44,7 +55,7 @@ Rectangle {
                 Label {
                     id: badgeText
                     anchors.centerIn: parent
-                    text: cardItem.card.badge || ""
+                    text: cardItem.badge
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     color: Theme.textOnPrimaryContainer
@@ -64,7 +75,7 @@ Rectangle {
                 Label {
                     objectName: "cardTitle"
                     width: parent.width
-                    text: cardItem.card.title || ""
+                    text: cardItem.title
                     font.pixelSize: 16
                     font.weight: Font.Medium
                     color: Theme.textOnSurface
@@ -72,7 +83,7 @@ Rectangle {
                 }
                 Label {
                     width: parent.width
-                    text: cardItem.card.statusLine || ""
+                    text: cardItem.statusLine
                     font.pixelSize: 14
                     color: Theme.textOnSurfaceVariant
                     elide: Text.ElideRight
@@ -80,18 +91,18 @@ Rectangle {
                 Label {
                     objectName: "dueLine"
                     width: parent.width
-                    text: cardItem.card.dueLabel || ""
+                    text: cardItem.dueLabel
                     font.pixelSize: 14
-                    font.weight: cardItem.card.dueStyle === "normal" ? Font.Normal : Font.Bold
-                    color: cardItem.card.dueStyle === "overdue" ? Theme.error
-                          : cardItem.card.dueStyle === "soon" ? Theme.dueSoon : Theme.textOnSurfaceVariant
+                    font.weight: cardItem.dueStyle === "normal" ? Font.Normal : Font.Bold
+                    color: cardItem.dueStyle === "overdue" ? Theme.error
+                          : cardItem.dueStyle === "soon" ? Theme.dueSoon : Theme.textOnSurfaceVariant
                     // Wrapped, never cut: the date is what the line is for.
                     wrapMode: Text.Wrap
                 }
                 Label {
                     width: parent.width
                     visible: text.length > 0
-                    text: cardItem.card.equipment || ""
+                    text: cardItem.equipment
                     font.pixelSize: 14
                     color: Theme.textOnSurfaceVariant
                     elide: Text.ElideRight
@@ -99,7 +110,7 @@ Rectangle {
                 Label {
                     width: parent.width
                     visible: text.length > 0
-                    text: cardItem.card.complaint || ""
+                    text: cardItem.complaint
                     font.pixelSize: 14
                     color: Theme.textOnSurfaceVariant
                     wrapMode: Text.Wrap
@@ -110,16 +121,17 @@ Rectangle {
         }
         ActionsRow {
             anchors.right: parent.right
-            visible: cardItem.compact && (cardItem.card.showClaim === true || cardItem.card.showReassign === true
-                                          || cardItem.card.showStatusMenu === true)
+            visible: cardItem.compact && (cardItem.showClaim || cardItem.showReassign
+                                          || cardItem.showStatusMenu)
         }
     }
 
+    // The ids of the card, across the inline component's boundary (valid QML); Qt 6.4's qmllint cannot follow that.
     component ActionsRow: Row {
             spacing: 0
             Button {
                 objectName: "claimButton"
-                visible: cardItem.card.showClaim === true
+                visible: cardItem.showClaim // qmllint disable unqualified
                 flat: true
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: Row {
@@ -133,20 +145,20 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                onClicked: orders.startClaim(cardItem.orderIndex)
+                onClicked: Orders.startClaim(cardItem.index) // qmllint disable unqualified
             }
             IconButton {
                 objectName: "reassignButton"
-                visible: cardItem.card.showReassign === true
+                visible: cardItem.showReassign // qmllint disable unqualified
                 iconName: "supervisor_account"
                 tip: "Atribuir/reatribuir técnico"
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: orders.startReassign(cardItem.orderIndex)
+                onClicked: Orders.startReassign(cardItem.index) // qmllint disable unqualified
             }
             IconButton {
                 id: menuButton
                 objectName: "statusMenuButton"
-                visible: cardItem.card.showStatusMenu === true
+                visible: cardItem.showStatusMenu // qmllint disable unqualified
                 iconName: "more_vert"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: statusMenu.open()
@@ -154,11 +166,12 @@ Rectangle {
                     id: statusMenu
                     y: menuButton.height
                     Repeater {
-                        model: orders.list.statusMenuEntries()
+                        model: Orders.list.statusMenuEntries()
+                        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                         delegate: MenuItem {
                             required property string modelData
                             text: modelData
-                            onTriggered: orders.startChangeStatus(cardItem.orderIndex, modelData)
+                            onTriggered: Orders.startChangeStatus(cardItem.index, modelData) // qmllint disable unqualified
                         }
                     }
                 }

@@ -2,17 +2,21 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import KovraDunel
 
 // The work order details dialog over a C++ OrderDetailsForm: what is shown and enabled comes from
 // the form's rules; the dialog only draws them.
 AppDialog {
     id: dialog
+    required property OrderDetailsForm form
+    dialogForm: form
     objectName: "orderDetailsDialog"
-    readonly property bool ready: form !== null
 
-    contentItem: ScrollView {
+    defaultButton: saveButton
+    FormScrollView {
         id: scroller
         objectName: "detailsScroll"
+        anchors.fill: parent
         implicitWidth: 540
         implicitHeight: Math.min(column.implicitHeight, 620)
         contentWidth: availableWidth
@@ -26,7 +30,7 @@ AppDialog {
                 objectName: "equipmentLine"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
-                text: dialog.ready ? dialog.form.equipmentLine : ""
+                text: dialog.form.equipmentLine
                 font.pixelSize: 14
                 color: Theme.textOnSurfaceVariant
                 wrapMode: Text.Wrap
@@ -37,16 +41,16 @@ AppDialog {
                 surfaceColor: dialog.surfaceColor
                 label: "Problema relatado"
                 lines: 3
-                enabled: dialog.ready && dialog.form.intakeEnabled
-                text: dialog.ready ? dialog.form.complaintText : ""
-                onEdited: dialog.form.complaintText = text
+                enabled: dialog.form.intakeEnabled
+                text: dialog.form.complaintText
+                onEdited: text => dialog.form.complaintText = text
             }
             OutlineButton {
                 objectName: "dueButton"
                 Layout.topMargin: 8
                 iconName: "calendar_today"
-                text: dialog.ready ? dialog.form.dueButtonText : ""
-                enabled: dialog.ready && dialog.form.intakeEnabled
+                text: dialog.form.dueButtonText
+                enabled: dialog.form.intakeEnabled
                 onClicked: dialog.form.pickDueDay()
             }
             OutlinedField {
@@ -54,42 +58,43 @@ AppDialog {
                 surfaceColor: dialog.surfaceColor
                 label: "Acompanha (itens recebidos junto)"
                 lines: 2
-                enabled: dialog.ready && dialog.form.sharedTextsEnabled
-                text: dialog.ready ? dialog.form.accompaniedItemsText : ""
-                onEdited: dialog.form.accompaniedItemsText = text
+                enabled: dialog.form.sharedTextsEnabled
+                text: dialog.form.accompaniedItemsText
+                onEdited: text => dialog.form.accompaniedItemsText = text
             }
             OutlinedField {
                 objectName: "passwordField"
-                visible: dialog.ready && dialog.form.passwordShown
+                visible: dialog.form.passwordShown
                 Layout.fillWidth: true
                 surfaceColor: dialog.surfaceColor
                 label: "Senha do equipamento"
-                obscureText: dialog.ready && !dialog.form.passwordVisible
-                enabled: dialog.ready && dialog.form.passwordEditable
-                text: dialog.ready ? dialog.form.passwordText : ""
-                onEdited: dialog.form.passwordText = text
+                obscureText: !dialog.form.passwordVisible
+                enabled: dialog.form.passwordEditable
+                text: dialog.form.passwordText
+                onEdited: text => dialog.form.passwordText = text
+                onAccepted: dialog.pressDefault()
                 trailing: [
                     IconButton {
                         objectName: "eyeButton"
                         implicitWidth: 40
                         implicitHeight: 40
-                        iconName: dialog.ready && dialog.form.passwordVisible ? "visibility_off" : "visibility"
+                        iconName: dialog.form.passwordVisible ? "visibility_off" : "visibility"
                         onClicked: dialog.form.togglePasswordVisible()
                     }
                 ]
             }
             CheckBox {
                 objectName: "noPasswordBox"
-                visible: dialog.ready && dialog.form.passwordShown
+                visible: dialog.form.passwordShown
                 Layout.leftMargin: -8
                 text: "Equipamento não possui senha"
-                enabled: dialog.ready && dialog.form.passwordEditable
-                checked: dialog.ready && dialog.form.noPassword
+                enabled: dialog.form.passwordEditable
+                checked: dialog.form.noPassword
                 onToggled: dialog.form.noPassword = checked
             }
             RowLayout {
                 objectName: "maskedPasswordRow"
-                visible: dialog.ready && dialog.form.maskedPasswordShown
+                visible: dialog.form.maskedPasswordShown
                 Layout.topMargin: 12
                 spacing: 8
                 Icon { name: "lock"; size: 20 }
@@ -101,46 +106,46 @@ AppDialog {
             }
             OutlinedField {
                 objectName: "diagnosisField"
-                visible: dialog.ready && dialog.form.technicalShown
+                visible: dialog.form.technicalShown
                 Layout.fillWidth: true
                 surfaceColor: dialog.surfaceColor
                 label: "Diagnóstico"
                 lines: 3
-                enabled: dialog.ready && dialog.form.technicalEnabled
-                text: dialog.ready ? dialog.form.diagnosisText : ""
-                onEdited: dialog.form.diagnosisText = text
+                enabled: dialog.form.technicalEnabled
+                text: dialog.form.diagnosisText
+                onEdited: text => dialog.form.diagnosisText = text
             }
             OutlinedField {
                 objectName: "solutionField"
-                visible: dialog.ready && dialog.form.technicalShown
+                visible: dialog.form.technicalShown
                 Layout.fillWidth: true
                 surfaceColor: dialog.surfaceColor
                 label: "Solução realizada"
                 lines: 3
-                enabled: dialog.ready && dialog.form.technicalEnabled
-                text: dialog.ready ? dialog.form.solutionText : ""
-                onEdited: dialog.form.solutionText = text
+                enabled: dialog.form.technicalEnabled
+                text: dialog.form.solutionText
+                onEdited: text => dialog.form.solutionText = text
             }
             OutlinedField {
                 Layout.fillWidth: true
                 surfaceColor: dialog.surfaceColor
                 label: "Observações"
                 lines: 3
-                enabled: dialog.ready && dialog.form.sharedTextsEnabled
-                text: dialog.ready ? dialog.form.observationsText : ""
-                onEdited: dialog.form.observationsText = text
+                enabled: dialog.form.sharedTextsEnabled
+                text: dialog.form.observationsText
+                onEdited: text => dialog.form.observationsText = text
             }
 
             RowLayout {
                 objectName: "technicianRow"
-                visible: dialog.ready && dialog.form.technicianRowShown
+                visible: dialog.form.technicianRowShown
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 spacing: 8
                 Icon { name: "assignment_ind"; size: 20 }
                 Label {
                     Layout.fillWidth: true
-                    text: dialog.ready ? dialog.form.technicianText : ""
+                    text: dialog.form.technicianText
                     font.pixelSize: 14
                     color: Theme.textOnSurface
                     elide: Text.ElideRight
@@ -153,7 +158,7 @@ AppDialog {
             }
             OutlineButton {
                 objectName: "dialogClaimButton"
-                visible: dialog.ready && dialog.form.claimShown
+                visible: dialog.form.claimShown
                 Layout.topMargin: 8
                 iconName: "assignment_ind"
                 text: "Pegar para mim"
@@ -174,18 +179,19 @@ AppDialog {
                 visible: photoRepeater.count > 0
                 Repeater {
                     id: photoRepeater
-                    model: dialog.ready ? dialog.form.photos : []
+                    model: dialog.form.photos
+                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PhotoChip {
                         required property var modelData
                         objectName: "photoChip_" + modelData.index
                         text: modelData.label
-                        onClicked: dialog.form.openPhoto(modelData.index)
+                        onClicked: dialog.form.openPhoto(modelData.index) // qmllint disable unqualified
                     }
                 }
             }
             OutlineButton {
                 objectName: "addPhotosButton"
-                visible: dialog.ready && dialog.form.addPhotosShown
+                visible: dialog.form.addPhotosShown
                 Layout.topMargin: 8
                 iconName: "add_photo_alternate"
                 text: "Adicionar imagens"
@@ -208,22 +214,23 @@ AppDialog {
             }
             Repeater {
                 id: itemRepeater
-                model: dialog.ready ? dialog.form.items : []
+                model: dialog.form.items
                 delegate: ColumnLayout {
+                    id: itemRow
                     required property var modelData
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     spacing: 0
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.title
+                        text: itemRow.modelData.title
                         font.pixelSize: 14
                         color: Theme.textOnSurface
                         elide: Text.ElideRight
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.subtitle
+                        text: itemRow.modelData.subtitle
                         font.pixelSize: 12
                         color: Theme.textOnSurfaceVariant
                         elide: Text.ElideRight
@@ -265,8 +272,9 @@ AppDialog {
                 onClicked: dialog.form.share()
             }
             Button {
+                id: saveButton
                 objectName: "saveOrderButton"
-                visible: dialog.ready && dialog.form.saveShown
+                visible: dialog.form.saveShown
                 text: "Salvar alterações"
                 highlighted: true
                 onClicked: dialog.form.submit()

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // The work orders tab: search, the chip row with counts, and one card per order, drawn lazily.
 ColumnLayout {
     id: view
     objectName: "ordersView"
-    readonly property var vm: orders.list
+    readonly property var vm: Orders.list
     spacing: 0
 
     SearchField {
@@ -16,8 +17,8 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.topMargin: 12
         label: view.vm.searchLabel
-        text: session.orderSearchText
-        onEdited: view.vm.setSearchText(text)
+        text: Session.orderSearchText
+        onEdited: text => view.vm.setSearchText(text)
     }
 
     Flickable {
@@ -86,11 +87,7 @@ ColumnLayout {
             footer: Item { width: 1; height: 88 }
             ScrollBar.vertical: ScrollBar {}
             delegate: OrderCard {
-                required property var item
-                required property int sourceIndex
                 width: ListView.view.width
-                card: item
-                orderIndex: sourceIndex
             }
         }
         Label {

@@ -1,22 +1,25 @@
 import QtQuick
 import QtQuick.Controls
+import KovraDunel
 
 // One photo of an order, scaled down to fit 760 × 620, with "Fechar".
 AppDialog {
     id: dialog
+    required property PhotoForm form
+    dialogForm: form
     objectName: "photoDialog"
-    contentWidth: Math.max(form ? form.displayWidth : 0, 200)
-    contentHeight: form ? form.displayHeight : 0
+    contentWidth: Math.max(form.displayWidth, 200)
+    contentHeight: form.displayHeight
     contentItem: Item {
         Image {
             objectName: "photoImage"
             anchors.centerIn: parent
-            width: dialog.form ? dialog.form.displayWidth : 0
-            height: dialog.form ? dialog.form.displayHeight : 0
+            width: dialog.form.displayWidth
+            height: dialog.form.displayHeight
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
-            source: dialog.form ? dialog.form.source : ""
+            source: dialog.form.source
         }
     }
     footer: Item {

@@ -1,14 +1,19 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // Customer details: the five fields (read-only without the manage right), the customer's equipment
 // and first orders; a tap on an order closes this dialog and opens the order.
 AppDialog {
     id: dialog
+    required property CustomerForm form
+    dialogForm: form
     objectName: "customerDialog"
-    contentItem: ScrollView {
+    defaultButton: saveButton
+    FormScrollView {
         id: scroll
+        anchors.fill: parent
         implicitWidth: 560
         implicitHeight: 620
         contentWidth: availableWidth
@@ -17,16 +22,17 @@ AppDialog {
             width: scroll.availableWidth
             spacing: 0
             Repeater {
-                model: dialog.form ? dialog.form.fields : []
+                model: dialog.form.fields
+                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
                     required property var modelData
                     Layout.fillWidth: true
-                    Layout.rightMargin: 12
-                    surfaceColor: dialog.surfaceColor
+                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
-                    onEdited: modelData.text = text
+                    onEdited: text => modelData.text = text
+                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
                 }
             }
 
@@ -39,11 +45,11 @@ AppDialog {
                 Layout.bottomMargin: 4
             }
             Repeater {
-                model: dialog.form ? dialog.form.equipmentRows : []
+                model: dialog.form.equipmentRows
                 delegate: RowLayout {
+                    id: equipmentRow
                     required property var modelData
                     Layout.fillWidth: true
-                    Layout.rightMargin: 12
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
                     spacing: 16
@@ -52,14 +58,14 @@ AppDialog {
                         spacing: 0
                         Layout.fillWidth: true
                         Label {
-                            text: modelData.title
+                            text: equipmentRow.modelData.title
                             font.pixelSize: 15
                             color: Theme.textOnSurface
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }
                         Label {
-                            text: modelData.subtitle
+                            text: equipmentRow.modelData.subtitle
                             font.pixelSize: 13
                             color: Theme.textOnSurfaceVariant
                             elide: Text.ElideRight
@@ -70,7 +76,7 @@ AppDialog {
             }
             Label {
                 objectName: "noEquipmentText"
-                visible: !dialog.form || dialog.form.equipmentRows.length === 0
+                visible: dialog.form.equipmentRows.length === 0
                 text: "Nenhum equipamento vinculado."
                 color: Theme.textOnSurfaceVariant
                 Layout.topMargin: 4
@@ -85,12 +91,13 @@ AppDialog {
                 Layout.bottomMargin: 4
             }
             Repeater {
-                model: dialog.form ? dialog.form.orderRows : []
+                model: dialog.form.orderRows
+                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: Rectangle {
+                    id: orderItem
                     required property var modelData
                     required property int index
                     Layout.fillWidth: true
-                    Layout.rightMargin: 12
                     implicitHeight: orderRow.implicitHeight + 12
                     radius: 8
                     color: orderArea.containsMouse ? Theme.surfaceContainerHighest : "transparent"
@@ -99,7 +106,7 @@ AppDialog {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: dialog.form.openOrder(index)
+                        onClicked: dialog.form.openOrder(orderItem.index) // qmllint disable unqualified
                     }
                     RowLayout {
                         id: orderRow
@@ -116,7 +123,7 @@ AppDialog {
                             Label {
                                 id: badge
                                 anchors.centerIn: parent
-                                text: modelData.badge
+                                text: orderItem.modelData.badge
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
                                 color: Theme.textOnPrimaryContainer
@@ -126,14 +133,14 @@ AppDialog {
                             spacing: 0
                             Layout.fillWidth: true
                             Label {
-                                text: modelData.title
+                                text: orderItem.modelData.title
                                 font.pixelSize: 15
                                 color: Theme.textOnSurface
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
                             Label {
-                                text: modelData.subtitle
+                                text: orderItem.modelData.subtitle
                                 font.pixelSize: 13
                                 color: Theme.textOnSurfaceVariant
                                 wrapMode: Text.Wrap
@@ -147,7 +154,7 @@ AppDialog {
             }
             Label {
                 objectName: "noOrdersText"
-                visible: !dialog.form || dialog.form.orderRows.length === 0
+                visible: dialog.form.orderRows.length === 0
                 text: "Nenhuma ordem de serviço cadastrada."
                 color: Theme.textOnSurfaceVariant
                 Layout.topMargin: 4
@@ -167,8 +174,9 @@ AppDialog {
                 onClicked: dialog.form.reject()
             }
             RegistryButton {
+                id: saveButton
                 objectName: "saveCustomerButton"
-                visible: dialog.form ? dialog.form.canManage : false
+                visible: dialog.form.canManage
                 filled: true
                 iconName: "save"
                 text: "Salvar alterações"

@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // "Selecionar cliente": type to find a customer among the first 30 matches.
 AppDialog {
     id: dialog
+    required property CustomerPickerForm form
+    dialogForm: form
     objectName: "customerPickerDialog"
     onOpened: search.forceActiveFocus()
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitWidth: 480
         implicitHeight: 410
         ColumnLayout {
@@ -19,8 +23,10 @@ AppDialog {
                 Layout.fillWidth: true
                 surfaceColor: dialog.surfaceColor
                 label: "Pesquisar cliente"
-                text: dialog.form ? dialog.form.searchText : ""
-                onEdited: dialog.form.searchText = text
+                text: dialog.form.searchText
+                onEdited: text => dialog.form.searchText = text
+                // Enter chooses the row when the search left exactly one.
+                onAccepted: if (dialog.form.rows.length === 1) dialog.form.choose(0)
             }
             Label {
                 text: "Nome, CPF/CNPJ ou telefone"
@@ -37,9 +43,10 @@ AppDialog {
                     id: list
                     anchors.fill: parent
                     clip: true
-                    model: dialog.form ? dialog.form.rows : []
+                    model: dialog.form.rows
                     visible: count > 0
                     ScrollBar.vertical: ScrollBar {}
+                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PickerRow {
                         required property var modelData
                         required property int index
@@ -48,7 +55,7 @@ AppDialog {
                         avatar: true
                         title: modelData.name
                         subtitle: modelData.subtitle
-                        onChosen: dialog.form.choose(index)
+                        onChosen: dialog.form.choose(index) // qmllint disable unqualified
                     }
                 }
                 Label {
@@ -59,7 +66,7 @@ AppDialog {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.textOnSurfaceVariant
-                    text: dialog.form ? dialog.form.emptyText : ""
+                    text: dialog.form.emptyText
                 }
             }
         }

@@ -1,28 +1,29 @@
 import QtQuick
-import QtQuick.Controls
+import KovraDunel
 
 // The Clientes tab: the customers that match the search, each opening its details.
 SearchableList {
     objectName: "customersView"
     label: "Nome, CPF/CNPJ, endereço ou telefone"
-    searchText: session.customerSearchText
-    model: registry.customersView
-    onSearchEdited: text => session.customerSearchText = text
+    searchText: Session.customerSearchText
+    model: Registry.customersView
+    onSearchEdited: text => Session.customerSearchText = text
     delegate: RegistryCard {
+        id: customerCard
         objectName: "customerCard"
-        required property var item
-        required property int sourceIndex
+        required property string name
+        required subtitle
+        required property int index
         width: ListView.view.width
         iconName: "person"
-        title: item.name
-        subtitle: item.subtitle
-        onOpened: registry.openCustomer(sourceIndex)
+        title: name
+        onOpened: Registry.openCustomer(index)
         IconButton {
             objectName: "editCustomerButton"
-            visible: registry.canManageCustomers
+            visible: Registry.canManageCustomers
             iconName: "edit"
             tip: "Editar cliente"
-            onClicked: registry.openCustomer(sourceIndex)
+            onClicked: Registry.openCustomer(customerCard.index)
         }
     }
 }

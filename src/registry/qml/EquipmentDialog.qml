@@ -1,15 +1,20 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // Equipment details or new equipment: the owner (a drop-down, or a read-only box when the caller
 // chose the customer) and the text fields.
 AppDialog {
     id: dialog
+    required property EquipmentForm form
+    dialogForm: form
     objectName: "equipmentDialog"
-    contentItem: ScrollView {
+    defaultButton: saveButton
+    FormScrollView {
         id: scroll
-        implicitWidth: dialog.form && dialog.form.creating ? 440 : 460
+        anchors.fill: parent
+        implicitWidth: dialog.form.creating ? 440 : 460
         implicitHeight: Math.min(column.implicitHeight, 520)
         contentWidth: availableWidth
         clip: true
@@ -18,7 +23,7 @@ AppDialog {
             width: scroll.availableWidth
             spacing: 0
             Label {
-                visible: dialog.form ? !dialog.form.customerLocked : false
+                visible: !dialog.form.customerLocked
                 text: "Cliente"
                 font.pixelSize: 12
                 color: Theme.textOnSurfaceVariant
@@ -27,37 +32,36 @@ AppDialog {
             }
             ComboBox {
                 objectName: "customerSelector"
-                visible: dialog.form ? !dialog.form.customerLocked : false
-                enabled: dialog.form ? dialog.form.canManage : false
-                model: dialog.form ? dialog.form.customerNames : []
-                currentIndex: dialog.form ? dialog.form.customerIndex : -1
+                visible: !dialog.form.customerLocked
+                enabled: dialog.form.canManage
+                model: dialog.form.customerNames
+                currentIndex: dialog.form.customerIndex
                 displayText: currentIndex < 0 ? "" : currentText
                 onActivated: index => dialog.form.customerIndex = index
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
             }
             OutlinedField {
                 objectName: "lockedCustomer"
-                visible: dialog.form ? dialog.form.customerLocked : false
+                visible: dialog.form.customerLocked
                 label: "Cliente"
-                text: dialog.form ? dialog.form.lockedCustomerName : ""
+                text: dialog.form.lockedCustomerName
                 enabled: false
                 surfaceColor: dialog.surfaceColor
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
             }
             Repeater {
-                model: dialog.form ? dialog.form.fields : []
+                model: dialog.form.fields
+                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
                     required property var modelData
                     Layout.fillWidth: true
-                    Layout.rightMargin: 12
-                    surfaceColor: dialog.surfaceColor
+                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
                     lines: modelData.lines
-                    onEdited: modelData.text = text
+                    onEdited: text => modelData.text = text
+                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
                 }
             }
         }
@@ -70,14 +74,15 @@ AppDialog {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             RegistryButton {
-                text: dialog.form ? dialog.form.dismissText : ""
+                text: dialog.form.dismissText
                 onClicked: dialog.form.reject()
             }
             RegistryButton {
+                id: saveButton
                 objectName: "saveEquipmentButton"
-                visible: dialog.form ? dialog.form.canManage : false
+                visible: dialog.form.canManage
                 filled: true
-                text: dialog.form ? dialog.form.confirmText : ""
+                text: dialog.form.confirmText
                 onClicked: dialog.form.submit()
             }
         }

@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // "Selecionar equipamento": the chosen customer's equipment, no equipment, or a new one.
 AppDialog {
     id: dialog
+    required property EquipmentPickerForm form
+    dialogForm: form
     objectName: "equipmentPickerDialog"
     onOpened: search.forceActiveFocus()
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitWidth: 480
         implicitHeight: 370
         ColumnLayout {
@@ -19,8 +23,10 @@ AppDialog {
                 Layout.fillWidth: true
                 surfaceColor: dialog.surfaceColor
                 label: "Pesquisar equipamento deste cliente"
-                text: dialog.form ? dialog.form.searchText : ""
-                onEdited: dialog.form.searchText = text
+                text: dialog.form.searchText
+                onEdited: text => dialog.form.searchText = text
+                // Enter chooses the row when the search left exactly one.
+                onAccepted: if (dialog.form.rows.length === 1) dialog.form.choose(0)
             }
             Label {
                 text: "Tipo, marca, modelo ou série"
@@ -37,9 +43,10 @@ AppDialog {
                     id: list
                     anchors.fill: parent
                     clip: true
-                    model: dialog.form ? dialog.form.rows : []
+                    model: dialog.form.rows
                     visible: count > 0
                     ScrollBar.vertical: ScrollBar {}
+                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PickerRow {
                         required property var modelData
                         required property int index
@@ -47,7 +54,7 @@ AppDialog {
                         iconName: "devices_other"
                         title: modelData.title
                         subtitle: modelData.subtitle
-                        onChosen: dialog.form.choose(index)
+                        onChosen: dialog.form.choose(index) // qmllint disable unqualified
                     }
                 }
                 Label {
@@ -82,7 +89,7 @@ AppDialog {
             RegistryButton {
                 objectName: "registerEquipmentButton"
                 Layout.alignment: Qt.AlignRight
-                visible: dialog.form ? dialog.form.canRegister : false
+                visible: dialog.form.canRegister
                 outlined: true
                 iconName: "add"
                 text: "Cadastrar para este cliente"

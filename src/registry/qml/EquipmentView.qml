@@ -1,28 +1,28 @@
 import QtQuick
-import QtQuick.Controls
+import KovraDunel
 
 // The Equipamentos tab: equipment that matches the search by its own or its owner's values.
 SearchableList {
     objectName: "equipmentView"
     label: "Tipo, marca, modelo, cliente, CPF/CNPJ ou telefone"
-    searchText: session.equipmentSearchText
-    model: registry.equipmentView
-    onSearchEdited: text => session.equipmentSearchText = text
+    searchText: Session.equipmentSearchText
+    model: Registry.equipmentView
+    onSearchEdited: text => Session.equipmentSearchText = text
     delegate: RegistryCard {
+        id: equipmentCard
         objectName: "equipmentCard"
-        required property var item
-        required property int sourceIndex
+        required title
+        required subtitle
+        required property int index
         width: ListView.view.width
         iconName: "devices_other"
-        title: item.title
-        subtitle: item.subtitle
-        onOpened: registry.openEquipment(sourceIndex)
+        onOpened: Registry.openEquipment(index)
         IconButton {
             objectName: "editEquipmentButton"
-            visible: registry.canManageEquipment
+            visible: Registry.canManageEquipment
             iconName: "edit"
             tip: "Editar equipamento"
-            onClicked: registry.openEquipment(sourceIndex)
+            onClicked: Registry.openEquipment(equipmentCard.index)
         }
     }
 }

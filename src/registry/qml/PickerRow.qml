@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // A row of a picker list: icon, title, optional subtitle, chevron, and a thin divider below.
 Item {
     id: row
+    objectName: "pickerRow"
     property string iconName
     property bool avatar: false
     property string title

@@ -1,18 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // "Desativar serviço?": the service leaves new orders, its history stays.
 AppDialog {
     id: dialog
+    required property ServiceDeactivationForm form
+    dialogForm: form
     objectName: "serviceDeactivationDialog"
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitWidth: 400
         implicitHeight: message.implicitHeight
         Label {
             id: message
             width: parent.width
-            text: dialog.form ? dialog.form.text : ""
+            text: dialog.form.text
             wrapMode: Text.Wrap
             color: Theme.textOnSurfaceVariant
             font.pixelSize: 14

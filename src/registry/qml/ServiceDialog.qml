@@ -1,13 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // The service editor. "Salvar" checks the name and price while the dialog stays open.
 AppDialog {
     id: dialog
+    required property ServiceForm form
+    dialogForm: form
     objectName: "serviceDialog"
-    contentItem: ScrollView {
+    defaultButton: saveButton
+    FormScrollView {
         id: scroll
+        anchors.fill: parent
         implicitWidth: 460
         implicitHeight: Math.min(column.implicitHeight, 520)
         contentWidth: availableWidth
@@ -17,24 +22,24 @@ AppDialog {
             width: scroll.availableWidth
             spacing: 0
             Repeater {
-                model: dialog.form ? dialog.form.fields : []
+                model: dialog.form.fields
+                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
                     required property var modelData
                     Layout.fillWidth: true
-                    Layout.rightMargin: 12
-                    surfaceColor: dialog.surfaceColor
+                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
                     label: modelData.label
                     text: modelData.text
                     keyboard: modelData.keyboard
-                    onEdited: modelData.text = text
-                    onAccepted: dialog.form.submit()
+                    onEdited: text => modelData.text = text
+                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
                 }
             }
             Switch {
                 objectName: "activeSwitch"
-                visible: dialog.form ? dialog.form.editing : false
+                visible: dialog.form.editing
                 text: "Serviço ativo"
-                checked: dialog.form ? dialog.form.active : true
+                checked: dialog.form.active
                 onToggled: dialog.form.active = checked
                 Layout.topMargin: 8
             }
@@ -44,7 +49,6 @@ AppDialog {
                 color: Theme.textOnSurfaceVariant
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
-                Layout.rightMargin: 12
                 Layout.topMargin: 12
             }
         }
@@ -61,6 +65,7 @@ AppDialog {
                 onClicked: dialog.form.reject()
             }
             RegistryButton {
+                id: saveButton
                 objectName: "saveServiceButton"
                 filled: true
                 text: "Salvar"

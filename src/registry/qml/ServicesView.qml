@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import KovraDunel
 
 // The Serviços tab: the catalogue that matches the search, with edit and deactivate buttons.
 ColumnLayout {
@@ -14,8 +15,8 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.topMargin: 12
         label: "Serviço, descrição ou categoria"
-        text: session.serviceSearchText
-        onEdited: session.serviceSearchText = text
+        text: Session.serviceSearchText
+        onEdited: text => Session.serviceSearchText = text
     }
 
     Item {
@@ -23,37 +24,42 @@ ColumnLayout {
         Layout.fillHeight: true
         ListView {
             id: list
+            objectName: "serviceList"
             anchors.fill: parent
             anchors.margins: 12
             clip: true
             spacing: 8
-            model: registry.servicesView
+            model: Registry.servicesView
             visible: count > 0
             ScrollBar.vertical: ScrollBar {}
             delegate: RegistryCard {
+                id: serviceCard
                 objectName: "serviceCard"
-                required property var item
-                required property int sourceIndex
+                required title
+                required property string firstLine
+                required property string description
+                required property string status
+                required property bool active
+                required property int index
                 width: ListView.view.width
                 iconName: "build"
-                title: item.title
-                subtitle: item.firstLine
-                noteText: item.description
-                noteEnd: " • " + item.status
-                onOpened: registry.openService(sourceIndex)
+                subtitle: firstLine
+                noteText: description
+                noteEnd: " • " + status
+                onOpened: Registry.openService(index)
                 IconButton {
                     objectName: "editServiceButton"
-                    visible: registry.canManageServices
+                    visible: Registry.canManageServices
                     iconName: "edit"
                     tip: "Editar serviço"
-                    onClicked: registry.openService(sourceIndex)
+                    onClicked: Registry.openService(serviceCard.index)
                 }
                 IconButton {
                     objectName: "deactivateServiceButton"
-                    visible: registry.canManageServices && item.active
+                    visible: Registry.canManageServices && serviceCard.active
                     iconName: "visibility_off"
                     tip: "Desativar serviço"
-                    onClicked: registry.startDeactivateService(sourceIndex)
+                    onClicked: Registry.startDeactivateService(serviceCard.index)
                 }
             }
         }
@@ -65,7 +71,7 @@ ColumnLayout {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.textOnSurfaceVariant
-            text: registry.servicesEmptyText
+            text: Registry.servicesEmptyText
         }
     }
 }

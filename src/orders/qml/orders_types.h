@@ -1,0 +1,75 @@
+#pragma once
+
+// The work orders subsystem's C++ types as the QML module KovraDunel knows them (see qml/app_types.h).
+
+#include "orders/new_order_form.h"
+#include "orders/order_details_form.h"
+#include "orders/order_forms.h"
+#include "orders/orders_controller.h"
+#include "orders/orders_view_model.h"
+#include "qml/app_types.h"
+
+namespace kd {
+
+// The tab's list and the operations on orders: Orders.list, Orders.startShowOrder(row), ...
+struct OrdersForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrdersController)
+    QML_NAMED_ELEMENT(Orders)
+    QML_SINGLETON
+public:
+    static OrdersController* create(QQmlEngine* engine, QJSEngine*) {
+        return qmlsingleton::provided<OrdersController>(engine);
+    }
+};
+
+struct OrdersViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrdersViewModel)
+    QML_NAMED_ELEMENT(OrdersViewModel)
+    QML_UNCREATABLE("The work orders list belongs to its controller.")
+};
+
+struct OrderDetailsFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrderDetailsForm)
+    QML_NAMED_ELEMENT(OrderDetailsForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct NewOrderFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::NewOrderForm)
+    QML_NAMED_ELEMENT(NewOrderForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct CustomerPickerFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::CustomerPickerForm)
+    QML_NAMED_ELEMENT(CustomerPickerForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct EquipmentPickerFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::EquipmentPickerForm)
+    QML_NAMED_ELEMENT(EquipmentPickerForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct ChoiceFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::ChoiceForm)
+    QML_NAMED_ELEMENT(ChoiceForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct PhotoFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::PhotoForm)
+    QML_NAMED_ELEMENT(PhotoForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+} // namespace kd
