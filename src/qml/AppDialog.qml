@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import KovraDunel
 
 // Base of every modal dialog: bound to a C++ form, closes when the form closes, and tells the form
@@ -36,7 +37,7 @@ Dialog {
         function onOpenChanged() { if (!dialog.dialogForm.open) dialog.close() }
     }
     // The button that Enter in a one-line field presses (the filled one), if the dialog has one.
-    property AbstractButton defaultButton: null
+    property T.AbstractButton defaultButton: null
 
     function pressDefault() {
         if (defaultButton && defaultButton.visible && defaultButton.enabled)

@@ -479,7 +479,10 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         EXPECT_TRUE(form->isOpen());
         EXPECT_EQ(pickerForm->selected(), c.expected);
         screenshot(QStringLiteral("date-picked-") + QString::fromLatin1(c.dialog));
+        QSignalSpy pickerClosed(pickerForm, &DialogForm::closed);
         clickItem(window, shownItem(QStringLiteral("datePickerOk")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerClosed.isEmpty(); }, 3000));
+        EXPECT_TRUE(pickerClosed[0][0].toBool());
         ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("datePickerDialog")) == nullptr; }, 3000));
         QTest::qWait(200);
 
