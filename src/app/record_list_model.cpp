@@ -1,16 +1,62 @@
 #include "app/record_list_model.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace kd {
 
 namespace {
 const std::vector<Json> noRecords;
+constexpr size_t noRecord = static_cast<size_t>(-1);
+// Beyond this many removed or inserted stretches the list has changed too much to keep a place in.
+constexpr size_t maxStretches = 64;
+
+// The "id" of every record, or nothing when one lacks an integer id or two share one.
+std::vector<qint64> idsOf(const std::vector<Json>& records) {
+    std::vector<qint64> ids;
+    ids.reserve(records.size());
+    std::unordered_set<qint64> seen;
+    seen.reserve(records.size());
+    for (const auto& record : records) {
+        const auto id = intValue(field(record, "id"));
+        if (!id || !seen.insert(*id).second)
+            return {};
+        ids.push_back(*id);
+    }
+    return ids;
 }
 
-RecordListModel::RecordListModel(QList<QByteArray> roles, SearchValues values, Display display, QObject* parent)
+// Marks the longest run of `values` that increases (not necessarily contiguous).
+std::vector<bool> longestIncreasing(const std::vector<int>& values) {
+    std::vector<int> tails; // index into values of the smallest tail of each length
+    std::vector<int> previous(values.size(), -1);
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+        const auto at =
+            std::lower_bound(tails.begin(), tails.end(), values[static_cast<size_t>(i)],
+                             [&](int tail, int value) { return values[static_cast<size_t>(tail)] < value; });
+        if (at != tails.begin())
+            previous[static_cast<size_t>(i)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> marked(values.size(), false);
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = previous[static_cast<size_t>(i)])
+        marked[static_cast<size_t>(i)] = true;
+    return marked;
+}
+} // namespace
+
+RecordListModel::RecordListModel(QList<QByteArray> roles, SearchValues values, Display display,
+                                 QObject* parent)
     : QAbstractListModel(parent), m_roles(std::move(roles)), m_values(std::move(values)),
       m_display(std::move(display)) {}
 
-const std::vector<Json>& RecordListModel::records() const { return m_records ? *m_records : noRecords; }
+const std::vector<Json>& RecordListModel::records() const {
+    return m_records ? *m_records : noRecords;
+}
 
 void RecordListModel::setRecords(const std::vector<Json>* records) {
     m_records = records;
@@ -18,11 +64,14 @@ void RecordListModel::setRecords(const std::vector<Json>* records) {
 }
 
 void RecordListModel::rebuildKeys() {
+    auto before = shownIds(); // the ids the rows had, read before the ids of the new records
     m_keys.clear();
     m_keys.reserve(records().size());
     for (const auto& record : records())
         m_keys.push_back(makeSearchKey(m_values(record)));
-    refresh();
+    m_ids = idsOf(records());
+    auto [searched, shown] = search();
+    show(std::move(searched), std::move(shown), std::move(before));
 }
 
 void RecordListModel::setQuery(const QString& query) {
@@ -38,6 +87,30 @@ void RecordListModel::setFilter(Filter filter) {
 }
 
 void RecordListModel::refresh() {
+    auto [searched, shown] = search();
+    show(std::move(searched), std::move(shown), std::nullopt);
+}
+
+void RecordListModel::refreshKeepingRows() {
+    auto before = shownIds();
+    auto [searched, shown] = search();
+    show(std::move(searched), std::move(shown), std::move(before));
+}
+
+std::optional<std::vector<qint64>> RecordListModel::shownIds() const {
+    if (m_ids.empty() && !m_shown.empty())
+        return std::nullopt;
+    std::vector<qint64> ids;
+    ids.reserve(m_shown.size());
+    for (const size_t i : m_shown) {
+        if (i >= m_ids.size())
+            return std::nullopt;
+        ids.push_back(m_ids[i]);
+    }
+    return ids;
+}
+
+std::pair<std::vector<size_t>, std::vector<size_t>> RecordListModel::search() const {
     const SearchQuery query(m_query);
     std::vector<size_t> searched;
     searched.reserve(m_keys.size());
@@ -55,27 +128,103 @@ void RecordListModel::refresh() {
     } else {
         shown = searched;
     }
-    const int before = count();
-    beginResetModel();
-    m_displayedRow = -1;
-    m_displayed.clear();
+    return {std::move(searched), std::move(shown)};
+}
+
+void RecordListModel::show(std::vector<size_t> searched, std::vector<size_t> shown,
+                           std::optional<std::vector<qint64>> before) {
+    const int countBefore = count();
     m_searched = std::move(searched);
-    m_shown = std::move(shown);
-    endResetModel();
-    if (before != count())
+    const bool kept = before && (!m_ids.empty() || shown.empty()) && replaceRows(shown, *before);
+    if (!kept) {
+        beginResetModel();
+        m_displayedRow = -1;
+        m_displayed.clear();
+        m_shown = std::move(shown);
+        endResetModel();
+    }
+    if (countBefore != count())
         emit countChanged();
     emit refreshed();
 }
 
-const Json& RecordListModel::recordAt(int row) const { return records().at(m_shown.at(static_cast<size_t>(row))); }
+bool RecordListModel::replaceRows(const std::vector<size_t>& shown, const std::vector<qint64>& before) {
+    std::unordered_map<qint64, int> rowOf;
+    rowOf.reserve(shown.size());
+    for (size_t row = 0; row < shown.size(); ++row)
+        rowOf.emplace(m_ids[shown[row]], static_cast<int>(row));
+    // The old rows whose record is still shown, with their new row; of those, the longest run in
+    // the same order stays, the rest leave and come back at their new place.
+    std::vector<int> stayingOld;
+    std::vector<int> stayingNew;
+    for (size_t row = 0; row < before.size(); ++row) {
+        if (const auto it = rowOf.find(before[row]); it != rowOf.end()) {
+            stayingOld.push_back(static_cast<int>(row));
+            stayingNew.push_back(it->second);
+        }
+    }
+    const std::vector<bool> inOrder = longestIncreasing(stayingNew);
+    std::vector<size_t> rows(before.size(), noRecord); // the rows as they stand, as indices into the records
+    std::vector<bool> arrived(shown.size(), false);    // new rows already present
+    for (size_t i = 0; i < stayingOld.size(); ++i) {
+        if (inOrder[i]) {
+            rows[static_cast<size_t>(stayingOld[i])] = shown[static_cast<size_t>(stayingNew[i])];
+            arrived[static_cast<size_t>(stayingNew[i])] = true;
+        }
+    }
+    const auto stretches = [](const std::vector<bool>& present, bool wanted) {
+        std::vector<std::pair<int, int>> out; // first, last
+        for (size_t i = 0; i < present.size(); ++i) {
+            if (present[i] != wanted)
+                continue;
+            if (!out.empty() && out.back().second == static_cast<int>(i) - 1)
+                out.back().second = static_cast<int>(i);
+            else
+                out.emplace_back(static_cast<int>(i), static_cast<int>(i));
+        }
+        return out;
+    };
+    std::vector<bool> staying(before.size());
+    for (size_t row = 0; row < rows.size(); ++row)
+        staying[row] = rows[row] != noRecord;
+    const auto removals = stretches(staying, false);
+    const auto insertions = stretches(arrived, false);
+    if (removals.size() + insertions.size() > maxStretches)
+        return false;
+
+    // The kept rows draw the new records from now on; a row's cached values go with every change.
+    m_displayedRow = -1;
+    m_shown = std::move(rows);
+    for (auto it = removals.rbegin(); it != removals.rend(); ++it) {
+        beginRemoveRows({}, it->first, it->second);
+        m_shown.erase(m_shown.begin() + it->first, m_shown.begin() + it->second + 1);
+        m_displayedRow = -1;
+        endRemoveRows();
+    }
+    for (const auto& [first, last] : insertions) {
+        beginInsertRows({}, first, last);
+        m_shown.insert(m_shown.begin() + first, shown.begin() + first, shown.begin() + last + 1);
+        m_displayedRow = -1;
+        endInsertRows();
+    }
+    if (!m_shown.empty())
+        emit dataChanged(index(0), index(count() - 1));
+    return true;
+}
+
+const Json& RecordListModel::recordAt(int row) const {
+    return records().at(m_shown.at(static_cast<size_t>(row)));
+}
 
 const Json* RecordListModel::recordAtRow(int row) const {
-    if (row < 0 || row >= count())
+    if (row < 0 || row >= count() || m_shown[static_cast<size_t>(row)] >= records().size())
         return nullptr;
     return &records()[m_shown[static_cast<size_t>(row)]];
 }
 
-int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int RecordListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 const QVariantMap& RecordListModel::displayed(int row) const {
     if (row != m_displayedRow) {
@@ -87,7 +236,8 @@ const QVariantMap& RecordListModel::displayed(int row) const {
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const int field = role - (Qt::UserRole + 1);
-    if (!index.isValid() || index.row() >= count() || field < 0 || field >= m_roles.size())
+    if (!index.isValid() || index.row() >= count() || field < 0 || field >= m_roles.size() ||
+        m_shown[static_cast<size_t>(index.row())] >= records().size())
         return {};
     return displayed(index.row()).value(QString::fromLatin1(m_roles[field]));
 }

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kd {
@@ -28,13 +30,17 @@ public:
     RecordListModel(QList<QByteArray> roles, SearchValues values, Display display, QObject* parent = nullptr);
 
     // New records (after a load): rebuilds the search keys once, then searches and filters again.
+    // Rows whose record keeps its "id" stay rows of the list, so a view keeps its place in it.
     void setRecords(const std::vector<Json>* records);
     // Rebuilds the keys without a new list, when values from other lists changed (an order's customer).
     void rebuildKeys();
     void setQuery(const QString& query);
     void setFilter(Filter filter);
-    // Searches and filters again with the current query and filter.
+    // Searches and filters again with the current query and filter; the list is drawn anew.
     void refresh();
+    // The same, keeping the rows whose record stays in the list (when the records carry distinct
+    // integer ids): the others leave or enter around them and every kept row is redrawn in place.
+    void refreshKeepingRows();
 
     int count() const { return static_cast<int>(m_shown.size()); }
     const Json& recordAt(int row) const;
@@ -59,6 +65,15 @@ signals:
 private:
     // The display values of a row; the last row asked for is kept until the list changes.
     const QVariantMap& displayed(int row) const;
+    // The search and the filter over the records: the searched indices and the shown ones.
+    std::pair<std::vector<size_t>, std::vector<size_t>> search() const;
+    // The ids of the shown rows, or none when the records have no usable ids.
+    std::optional<std::vector<qint64>> shownIds() const;
+    // Shows the new rows: by removals, insertions and changes of the rows before (`before`: their
+    // ids) when that takes few steps, otherwise by a reset.
+    void show(std::vector<size_t> searched, std::vector<size_t> shown,
+              std::optional<std::vector<qint64>> before);
+    bool replaceRows(const std::vector<size_t>& shown, const std::vector<qint64>& before);
 
     QList<QByteArray> m_roles;
     SearchValues m_values;
@@ -69,6 +84,9 @@ private:
     QString m_query;
     std::vector<size_t> m_searched;
     std::vector<size_t> m_shown;
+    // The "id" of each record, parallel to the records; empty unless every record has a distinct
+    // integer id.
+    std::vector<qint64> m_ids;
     mutable int m_displayedRow = -1;
     mutable QVariantMap m_displayed;
 };

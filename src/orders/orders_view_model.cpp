@@ -42,7 +42,7 @@ OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
                 if (now == signature)
                     return;
                 signature = now;
-                m_model.refresh();
+                m_model.refreshKeepingRows();
             });
     m_model.setFilter([this](size_t index) {
         const OrderFacts& facts = m_facts[index];

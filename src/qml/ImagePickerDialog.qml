@@ -11,14 +11,24 @@ Platform.FileDialog {
     title: "Selecionar imagens"
     fileMode: Platform.FileDialog.OpenFiles
     nameFilters: ["Imagens (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP *.gif *.bmp)", "Todos os arquivos (*)"]
-    onAccepted: {
-        form.choose(files)
+    property bool finished: false
+    function finish() {
+        if (finished)
+            return
+        finished = true
+        close()
         destroy()
     }
+    onAccepted: form.choose(files)
     onRejected: {
         if (form.open)
             form.reject()
-        destroy()
+        finish()
+    }
+    // However the form closes (a choice here, or its operation ending), the dialog goes with it.
+    Connections {
+        target: picker.form
+        function onOpenChanged() { if (!picker.form.open) picker.finish() }
     }
     // The operation that opened the form waits for this before it goes on (and may destroy the form).
     Component.onDestruction: form.releaseView()

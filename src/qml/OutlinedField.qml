@@ -97,6 +97,8 @@ Item {
         ScrollView {
             id: areaScroll
             visible: root.multiLine
+            // While its text fits, the field leaves the mouse wheel to the form that scrolls around it.
+            wheelEnabled: contentHeight > availableHeight
             x: 2
             y: 10
             width: parent.width - 8

@@ -33,8 +33,8 @@ ColumnLayout {
             anchors.margins: 12
             clip: true
             spacing: 8
-            // Room below the last card for the floating action button.
-            bottomMargin: 80
+            // Room under the last card for the floating action button, however the end is reached.
+            footer: Item { width: 1; height: 88 }
             model: root.model
             delegate: root.delegate
             visible: count > 0

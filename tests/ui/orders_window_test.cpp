@@ -207,9 +207,24 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     QTest::qWait(400);
     ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
     EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
-              QStringLiteral("Wed, Mar 5"));
+              QStringLiteral("qua., 5 de mar."));
     EXPECT_EQ(items(QStringLiteral("datePickerMonth"))[0]->property("text").toString(),
-              QStringLiteral("March 2025"));
+              QStringLiteral("março de 2025"));
+    // Weekday initials from Sunday, as a Brazilian calendar starts its week, and Portuguese buttons.
+    const auto weekdays = items(QStringLiteral("datePickerWeekdays"));
+    ASSERT_EQ(weekdays.size(), 1);
+    QStringList initials;
+    std::function<void(QQuickItem*)> read = [&](QQuickItem* at) {
+        for (auto* child : at->childItems()) {
+            if (child->inherits("QQuickText"))
+                initials << child->property("text").toString();
+            read(child);
+        }
+    };
+    read(weekdays[0]);
+    EXPECT_EQ(initials.join(u' '), QStringLiteral("D S T Q Q S S"));
+    ASSERT_EQ(items(QStringLiteral("datePickerCancel")).size(), 1);
+    EXPECT_EQ(items(QStringLiteral("datePickerCancel"))[0]->property("text").toString(), QStringLiteral("Cancelar"));
     screenshot(QStringLiteral("date-picker"));
     QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
     const auto picked = await(std::move(task));
@@ -266,7 +281,7 @@ TEST_F(OrdersWindowTest, DatePickerStartsInsideItsRange) {
     QTest::qWait(400);
     ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
     EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
-              QStringLiteral("Wed, Jan 1"));
+              QStringLiteral("qua., 1 de jan."));
     QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
     EXPECT_EQ(await(std::move(task)), std::optional<QDate>(QDate(2020, 1, 1)));
 }
@@ -356,10 +371,12 @@ TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, QStringLiteral("Frente.JPG"));
     EXPECT_EQ(files[0].size, 10);
-    EXPECT_EQ(files[0].bytes, QByteArray("jpeg bytes"));
+    // Described only: the bytes are read later, by the operation, once the checks pass.
+    EXPECT_TRUE(files[0].bytes.isEmpty());
+    EXPECT_EQ(files[0].path, photo.fileName());
     EXPECT_EQ(files[1].name, QStringLiteral("sumiu.png"));
-    EXPECT_TRUE(files[1].bytes.isEmpty()); // unreadable: the upload says so
-    QTest::qWait(200);
+    EXPECT_EQ(files[1].size, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker() == nullptr; }, 3000)); // the dialog went with its form
 }
 
 // With more technicians than the window holds, the choice scrolls and the last one can be chosen.
@@ -381,8 +398,10 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
         const auto last = items(QStringLiteral("choice_30"));
         return !last.isEmpty() && sceneRect(lists[0]).contains(sceneRect(last[0]));
     };
-    for (int step = 0; step < 40 && !lastInView(); ++step)
-        wheelOver(window, lists[0], -1);
+    for (int round = 0; round < 5 && !lastInView(); ++round) {
+        wheelOver(window, lists[0], -10);
+        (void)QTest::qWaitFor(lastInView, 1000);
+    }
     ASSERT_TRUE(lastInView());
     screenshot(QStringLiteral("technician-choice-30"));
     clickItem(window, items(QStringLiteral("choice_30"))[0]);
@@ -392,28 +411,41 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
     await(std::move(task));
 }
 
-// The mouse wheel over a multi-line field scrolls the details dialog, whether the field's own text
-// fits or has been scrolled to its end.
+// The mouse wheel over a multi-line field scrolls the details dialog while the field's text fits;
+// a longer text scrolls inside its field.
 TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
     start(ownerProfile);
     resize(1280, 800);
     const std::string longComplaint =
         "Não liga depois de uma queda.\nA tela pisca quando consegue ligar.\nO teclado falha em várias teclas."
         "\nCliente precisa com urgência.\nJá foi aberto por outra assistência.";
-    for (const std::string complaint : {std::string("Não liga"), longComplaint}) {
+    for (const std::string& complaint : {std::string("Não liga"), longComplaint}) {
         SCOPED_TRACE(complaint);
+        const bool fits = complaint.size() < 20;
         Json details = Json::parse(detailsOf(7, "tecnico"));
         details["complaint"] = complaint;
         backend.json("GET", "/work-orders/1", details.dump());
         withDetailsDialog([&](OrderDetailsForm&) {
             const auto fields = items(QStringLiteral("complaintField"));
             ASSERT_EQ(fields.size(), 1);
-            auto* flickable = items(QStringLiteral("detailsScroll"))[0]->property("contentItem").value<QQuickItem*>();
-            ASSERT_NE(flickable, nullptr);
-            ASSERT_GT(flickable->property("contentHeight").toReal(), flickable->height());
-            ASSERT_EQ(flickable->property("contentY").toReal(), 0);
+            auto* dialogArea = items(QStringLiteral("detailsScroll"))[0]->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(dialogArea, nullptr);
+            ASSERT_GT(dialogArea->property("contentHeight").toReal(), dialogArea->height());
+            QQuickItem* fieldArea = nullptr;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+                for (auto* child : at->childItems()) {
+                    if (child->inherits("QQuickFlickable") && !fieldArea)
+                        fieldArea = child;
+                    find(child);
+                }
+            };
+            find(fields[0]);
+            ASSERT_NE(fieldArea, nullptr);
             wheelOver(window, fields[0], -6);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return flickable->property("contentY").toReal() > 0; }, 1000));
+            QQuickItem* moved = fits ? dialogArea : fieldArea;
+            QQuickItem* still = fits ? fieldArea : dialogArea;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return moved->property("contentY").toReal() > 0; }, 1000));
+            EXPECT_EQ(still->property("contentY").toReal(), 0);
         });
     }
 }

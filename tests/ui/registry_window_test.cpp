@@ -311,7 +311,7 @@ protected:
 
     QObject* waitForDialog(const char* name) {
         QObject* dialog = nullptr;
-        QTest::qWaitFor([&] { return (dialog = openDialog(window, QString::fromLatin1(name))) != nullptr; }, 3000);
+        (void)QTest::qWaitFor([&] { return (dialog = openDialog(window, QString::fromLatin1(name))) != nullptr; }, 3000);
         return dialog;
     }
 
@@ -486,9 +486,10 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("datePickerDialog")) == nullptr; }, 3000));
         QTest::qWait(200);
 
+        const QString dueText = QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->property("dueButtonText").toString() == dueText; }, 3000))
+            << form->property("dueButtonText").toString().toStdString();
         EXPECT_TRUE(form->isOpen());
-        EXPECT_EQ(form->property("dueButtonText").toString(),
-                  QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy")));
         EXPECT_EQ(openDialog(window, QString::fromLatin1(details ? "newOrderDialog" : "orderDetailsDialog")), nullptr);
         EXPECT_EQ(orderFetches(), fetches);
         if (form->isOpen())
@@ -646,7 +647,7 @@ protected:
             const std::string n = std::to_string(i);
             if (i != drop) {
                 customers.push_back({{"id", i},
-                                     {"name", (change && i == 20 ? "Cliente renomeado " : "Cliente ") + n},
+                                     {"name", (change && i == 3 ? "Cliente renomeado " : "Cliente ") + n},
                                      {"document", nullptr},
                                      {"phone", "(11) 90000-" + n},
                                      {"email", nullptr},
@@ -655,7 +656,7 @@ protected:
                                   {"number", 1000 + i},
                                   {"customer_id", i},
                                   {"customer_name", "Cliente " + n},
-                                  {"status", change && i == 20 ? "Em andamento" : "Aberta"},
+                                  {"status", change && i == 3 ? "Em andamento" : "Aberta"},
                                   {"equipment", "Notebook"},
                                   {"complaint", "Não liga"},
                                   {"due_date", nullptr},
@@ -752,7 +753,10 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
         ASSERT_NE(list, nullptr);
         list->setProperty("contentY", 1200);
         QTest::qWait(200);
-        const QPointF pointer = sceneRect(list).center();
+        // The pointer rests on the middle of the card nearest the middle of the list.
+        QPointF pointer = sceneRect(list).center();
+        if (cardAt(list, pointer).isEmpty())
+            pointer.ry() += 10; // in the gap between two cards
         QTest::mouseMove(window, pointer.toPoint());
         const QString before = cardAt(list, pointer);
         ASSERT_FALSE(before.isEmpty());

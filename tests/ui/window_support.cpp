@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
@@ -100,6 +101,11 @@ void wheelOver(QQuickWindow* window, QQuickItem* item, int steps) {
     for (int i = 0; i < std::abs(steps); ++i) {
         QWheelEvent event(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Flickables read the scrolling speed from the events' times, as from a real wheel.
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        event.setTimestamp(static_cast<quint64>(clock.elapsed()) + 1000);
         QGuiApplication::sendEvent(window, &event);
         QTest::qWait(20);
     }

@@ -29,6 +29,8 @@ ColumnLayout {
             anchors.margins: 12
             clip: true
             spacing: 8
+            // Room under the last card for the floating action button.
+            footer: Item { width: 1; height: 88 }
             model: Registry.servicesView
             visible: count > 0
             ScrollBar.vertical: ScrollBar {}
