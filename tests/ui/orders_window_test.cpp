@@ -90,29 +90,9 @@ protected:
         ASSERT_NE(controller, nullptr);
     }
 
-    void resize(int width, int height = 800) {
-        window->resize(width, height);
-        QTest::qWait(150);
-    }
+    void resize(int width, int height = 800) { resizeWindow(window, width, height); }
 
-    // Visible items of that name, through the visual tree (delegates are not QObject children).
-    static void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
-        if (!root->isVisible())
-            return;
-        if (root->objectName() == name)
-            out << root;
-        for (auto* child : root->childItems())
-            collect(child, name, out);
-    }
-    QList<QQuickItem*> items(const QString& name) {
-        QList<QQuickItem*> out;
-        collect(window->contentItem(), name, out);
-        for (auto* item : window->findChildren<QQuickItem*>(name)) {
-            if (item->isVisible() && !out.contains(item))
-                out << item;
-        }
-        return out;
-    }
+    QList<QQuickItem*> items(const QString& name) { return visibleItems(window, name); }
 
     // Scrolls the details dialog to its last row (photos, items).
     void scrollToEnd() {
@@ -127,17 +107,14 @@ protected:
     // Opens the details dialog of the first order, runs `look`, then closes it.
     void withDetailsDialog(const std::function<void(OrderDetailsForm&)>& look) {
         auto task = controller->showOrder(session->orders()[0]);
-        QTest::qWait(400);
-        OrderDetailsForm* form = nullptr;
-        for (auto* item : window->findChildren<QObject*>()) {
-            if (item->objectName() == QLatin1String("orderDetailsDialog"))
-                form = qobject_cast<OrderDetailsForm*>(item->property("form").value<QObject*>());
-        }
+        auto* dialog = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto* form = qobject_cast<OrderDetailsForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(form, nullptr);
         look(*form);
         form->reject();
         await(std::move(task));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
     }
 
     OrdersController* controller = nullptr;
@@ -165,7 +142,7 @@ TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {
     // A search that matches nothing.
     resize(1280);
     controller->list()->setSearchText(QStringLiteral("nada disso"));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("ordersEmptyText")).size() == 1; }, 3000));
     ASSERT_EQ(items(QStringLiteral("ordersEmptyText")).size(), 1);
     EXPECT_EQ(items(QStringLiteral("ordersEmptyText"))[0]->property("text").toString(),
               QStringLiteral("Nenhuma OS corresponde a estes filtros."));
@@ -204,7 +181,7 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     resize(1000);
     auto task = ui.pickDate(QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2100, 1, 1),
                             QStringLiteral("Prazo previsto para entrega"));
-    QTest::qWait(400);
+    ASSERT_NE(waitForDialog(window, QStringLiteral("datePickerDialog")), nullptr);
     ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
     EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
               QStringLiteral("qua., 5 de mar."));
@@ -246,7 +223,9 @@ TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
     backend.json("GET", "/work-orders/1/photos/9",
                  R"({"data_base64": ")" + png.toBase64().toStdString() + R"("})");
     auto photoTask = controller->showOrderPhoto(1, Json{{"id", 9}, {"filename", "placa_frente.png"}});
-    QTest::qWait(500);
+    ASSERT_NE(waitForDialog(window, QStringLiteral("photoDialog")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return items(QStringLiteral("photoImage")).size() == 1 && items(QStringLiteral("photoImage"))[0]->property("status").toInt() == 1; }, 3000));
     const auto images = items(QStringLiteral("photoImage"));
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0]->property("status").toInt(), 1); // Image.Ready
@@ -262,7 +241,7 @@ TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
     backend.json("GET", "/users", R"([{"id": 7, "username": "tecnico", "role": "technician", "active": true},
         {"id": 8, "username": "tecnico2", "role": "technician", "active": true}])");
     auto choiceTask = controller->reassignWorkOrder(session->orders()[0]);
-    QTest::qWait(400);
+    ASSERT_NE(waitForDialog(window, QStringLiteral("choiceDialog")), nullptr);
     ASSERT_EQ(items(QStringLiteral("choice_2")).size(), 1);
     screenshot(QStringLiteral("technician-choice"));
     for (auto* object : window->findChildren<QObject*>()) {
@@ -278,7 +257,7 @@ TEST_F(OrdersWindowTest, DatePickerStartsInsideItsRange) {
     start(ownerProfile);
     auto task = ui.pickDate(QDate(2019, 5, 1), QDate(2020, 1, 1), QDate(2100, 1, 1),
                             QStringLiteral("Prazo previsto para entrega"));
-    QTest::qWait(400);
+    ASSERT_NE(waitForDialog(window, QStringLiteral("datePickerDialog")), nullptr);
     ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
     EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
               QStringLiteral("qua., 1 de jan."));
@@ -298,44 +277,57 @@ TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     };
 
+    const size_t listFetches = backend.requestsTo("GET", "/work-orders").size();
     const auto claims = items(QStringLiteral("claimButton"));
     ASSERT_GE(claims.size(), 1);
     click(claims[0]); // the first unassigned order, #1042
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !backend.requestsTo("POST", "/work-orders/2/claim").empty(); }, 3000));
+    // The reload after the claim, drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders").size() == listFetches + 1 && !session->loading(); }, 3000));
+    settle(window);
 
-    QTest::qWait(300);
     const auto menus = items(QStringLiteral("statusMenuButton"));
     ASSERT_GE(menus.size(), 1);
     click(menus[0]);
-    QTest::qWait(300);
     QQuickItem* cancel = nullptr;
     std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
-        if (item->inherits("QQuickMenuItem") &&
+        if (item->inherits("QQuickMenuItem") && item->isVisible() &&
             item->property("text").toString() == QStringLiteral("Cancelar OS"))
             cancel = item;
         for (auto* child : item->childItems())
             find(child);
     };
-    find(window->contentItem());
+    // The menu is open once its item is shown and its opening animation (fade and scale) has ended.
+    const auto menuOpen = [&] {
+        cancel = nullptr;
+        find(window->contentItem());
+        for (QQuickItem* at = cancel; at; at = at->parentItem()) {
+            if (at->inherits("QQuickPopupItem"))
+                return at->opacity() == 1.0 && at->scale() == 1.0;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(menuOpen, 3000));
     ASSERT_NE(cancel, nullptr);
+    // The entries sit on the menu's own surface, not over the cards beneath.
+    const QRectF entry = sceneRect(cancel);
+    EXPECT_TRUE(showsColour(window, QPointF(entry.right() - 4, entry.center().y()), QColor("#E9EFEE")));
     screenshot(QStringLiteral("orders-status-menu"));
     click(cancel);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !backend.requestsTo("PATCH", "/work-orders/1/status").empty(); }, 3000));
     EXPECT_EQ(backend.requestsTo("PATCH", "/work-orders/1/status")[0].body, R"({"status":"Cancelada"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menuOpen() && !session->loading(); }, 3000));
 
-    QTest::qWait(300);
     const auto titles = items(QStringLiteral("cardTitle"));
     ASSERT_GE(titles.size(), 1);
     click(titles[0]);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("GET", "/work-orders/1").empty(); }, 3000));
-    QTest::qWait(300);
-    for (auto* object : window->findChildren<QObject*>()) {
-        if (object->objectName() == QLatin1String("orderDetailsDialog"))
-            QMetaObject::invokeMethod(object, "close");
-    }
-    QTest::qWait(200);
+    auto* details = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+    ASSERT_NE(details, nullptr);
+    QMetaObject::invokeMethod(details, "close");
+    EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
 }
 
 // The image picker is the platform file dialog; cancelling gives no files, choosing reads them.
@@ -350,7 +342,7 @@ TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
         return found;
     };
     auto cancelled = ui.pickImages();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() != nullptr; }, 3000));
     ASSERT_NE(picker(), nullptr);
     QMetaObject::invokeMethod(picker(), "reject");
     EXPECT_TRUE(await(std::move(cancelled)).empty());
@@ -361,7 +353,7 @@ TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
     photo.write("jpeg bytes");
     photo.close();
     auto chosen = ui.pickImages();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() != nullptr; }, 3000));
     ASSERT_NE(picker(), nullptr);
     auto* form = qobject_cast<ImagePickerForm*>(picker()->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
@@ -389,8 +381,7 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
     backend.json("GET", "/users", users.dump());
     backend.json("PATCH", "/work-orders/1/assignment", "{}");
     auto task = controller->reassignWorkOrder(session->orders()[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("choiceDialog")) != nullptr; }, 3000));
-    QTest::qWait(300);
+    ASSERT_NE(waitForDialog(window, QStringLiteral("choiceDialog")), nullptr);
     const auto lists = items(QStringLiteral("choiceList"));
     ASSERT_EQ(lists.size(), 1);
     // Wheel down until the last option is inside the list's view (or the wheel gives up).

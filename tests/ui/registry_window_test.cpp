@@ -84,36 +84,16 @@ protected:
         ASSERT_NE(newOrder, nullptr);
     }
 
-    void resize(int width) {
-        window->resize(width, 860);
-        QTest::qWait(150);
-    }
+    void resize(int width) { resizeWindow(window, width, 860); }
 
     QQuickItem* item(const QString& name) {
-        for (auto* found : window->contentItem()->findChildren<QQuickItem*>(name)) {
-            if (found->isVisible())
-                return found;
-        }
-        // Dialogs live in the overlay, outside the content item's children.
-        for (auto* found : window->findChildren<QQuickItem*>(name)) {
-            if (found->isVisible())
-                return found;
-        }
-        return nullptr;
-    }
-
-    // Every item under `root` with this object name, in drawing order (list delegates included).
-    static void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
-        for (auto* child : root->childItems()) {
-            if (child->objectName() == name)
-                out << child;
-            collect(child, name, out);
-        }
+        const auto found = visibleItems(window, name);
+        return found.isEmpty() ? nullptr : found.first();
     }
 
     // The open dialog with this object name and its form.
     template <typename Form> Form* dialogForm(const char* name) {
-        QTest::qWait(300);
+        waitForDialog(window, QString::fromLatin1(name));
         for (auto* object : window->findChildren<QObject*>(QString::fromLatin1(name))) {
             if (auto* form = qobject_cast<Form*>(object->property("form").value<QObject*>());
                 form && form->isOpen())
@@ -143,9 +123,8 @@ TEST_F(RegistryWindowTest, ViewersSeeNoEditButtons) {
     for (const auto& tab : tabs) {
         SCOPED_TRACE(tab.button);
         session->setSelectedTab(tab.tab);
-        QTest::qWait(100);
-        QList<QQuickItem*> buttons;
-        collect(window->contentItem(), QString::fromLatin1(tab.button), buttons);
+        settle(window);
+        const auto buttons = namedItems(window->contentItem(), QString::fromLatin1(tab.button));
         EXPECT_FALSE(buttons.isEmpty());
         for (auto* button : buttons)
             EXPECT_FALSE(button->isVisible());
@@ -169,13 +148,12 @@ TEST_F(RegistryWindowTest, TabsShowTheCards) {
         for (const auto& tab : tabs) {
             SCOPED_TRACE(tab.view);
             session->setSelectedTab(tab.tab);
-            QTest::qWait(100);
+            settle(window);
             ASSERT_NE(item(QString::fromLatin1(tab.view)), nullptr);
             screenshot(QString::fromLatin1(tab.shot) + suffix);
         }
         // The owner may deactivate only the active service.
-        QList<QQuickItem*> deactivate;
-        collect(window->contentItem(), QStringLiteral("deactivateServiceButton"), deactivate);
+        const auto deactivate = namedItems(window->contentItem(), QStringLiteral("deactivateServiceButton"));
         ASSERT_EQ(deactivate.size(), 2);
         EXPECT_TRUE(deactivate[0]->isVisible());
         EXPECT_FALSE(deactivate[1]->isVisible());
@@ -190,9 +168,8 @@ TEST_F(RegistryWindowTest, CustomerCardThenOrderRowOpenTheOrder) {
         R"({"id": 3, "number": 3, "customer_id": 1, "status": "Pronta", "complaint": "Lento", "photos": []})");
     resize(1100);
     session->setSelectedTab(1);
-    QTest::qWait(150);
-    QList<QQuickItem*> cards;
-    collect(window->contentItem(), QStringLiteral("customerCard"), cards);
+    settle(window);
+    const auto cards = visibleItems(window, QStringLiteral("customerCard"));
     ASSERT_EQ(cards.size(), 3);
     QMetaObject::invokeMethod(cards[0], "opened");
     auto* customer = dialogForm<CustomerForm>("customerDialog");
@@ -200,20 +177,14 @@ TEST_F(RegistryWindowTest, CustomerCardThenOrderRowOpenTheOrder) {
     EXPECT_EQ(customer->title(), QStringLiteral("Cliente: Maria Aparecida da Silva Ferreira"));
     customer->openOrder(2);
     // Dialogs are popups, not items: found among the window's objects.
-    const auto openDetails = [this]() -> QObject* {
-        for (auto* dialog : window->findChildren<QObject*>(QStringLiteral("orderDetailsDialog"))) {
-            if (dialog->property("opened").toBool())
-                return dialog;
-        }
-        return nullptr;
-    };
+    const auto openDetails = [this] { return openDialog(window, QStringLiteral("orderDetailsDialog")); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDetails() != nullptr; }, 5000));
     EXPECT_EQ(backend.requestsTo("GET", "/work-orders/3").size(), 1u);
     EXPECT_TRUE(backend.requestsTo("PATCH", "/customers/1").empty());
     screenshot(QStringLiteral("order-from-customer-1100"));
     if (auto* details = openDetails())
         QMetaObject::invokeMethod(details, "close");
-    QTest::qWait(200);
+    EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
 }
 
 TEST_F(RegistryWindowTest, CustomerDetailsAndServiceEditor) {
@@ -304,16 +275,9 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
 
 class DialogUseTest : public RegistryWindowTest {
 protected:
-    void resizeTo(int width, int height) {
-        window->resize(width, height);
-        QTest::qWait(150);
-    }
+    void resizeTo(int width, int height) { resizeWindow(window, width, height); }
 
-    QObject* waitForDialog(const char* name) {
-        QObject* dialog = nullptr;
-        (void)QTest::qWaitFor([&] { return (dialog = openDialog(window, QString::fromLatin1(name))) != nullptr; }, 3000);
-        return dialog;
-    }
+    QObject* waitForDialog(const char* name) { return kd::test::waitForDialog(window, QString::fromLatin1(name)); }
 
     template <typename Form> Form* formOf(QObject* dialog) {
         return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
@@ -322,10 +286,8 @@ protected:
     // The visible item of that name inside an open dialog or the window.
     // Scrolled into its dialog's view, so a click at its centre reaches it.
     QQuickItem* shownItem(const QString& name) {
-        QList<QQuickItem*> found;
-        collect(window->contentItem(), name, found);
-        for (auto* candidate : found) {
-            if (candidate->isVisible() && candidate->width() > 0) {
+        for (auto* candidate : visibleItems(window, name)) {
+            if (candidate->width() > 0) {
                 scrollIntoView(candidate);
                 return candidate;
             }
@@ -373,7 +335,7 @@ TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->opacity() >= 1; }, 2000));
     EXPECT_EQ(bar->property("text").toString(), QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
     EXPECT_TRUE(form->isOpen());
-    QTest::qWait(50);
+    settle(window);
     const QImage image = window->grabWindow();
     const QRectF rect = sceneRect(bar);
     ASSERT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(rect));
@@ -435,7 +397,7 @@ TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
         screenshot(QStringLiteral("password-after-uncheck-") + QString::fromLatin1(c.dialog));
         form->reject();
         await(std::move(task));
-        QTest::qWait(100);
+        settle(window);
     }
 }
 
@@ -474,7 +436,8 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         auto* cell = shownItem(QStringLiteral("day_%1").arg(c.expected.day()));
         ASSERT_NE(cell, nullptr);
         clickItem(window, cell);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pickerForm->selected() == c.expected; }, 3000));
+        settle(window);
         EXPECT_TRUE(pickerForm->isOpen());
         EXPECT_TRUE(form->isOpen());
         EXPECT_EQ(pickerForm->selected(), c.expected);
@@ -483,8 +446,7 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         clickItem(window, shownItem(QStringLiteral("datePickerOk")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerClosed.isEmpty(); }, 3000));
         EXPECT_TRUE(pickerClosed[0][0].toBool());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("datePickerDialog")) == nullptr; }, 3000));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
 
         const QString dueText = QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->property("dueButtonText").toString() == dueText; }, 3000))
@@ -495,7 +457,7 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         if (form->isOpen())
             form->reject();
         await(std::move(task));
-        QTest::qWait(100);
+        settle(window);
     }
 }
 
@@ -545,7 +507,7 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
         ASSERT_NE(dialog, nullptr);
         auto* form = qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(form, nullptr);
-        QTest::qWait(100);
+        settle(window);
         EXPECT_TRUE(dialog->property("activeFocus").toBool());
         if (*c.firstField) {
             bool inField = false;
@@ -563,7 +525,7 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
         if (!task.isReady())
             form->reject();
         await(std::move(task));
-        QTest::qWait(100);
+        settle(window);
     }
     EXPECT_TRUE(backend.requestsTo("PATCH", "/work-orders/1/assignment").empty());
 }
@@ -580,7 +542,7 @@ TEST_F(DialogUseTest, EnterInAPickerSearchChoosesTheOnlyRow) {
     typeText(window, QStringLiteral("ferr")); // Maria … Ferreira and Oficina Ferragens
     EXPECT_EQ(picker->rows().size(), 2);
     QTest::keyClick(window, Qt::Key_Return);
-    QTest::qWait(100);
+    settle(window);
     EXPECT_TRUE(picker->isOpen());
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(window, Qt::Key_Backspace);
@@ -590,8 +552,7 @@ TEST_F(DialogUseTest, EnterInAPickerSearchChoosesTheOnlyRow) {
     EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(2));
 
     // João Souza has one piece of equipment: Enter in the empty search takes it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("customerPickerDialog")) == nullptr; }, 3000));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("customerPickerDialog")));
     clickItem(window, shownItem(QStringLiteral("pickEquipmentButton")));
     auto* equipmentPicker = formOf<EquipmentPickerForm>(waitForDialog("equipmentPickerDialog"));
     ASSERT_NE(equipmentPicker, nullptr);
@@ -614,14 +575,12 @@ TEST_F(DialogUseTest, ChosenCustomerStaysInView) {
         auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
         ASSERT_NE(picker, nullptr);
         typeText(window, QStringLiteral("souza"));
-        QTest::qWait(100);
-        QList<QQuickItem*> rows;
-        collect(window->contentItem(), QStringLiteral("pickerRow"), rows);
+        settle(window);
+        const auto rows = visibleItems(window, QStringLiteral("pickerRow"));
         ASSERT_EQ(rows.size(), 1);
         clickItem(window, rows[0]);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("customerPickerDialog")) == nullptr; }, 3000));
-        QTest::qWait(300);
-        EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(2); }, 3000));
+        settle(window);
         auto* name = findItem(window->contentItem(), QStringLiteral("customerBox"));
         ASSERT_NE(name, nullptr);
         auto* scroll = window->findChild<QQuickItem*>(QStringLiteral("newOrderScroll"));
@@ -631,7 +590,7 @@ TEST_F(DialogUseTest, ChosenCustomerStaysInView) {
         screenshot(QStringLiteral("new-order-customer-chosen-%1").arg(width));
         form->reject();
         await(std::move(task));
-        QTest::qWait(100);
+        settle(window);
     }
 }
 
@@ -673,17 +632,12 @@ protected:
         backend.json("GET", "/services", services.dump());
         backend.json("GET", "/work-orders", orders.dump());
         await(session->load());
-        QTest::qWait(100);
+        settle(window);
     }
 
     QQuickItem* shownList(const char* name) {
-        QList<QQuickItem*> found;
-        collect(window->contentItem(), QString::fromLatin1(name), found);
-        for (auto* list : found) {
-            if (list->isVisible())
-                return list;
-        }
-        return nullptr;
+        const auto found = visibleItems(window, QString::fromLatin1(name));
+        return found.isEmpty() ? nullptr : found.first();
     }
 
     // The card of `list` at a point of the window: its object name and title.
@@ -711,12 +665,12 @@ TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
         for (const auto& tab : tabs) {
             SCOPED_TRACE(QStringLiteral("tab %1 at %2").arg(tab.tab).arg(width).toStdString());
             session->setSelectedTab(tab.tab);
-            QTest::qWait(150);
+            settle(window);
             auto* list = shownList(tab.list);
             ASSERT_NE(list, nullptr);
             for (int i = 0; i < 3; ++i) {
                 QMetaObject::invokeMethod(list, "positionViewAtEnd");
-                QTest::qWait(100);
+                settle(window);
             }
             auto* content = list->property("contentItem").value<QQuickItem*>();
             QQuickItem* last = nullptr;
@@ -748,11 +702,11 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
         SCOPED_TRACE(QStringLiteral("tab %1, change %2, drop %3").arg(c.tab).arg(c.change).arg(c.drop).toStdString());
         loadMany(40);
         session->setSelectedTab(c.tab);
-        QTest::qWait(150);
+        settle(window);
         auto* list = shownList(c.list);
         ASSERT_NE(list, nullptr);
         list->setProperty("contentY", 1200);
-        QTest::qWait(200);
+        settle(window);
         // The pointer rests on the middle of the card nearest the middle of the list.
         QPointF pointer = sceneRect(list).center();
         if (cardAt(list, pointer).isEmpty())
@@ -763,7 +717,6 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
         const qreal contentY = list->property("contentY").toReal();
 
         loadMany(40, c.change, c.drop);
-        QTest::qWait(200);
         EXPECT_EQ(cardAt(list, pointer), before);
         if (c.drop == 0)
             EXPECT_EQ(list->property("contentY").toReal(), contentY);
@@ -817,7 +770,7 @@ TEST_F(DialogUseTest, ScrollBarNeverCoversAField) {
                 screenshot(QStringLiteral("scroll-lane-%1-%2").arg(QString::fromLatin1(c.dialog)).arg(width));
             qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>())->reject();
             await(std::move(task));
-            QTest::qWait(100);
+            settle(window);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -69,6 +70,62 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+namespace {
+void collectNamed(QQuickItem* root, const QString& name, bool shownOnly, QList<QQuickItem*>& out) {
+    for (auto* child : root->childItems()) {
+        if (shownOnly && !child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            out << child;
+        collectNamed(child, name, shownOnly, out);
+    }
+}
+} // namespace
+
+QList<QQuickItem*> namedItems(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> out;
+    collectNamed(root, name, false, out);
+    return out;
+}
+
+QList<QQuickItem*> visibleItems(QQuickWindow* window, const QString& name) {
+    // Dialogs are drawn in the overlay, itself a child of the content item.
+    QList<QQuickItem*> out;
+    collectNamed(window->contentItem(), name, true, out);
+    return out;
+}
+
+void settle(QQuickWindow* window) {
+    QCoreApplication::processEvents(); // queued changes first, then the layout they ask for
+    EXPECT_TRUE(QQuickTest::qWaitForPolish(window));
+}
+
+void resizeWindow(QQuickWindow* window, int width, int height) {
+    window->resize(width, height);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->contentItem()->width() == width && window->contentItem()->height() == height; },
+        3000));
+    settle(window);
+}
+
+QObject* waitForDialog(QQuickWindow* window, const QString& name, int timeoutMs) {
+    QObject* dialog = nullptr;
+    (void)QTest::qWaitFor([&] { return (dialog = openDialog(window, name)) != nullptr; }, timeoutMs);
+    return dialog;
+}
+
+bool waitForDialogGone(QQuickWindow* window, const QString& name, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            for (auto* dialog : window->findChildren<QObject*>(name)) {
+                if (dialog->property("visible").toBool())
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
+}
+
 void clickItem(QQuickWindow* window, QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
@@ -85,7 +142,7 @@ void scrollIntoView(QQuickItem* item) {
         auto* contentItem = area->property("contentItem").value<QQuickItem*>();
         const qreal y = item->mapToItem(contentItem, QPointF(0, 0)).y();
         area->setProperty("contentY", std::clamp(y - (view - item->height()) / 2, 0.0, content - view));
-        QTest::qWait(50);
+        settle(area->window());
         return;
     }
 }
@@ -107,7 +164,7 @@ void wheelOver(QQuickWindow* window, QQuickItem* item, int steps) {
             clock.start();
         event.setTimestamp(static_cast<quint64>(clock.elapsed()) + 1000);
         QGuiApplication::sendEvent(window, &event);
-        QTest::qWait(20);
+        QTest::qWait(20); // a wheel turns at a pace, not all at once
     }
 }
 
@@ -117,6 +174,14 @@ QObject* openDialog(QQuickWindow* window, const QString& name) {
             return dialog;
     }
     return nullptr;
+}
+
+::testing::AssertionResult showsColour(QQuickWindow* window, QPointF point, const QColor& colour) {
+    QColor shown;
+    if (QTest::qWaitFor([&] { return (shown = window->grabWindow().pixelColor(point.toPoint())) == colour; }, 3000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "shows " << shown.name().toStdString() << " instead of "
+                                         << colour.name().toStdString();
 }
 
 QRectF sceneRect(const QQuickItem* item) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlApplicationEngine>
+#include <QColor>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,24 @@ void saveScreenshot(QQuickWindow* window, const QString& name);
 // The item named `name` in the visual tree below `root` (repeater delegates included).
 QQuickItem* findItem(QQuickItem* root, const QString& name);
 
+// Every item named `name` below `root`, shown or not, in drawing order (list delegates included).
+QList<QQuickItem*> namedItems(QQuickItem* root, const QString& name);
+
+// The shown items named `name` in the window and its open dialogs, in drawing order.
+QList<QQuickItem*> visibleItems(QQuickWindow* window, const QString& name);
+
+// Waits until the window has laid out what changed (new rows, a new tab, a new size).
+void settle(QQuickWindow* window);
+
+// Resizes the window and waits until its content has taken the new size.
+void resizeWindow(QQuickWindow* window, int width, int height);
+
+// Waits until the dialog of that name is open (its opening animation ended); null when it does not open.
+QObject* waitForDialog(QQuickWindow* window, const QString& name, int timeoutMs = 3000);
+
+// Waits until no dialog of that name is open any more.
+bool waitForDialogGone(QQuickWindow* window, const QString& name, int timeoutMs = 3000);
+
 // A user's left click at the centre of `item`, delivered through the window (popups included).
 void clickItem(QQuickWindow* window, QQuickItem* item);
 
@@ -52,6 +71,10 @@ void wheelOver(QQuickWindow* window, QQuickItem* item, int steps);
 
 // The open dialog (a popup, found among the window's objects) with this object name, or null.
 QObject* openDialog(QQuickWindow* window, const QString& name);
+
+// Waits until the window shows `colour` at `point` (animations may still be fading it in);
+// on failure, says which colour it shows instead.
+::testing::AssertionResult showsColour(QQuickWindow* window, QPointF point, const QColor& colour);
 
 // The item's rectangle in window coordinates.
 QRectF sceneRect(const QQuickItem* item);

@@ -50,11 +50,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openWindow());
     }
 
-    void resize(int width) {
-        window->resize(width, 720);
-        QTest::qWait(100);
-        QCoreApplication::processEvents();
-    }
+    void resize(int width) { resizeWindow(window, width, 720); }
 
     QQuickItem* item(const char* name) {
         if (auto* found = window->findChild<QQuickItem*>(QString::fromLatin1(name)))
@@ -131,7 +127,7 @@ TEST_F(WindowTest, FieldsDialogDismissCancelsAndSaveConfirms) {
         auto* name = new FormField(QStringLiteral("Nome"), QStringLiteral("Ana"), {});
         auto* notes = new FormField(QStringLiteral("Observações"), {}, {.lines = 3});
         auto task = session->formDialog({name, notes});
-        QTest::qWait(300);
+        ASSERT_NE(waitForDialog(window, QStringLiteral("fieldsDialog")), nullptr);
         QObject* dialog = nullptr;
         for (auto* object : window->findChildren<QObject*>()) {
             if (object->property("form").value<QObject*>() == name->parent())
@@ -146,7 +142,7 @@ TEST_F(WindowTest, FieldsDialogDismissCancelsAndSaveConfirms) {
             QMetaObject::invokeMethod(dialog, "close");
         }
         EXPECT_EQ(await(std::move(task)), save);
-        QTest::qWait(50);
+        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("fieldsDialog")));
     }
 }
 
@@ -279,8 +275,7 @@ TEST_F(WindowTest, BottomBarLabelsKeepApartWhenNarrow) {
 // multi-line field to the next one, Enter in a one-line field presses the filled "Salvar".
 TEST_F(WindowTest, FormDialogByKeyboardWithFilledSave) {
     start(true);
-    window->resize(1280, 800);
-    QTest::qWait(150);
+    resizeWindow(window, 1280, 800);
     auto* name = new FormField(QStringLiteral("Nome"), {}, {});
     auto* notes = new FormField(QStringLiteral("Observações"), {}, {.lines = 3});
     auto* phone = new FormField(QStringLiteral("Telefone"), {}, {.keyboard = QStringLiteral("phone")});
@@ -290,10 +285,8 @@ TEST_F(WindowTest, FormDialogByKeyboardWithFilledSave) {
     auto* save = findItem(window->contentItem(), QStringLiteral("fieldsSaveButton"));
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->property("filled").toBool());
-    QTest::qWait(100);
-    const QImage image = window->grabWindow();
     const QRectF rect = sceneRect(save);
-    EXPECT_EQ(image.pixelColor(QPointF(rect.left() + 8, rect.center().y()).toPoint()), QColor("#006A67"));
+    EXPECT_TRUE(showsColour(window, QPointF(rect.left() + 8, rect.center().y()), QColor("#006A67")));
     screenshot(QStringLiteral("fields-dialog-1280"));
 
     typeText(window, QStringLiteral("Ana Lima"));

@@ -162,7 +162,7 @@ Rectangle {
                 iconName: "more_vert"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: statusMenu.open()
-                Menu {
+                AppMenu {
                     id: statusMenu
                     y: menuButton.height
                     Repeater {
