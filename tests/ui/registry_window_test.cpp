@@ -585,7 +585,7 @@ TEST_F(DialogUseTest, ChosenCustomerStaysInView) {
         ASSERT_NE(name, nullptr);
         auto* scroll = window->findChild<QQuickItem*>(QStringLiteral("newOrderScroll"));
         ASSERT_NE(scroll, nullptr);
-        EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(name)))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sceneRect(scroll).contains(sceneRect(name)); }, 3000))
             << "box at " << sceneRect(name).y() << ", view from " << sceneRect(scroll).y();
         screenshot(QStringLiteral("new-order-customer-chosen-%1").arg(width));
         form->reject();

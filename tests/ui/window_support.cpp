@@ -45,10 +45,20 @@ QStringList QmlWarningGuard::warnings() const {
     return g_warnings;
 }
 
+namespace {
+// Window tests draw in a real X window (scripts/test runs them under Xvfb), not off screen. Set
+// before main() builds the application.
+const bool g_realWindow = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}();
+} // namespace
+
 QString artifactsDir() {
     QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
     if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
+        dir = QStringLiteral(KOVRA_ARTIFACTS_DIR_DEFAULT);
     QDir().mkpath(dir);
     return dir;
 }

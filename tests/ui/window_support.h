@@ -30,7 +30,7 @@ public:
     QStringList warnings() const;
 };
 
-// Where screenshots go: KOVRA_ARTIFACTS_DIR, or a folder in the temp dir.
+// Where screenshots go: KOVRA_ARTIFACTS_DIR, or the build's artifacts folder.
 QString artifactsDir();
 
 // Saves the window as artifactsDir()/name.png once its animations have settled.
