@@ -57,6 +57,10 @@ struct TableCase {
     bool repeatHeader;
 };
 
+void PrintTo(const TableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TableBreakTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(TableBreakTest, RowsContinueOnTheNextPagesWithinTheMarginsAndTheHeaderOnlyWhenAsked) {

@@ -285,6 +285,10 @@ struct SparseCase {
     const char* order;
 };
 
+void PrintTo(const SparseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SparseOrderTest : public ::testing::TestWithParam<SparseCase> {};
 
 // An order with hardly any data, and no company name: the document still reads as a work order.
@@ -325,6 +329,10 @@ struct MissingFontCase {
     bool withBold;
     const char* missingFile;
 };
+
+void PrintTo(const MissingFontCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MissingFontTest : public ::testing::TestWithParam<MissingFontCase> {};
 

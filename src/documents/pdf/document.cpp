@@ -37,6 +37,13 @@ FontPair FontPair::fromData(const QByteArray& regular, const QByteArray& bold) {
     return pair;
 }
 
+FontPair FontPair::fromFamilies(const QString& regular, const QString& bold) {
+    FontPair pair;
+    pair.m_regularFamily = regular;
+    pair.m_boldFamily = bold;
+    return pair;
+}
+
 QFont FontPair::font(qreal pointSize, bool bold) const {
     QFont font(bold ? m_boldFamily : m_regularFamily);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);

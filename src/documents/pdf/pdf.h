@@ -46,6 +46,9 @@ class FontPair {
 public:
     // Throws kd::Error ("Exception: …") when either data is not a font Qt can load.
     static FontPair fromData(const QByteArray& regular, const QByteArray& bold);
+    // Faces the system already has, by family name (Qt embeds them too: a PDF written by QPdfWriter
+    // always carries its fonts).
+    static FontPair fromFamilies(const QString& regular, const QString& bold);
 
     QFont font(qreal pointSize, bool bold) const;
 
