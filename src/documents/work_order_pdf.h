@@ -39,7 +39,19 @@ QString workOrderPdfFailureLeadIn();
 
 // The printable work order: one A4 portrait document, as many pages as the items need. The fonts are
 // read from the system's fonts folder (or `fonts`) at every build; a file that cannot be read fails the
-// build.
+// build. From an operation, after the tracking link was obtained under the same lead-in:
+//
+//     Operation op(m_session, this, FailureText::whole(workOrderPdfFailureLeadIn()));
+//     const auto link = co_await op.attempt(getTrackingUrl(order));
+//     if (!link)
+//         co_return;
+//     const WorkOrderPdf pdf = buildWorkOrderPdf(
+//         {order, diagnosis, solution, observations, m_session.companyName(), *link});
+//     if (!pdf.ok()) {
+//         op.message(pdf.failure);
+//         co_return;
+//     }
+//     // pdf.bytes: hand them to the print dialog or the preview, or write them to a file.
 WorkOrderPdf buildWorkOrderPdf(const WorkOrderPdfInput& input);
 WorkOrderPdf buildWorkOrderPdf(const WorkOrderPdfInput& input, const FontsFolder& fonts);
 
