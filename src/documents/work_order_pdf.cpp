@@ -75,25 +75,26 @@ BlockPtr header(const WorkOrderPdfInput& input) {
 
 BlockPtr itemsTable(const Json& order) {
     const TextStyle headStyle{.size = 9, .bold = true, .color = Qt::white};
-    Table spec;
-    spec.columns = {Width::flex(4), Width::flex(1), Width::flex(1.5), Width::flex(1.5)};
-    spec.header = {text(QStringLiteral("Peça / serviço"), headStyle), text(QStringLiteral("Qtd."), headStyle),
-                   text(QStringLiteral("Unitário"), headStyle), text(QStringLiteral("Total"), headStyle)};
+    Table sheet;
+    sheet.columns = {Width::flex(4), Width::flex(1), Width::flex(1.5), Width::flex(1.5)};
+    sheet.header = {text(QStringLiteral("Peça / serviço"), headStyle),
+                    text(QStringLiteral("Qtd."), headStyle), text(QStringLiteral("Unitário"), headStyle),
+                    text(QStringLiteral("Total"), headStyle)};
     const Json& items = field(order, "items");
     if (items.is_array()) {
-        spec.rows.reserve(items.size());
+        sheet.rows.reserve(items.size());
         for (const Json& item : items) {
             std::vector<BlockPtr> cells;
             for (const QString& cell : workOrderItemCells(item))
                 cells.push_back(text(cell, {.size = 9}));
-            spec.rows.push_back(std::move(cells));
+            sheet.rows.push_back(std::move(cells));
         }
     }
-    spec.style = {.cellPadding = QMarginsF(6, 6, 6, 6),
-                  .lines = TableLines::all(0.5, kLightGrey),
-                  .headerBackground = kHeaderTeal,
-                  .repeatHeader = false};
-    return table(std::move(spec));
+    sheet.style = {.cellPadding = QMarginsF(6, 6, 6, 6),
+                   .lines = TableLines::all(0.5, kLightGrey),
+                   .headerBackground = kHeaderTeal,
+                   .repeatHeader = false};
+    return table(std::move(sheet));
 }
 
 std::vector<BlockPtr> content(const WorkOrderPdfInput& input) {

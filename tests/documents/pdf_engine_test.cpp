@@ -66,23 +66,23 @@ class TableBreakTest : public ::testing::TestWithParam<TableCase> {};
 TEST_P(TableBreakTest, RowsContinueOnTheNextPagesWithinTheMarginsAndTheHeaderOnlyWhenAsked) {
     const TableCase& c = GetParam();
     constexpr int kRows = 90;
-    Table spec;
-    spec.columns = {Width::fixed(60), Width::flex(2), Width::flex(1)};
-    spec.header = {text(QStringLiteral("Nº"), {.bold = true}),
-                   text(QStringLiteral("Descrição"), {.bold = true}),
-                   text(QStringLiteral("Valor"), {.bold = true})};
+    Table sheet;
+    sheet.columns = {Width::fixed(60), Width::flex(2), Width::flex(1)};
+    sheet.header = {text(QStringLiteral("Nº"), {.bold = true}),
+                    text(QStringLiteral("Descrição"), {.bold = true}),
+                    text(QStringLiteral("Valor"), {.bold = true})};
     for (int i = 1; i <= kRows; ++i)
-        spec.rows.push_back({text(numbered(i)), text(QStringLiteral("Linha %1 do relatório").arg(i)),
-                             text(QStringLiteral("R$ %1,00").arg(i))});
-    spec.style = {.cellPadding = QMarginsF(4, 4, 4, 4),
-                  .lines = TableLines::all(0.5, QColor(0xE0, 0xE0, 0xE0)),
-                  .headerBackground = QColor(0x00, 0x69, 0x5C),
-                  .stripe = QColor(0xF5, 0xF5, 0xF5),
-                  .repeatHeader = c.repeatHeader};
+        sheet.rows.push_back({text(numbered(i)), text(QStringLiteral("Linha %1 do relatório").arg(i)),
+                              text(QStringLiteral("R$ %1,00").arg(i))});
+    sheet.style = {.cellPadding = QMarginsF(4, 4, 4, 4),
+                   .lines = TableLines::all(0.5, QColor(0xE0, 0xE0, 0xE0)),
+                   .headerBackground = QColor(0x00, 0x69, 0x5C),
+                   .stripe = QColor(0xF5, 0xF5, 0xF5),
+                   .repeatHeader = c.repeatHeader};
 
     const Document document(liberation());
     const Rendered out = document.render({text(QStringLiteral("Título do relatório"), {.size = 17}), gap(8),
-                                          table(std::move(spec)), text(QStringLiteral("Fim da tabela"))});
+                                          table(std::move(sheet)), text(QStringLiteral("Fim da tabela"))});
     const QString path =
         saveArtifact(QStringLiteral("engine-table-%1.pdf").arg(QString::fromLatin1(c.name)), out.pdf);
     ASSERT_GE(out.pageCount, 3);

@@ -613,12 +613,12 @@ private:
 
 class TableBlock final : public Block {
 public:
-    explicit TableBlock(Table spec) : m_spec(std::move(spec)) {
-        for (const auto& row : m_spec.rows) {
-            if (row.size() != m_spec.columns.size())
+    explicit TableBlock(Table sheet) : m_table(std::move(sheet)) {
+        for (const auto& row : m_table.rows) {
+            if (row.size() != m_table.columns.size())
                 fail(QStringLiteral("Tabela com número de células diferente do de colunas."));
         }
-        if (!m_spec.header.empty() && m_spec.header.size() != m_spec.columns.size())
+        if (!m_table.header.empty() && m_table.header.size() != m_table.columns.size())
             fail(QStringLiteral("Tabela com número de células diferente do de colunas."));
     }
 
@@ -626,8 +626,8 @@ public:
 
     PlacedPtr layout(const LayoutContext& context, qreal width) const override {
         auto grid = std::make_shared<TableGrid>();
-        grid->style = m_spec.style;
-        std::vector<Width> columns = m_spec.columns;
+        grid->style = m_table.style;
+        std::vector<Width> columns = m_table.columns;
         for (Width& column : columns) {
             if (column.kind == Width::Natural)
                 column = Width::flex(); // cells wrap to the column, so a table has no natural width
@@ -641,10 +641,10 @@ public:
         }
         grid->columnX.push_back(x);
 
-        if (!m_spec.header.empty())
-            grid->header = layoutRow(context, m_spec.header, widths);
-        grid->rows.reserve(m_spec.rows.size());
-        for (const auto& cells : m_spec.rows)
+        if (!m_table.header.empty())
+            grid->header = layoutRow(context, m_table.header, widths);
+        grid->rows.reserve(m_table.rows.size());
+        for (const auto& cells : m_table.rows)
             grid->rows.push_back(layoutRow(context, cells, widths));
         const std::size_t count = grid->rows.size();
         const bool withHeader = grid->header.has_value();
@@ -654,7 +654,7 @@ public:
 private:
     PlacedTableRow layoutRow(const LayoutContext& context, const std::vector<BlockPtr>& cells,
                              const std::vector<qreal>& widths) const {
-        const QMarginsF& padding = m_spec.style.cellPadding;
+        const QMarginsF& padding = m_table.style.cellPadding;
         PlacedTableRow row;
         qreal tallest = 0;
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -666,7 +666,7 @@ private:
         return row;
     }
 
-    Table m_spec;
+    Table m_table;
 };
 
 } // namespace
@@ -708,8 +708,8 @@ BlockPtr qrCode(const QByteArray& data, qreal size, QrLevel level, QColor color)
     return std::make_shared<QrBlock>(encodeQr(data, level), size, color);
 }
 
-BlockPtr table(Table spec) {
-    return std::make_shared<TableBlock>(std::move(spec));
+BlockPtr table(Table sheet) {
+    return std::make_shared<TableBlock>(std::move(sheet));
 }
 
 } // namespace kd::pdf

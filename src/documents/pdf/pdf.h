@@ -14,7 +14,7 @@
 //     const pdf::Rendered out = doc.render({
 //         pdf::text(QStringLiteral("Título"), {.size = 17, .bold = true}),
 //         pdf::gap(8),
-//         pdf::table(spec),
+//         pdf::table(sheet),
 //     });
 //
 // Blocks are immutable values shared by pointer; building one never touches a paint device, so a
@@ -167,7 +167,7 @@ struct Table {
 };
 
 // The table across the full width. Continues on the next page between rows; a row stays whole.
-BlockPtr table(Table spec);
+BlockPtr table(Table sheet);
 
 // --- documents ----------------------------------------------------------------------------------------
 
