@@ -1,0 +1,92 @@
+#include "readback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace kd::test {
+
+ToolRun runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted(10'000)) {
+        run.err = program + QStringLiteral(" could not start: ") + process.errorString();
+        return run;
+    }
+    if (!process.waitForFinished(60'000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = program + QStringLiteral(" did not finish");
+        return run;
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+QString artifactsDir() {
+    QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString saveArtifact(const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(artifactsDir()).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+QString pdfText(const QString& path, int first, int last) {
+    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(first)};
+    if (last > 0)
+        arguments << QStringLiteral("-l") << QString::number(last);
+    arguments << path << QStringLiteral("-");
+    return runTool(QStringLiteral("pdftotext"), arguments).out;
+}
+
+std::vector<Word> pdfWords(const QString& path) {
+    const ToolRun run =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    std::vector<Word> words;
+    QXmlStreamReader xml(run.out);
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.name() == QLatin1String("word")) {
+            const auto attributes = xml.attributes();
+            Word word;
+            word.page = page;
+            word.xMin = attributes.value(QLatin1String("xMin")).toDouble();
+            word.yMin = attributes.value(QLatin1String("yMin")).toDouble();
+            word.xMax = attributes.value(QLatin1String("xMax")).toDouble();
+            word.yMax = attributes.value(QLatin1String("yMax")).toDouble();
+            word.text = xml.readElementText();
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+QString missingInOrder(const QString& text, const QStringList& expected) {
+    qsizetype from = 0;
+    for (const QString& part : expected) {
+        const qsizetype at = text.indexOf(part, from);
+        if (at < 0)
+            return part;
+        from = at + part.size();
+    }
+    return {};
+}
+
+} // namespace kd::test
