@@ -87,9 +87,11 @@ QCoro::Task<void> StockController::editProduct(std::optional<Json> product) {
     ProductForm form(product, m_session);
     if (!co_await op.dialog(&form))
         co_return;
+    // Built before the co_await: g++ 12 destroys the temporaries of a conditional inside it twice.
     const Json body = form.body();
-    if (!co_await op.request(id ? productPath(*id) : QStringLiteral("/products"),
-                             id ? QStringLiteral("PATCH") : QStringLiteral("POST"), body))
+    const QString path = id ? productPath(*id) : QStringLiteral("/products");
+    const QString method = id ? QStringLiteral("PATCH") : QStringLiteral("POST");
+    if (!co_await op.request(path, method, body))
         co_return;
     if (!co_await op.reload())
         co_return;
@@ -112,7 +114,8 @@ QCoro::Task<void> StockController::setProductActive(Json product) {
         co_return;
     Json body = Json::object();
     body["active"] = !active;
-    if (!co_await op.request(productPath(*id, QStringLiteral("/active")), QStringLiteral("PATCH"), body))
+    const QString path = productPath(*id, QStringLiteral("/active"));
+    if (!co_await op.request(path, QStringLiteral("PATCH"), body))
         co_return;
     if (!co_await op.reload())
         co_return;
