@@ -10,6 +10,8 @@ AppDialog {
     dialogForm: form
     objectName: "companySettingsDialog"
     defaultButton: saveButton
+    // Without a text field, the focus rests on the content, and Enter from there or from a switch saves.
+    onOpened: column.forceActiveFocus()
     FormScrollView {
         id: scroll
         anchors.fill: parent
@@ -21,6 +23,8 @@ AppDialog {
             id: column
             width: scroll.availableWidth
             spacing: 8
+            Keys.onReturnPressed: dialog.pressDefault()
+            Keys.onEnterPressed: dialog.pressDefault()
             Label {
                 text: "Cadastro de produtos"
                 font.pixelSize: 16

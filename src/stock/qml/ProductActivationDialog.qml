@@ -10,8 +10,13 @@ AppDialog {
     dialogForm: form
     objectName: "productActivationDialog"
     defaultButton: confirmButton
+    // Without a field to hold it, the keyboard focus rests on the text, where Enter confirms.
+    onOpened: content.forceActiveFocus()
     Item {
+        id: content
         anchors.fill: parent
+        Keys.onReturnPressed: dialog.pressDefault()
+        Keys.onEnterPressed: dialog.pressDefault()
         implicitWidth: 400
         implicitHeight: message.implicitHeight
         Label {

@@ -101,11 +101,11 @@ Rectangle {
 
     // The ids of the card, across the inline component's boundary (valid QML); Qt 6.4's qmllint cannot follow that.
     component ProductActions: Row {
-        readonly property bool hasContent: editButton.visible || menuButton.visible || inactiveChip.visible
-                                           || testChip.visible || movementButton.visible
+        // From the conditions, not from the children's visibility, which is false while the row is hidden.
+        readonly property bool hasContent: Stock.canManageProducts || Stock.canMoveStock
+                                           || !card.active || card.inTest // qmllint disable unqualified
         spacing: 4
         IconButton {
-            id: editButton
             objectName: "editProductButton"
             visible: Stock.canManageProducts
             iconName: "edit"
@@ -147,7 +147,6 @@ Rectangle {
             }
         }
         ProductChip {
-            id: inactiveChip
             objectName: "inactiveChip"
             visible: !card.active // qmllint disable unqualified
             text: "Inativo"
@@ -155,7 +154,6 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         ProductChip {
-            id: testChip
             objectName: "inTestChip"
             visible: card.inTest // qmllint disable unqualified
             text: "Em teste"
@@ -163,7 +161,6 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         IconButton {
-            id: movementButton
             objectName: "movementButton"
             visible: Stock.canMoveStock
             iconName: "swap_vert"
