@@ -120,6 +120,14 @@ void HomeScreenState::applyProfile(const Json& profile) {
     emit sessionChanged();
 }
 
+void HomeScreenState::setProductRequirements(bool requirePrice, bool requireFiscalData) {
+    if (m_requireProductPrice == requirePrice && m_requireProductFiscalData == requireFiscalData)
+        return;
+    m_requireProductPrice = requirePrice;
+    m_requireProductFiscalData = requireFiscalData;
+    emit sessionChanged();
+}
+
 void HomeScreenState::resetProfile() {
     m_companyName.clear();
     m_username.clear();

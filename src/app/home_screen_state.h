@@ -37,6 +37,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString customerSearchText MEMBER m_customerSearchText NOTIFY customerSearchTextChanged)
     Q_PROPERTY(QString equipmentSearchText MEMBER m_equipmentSearchText NOTIFY equipmentSearchTextChanged)
     Q_PROPERTY(QString serviceSearchText MEMBER m_serviceSearchText NOTIFY serviceSearchTextChanged)
+    Q_PROPERTY(QString productSearchText MEMBER m_productSearchText NOTIFY productSearchTextChanged)
     Q_PROPERTY(QString orderStatusFilter MEMBER m_orderStatusFilter NOTIFY orderFiltersChanged)
     Q_PROPERTY(bool unassignedOnly MEMBER m_unassignedOnly NOTIFY orderFiltersChanged)
     Q_PROPERTY(bool overdueOnly MEMBER m_overdueOnly NOTIFY orderFiltersChanged)
@@ -134,6 +135,8 @@ public:
     bool isOwner() const { return m_role == QLatin1String("owner"); }
     bool requireProductPrice() const { return m_requireProductPrice; }
     bool requireProductFiscalData() const { return m_requireProductFiscalData; }
+    // The company's product requirements as the backend now has them (company product settings).
+    void setProductRequirements(bool requirePrice, bool requireFiscalData);
     const QSet<QString>& modules() const { return m_modules; }
     const QSet<QString>& permissions() const { return m_permissions; }
     const std::optional<QString>& loadError() const { return m_loadError; }
@@ -149,6 +152,7 @@ public:
     void setLoginPasswordText(const QString& text);
 
     const QString& orderSearchText() const { return m_orderSearchText; }
+    const QString& productSearchText() const { return m_productSearchText; }
     const QString& orderStatusFilter() const { return m_orderStatusFilter; }
     bool unassignedOnly() const { return m_unassignedOnly; }
     bool overdueOnly() const { return m_overdueOnly; }
@@ -186,6 +190,7 @@ signals:
     void customerSearchTextChanged();
     void equipmentSearchTextChanged();
     void serviceSearchTextChanged();
+    void productSearchTextChanged();
     void orderFiltersChanged();
 
 private:
@@ -205,6 +210,7 @@ private:
     QString m_customerSearchText;
     QString m_equipmentSearchText;
     QString m_serviceSearchText;
+    QString m_productSearchText;
     QString m_orderStatusFilter = QStringLiteral("Todos");
     bool m_unassignedOnly = false;
     bool m_overdueOnly = false;

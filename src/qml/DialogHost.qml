@@ -18,7 +18,11 @@ Item {
         "CustomerPickerDialog": customerPickerDialog,
         "EquipmentPickerDialog": equipmentPickerDialog,
         "DatePickerDialog": datePickerDialog,
-        "ImagePickerDialog": imagePickerDialog
+        "ImagePickerDialog": imagePickerDialog,
+        "ProductDialog": productDialog,
+        "ProductActivationDialog": productActivationDialog,
+        "MovementDialog": movementDialog,
+        "CompanySettingsDialog": companySettingsDialog
     })
 
     function open(form) {
@@ -47,4 +51,8 @@ Item {
     Component { id: equipmentPickerDialog; EquipmentPickerDialog {} }
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: imagePickerDialog; ImagePickerDialog {} }
+    Component { id: productDialog; ProductDialog {} }
+    Component { id: productActivationDialog; ProductActivationDialog {} }
+    Component { id: movementDialog; MovementDialog {} }
+    Component { id: companySettingsDialog; CompanySettingsDialog {} }
 }

@@ -29,6 +29,7 @@ ApplicationWindow {
         [HomeScreen.OrdersTab]: ordersView,
         [HomeScreen.CustomersTab]: customersView,
         [HomeScreen.EquipmentTab]: equipmentView,
+        [HomeScreen.StockTab]: productsView,
         [HomeScreen.ServicesTab]: servicesView
     })
 
@@ -193,6 +194,7 @@ ApplicationWindow {
     Component { id: customersView; CustomersView {} }
     Component { id: equipmentView; EquipmentView {} }
     Component { id: servicesView; ServicesView {} }
+    Component { id: productsView; ProductsView {} }
     Component {
         id: noModules
         Item {

@@ -6,6 +6,7 @@
 #include "orders/orders_controller.h"
 #include "qml/app_types.h"
 #include "registry/registry_controller.h"
+#include "stock/stock_controller.h"
 
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
@@ -37,13 +38,20 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
     registry->registerActions();
     provideToQml(engine, registry);
     registry->setOrderOpener([orders](Json order) { orders->showOrder(std::move(order)); });
-    auto* newOrder = new NewOrderController(
-        session, *registry,
-        {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
-         [orders](Json id, std::vector<PickedFile> files) { return orders->uploadOrderPhotos(id, std::move(files)); }});
+    auto* newOrder =
+        new NewOrderController(session, *registry,
+                               {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
+                                [orders](Json id, std::vector<PickedFile> files) {
+                                    return orders->uploadOrderPhotos(id, std::move(files));
+                                }});
     newOrder->registerAction();
+    auto* stock = new StockController(session);
+    stock->registerOperations();
+    provideToQml(engine, stock);
 }
 
-QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/Main.qml"); }
+QString mainQmlUrl() {
+    return QStringLiteral("qrc:/KovraDunel/Main.qml");
+}
 
 } // namespace kd

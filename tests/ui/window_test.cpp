@@ -84,7 +84,7 @@ TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedB
     EXPECT_FALSE(shown("roundActionButton"));
     EXPECT_TRUE(shown("companyName"));
     EXPECT_TRUE(shown("teamAccessButton"));
-    EXPECT_FALSE(shown("companySettingsButton")); // nothing registered to open
+    EXPECT_TRUE(shown("companySettingsButton")); // the stock subsystem opens it for the owner
     screenshot(QStringLiteral("main-700"));
 }
 

@@ -1,0 +1,399 @@
+// The Estoque tab and its dialogs in a real window (Xvfb), driven by mouse and keyboard, with
+// screenshots at 1280×800 and 420 wide to look at.
+#include "app/dialog_form.h"
+#include "app/home_screen_state.h"
+#include "stock/stock_controller.h"
+#include "stock/stock_forms.h"
+#include "support/async.h"
+#include "window_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kd;
+using namespace kd::test;
+
+namespace {
+
+const char* products = R"([
+    {"id": 1, "name": "Tela LCD 15.6\" HD para notebook Dell Inspiron e Lenovo IdeaPad", "code": "TEL-156",
+     "ean": "7891234567890", "brand": "Genérica", "category": "Telas", "supplier_name": "Distribuidora Central de Peças Ltda",
+     "supplier_document": "12.345.678/0001-95", "unit": "UN", "stock": "8.000", "min_stock": "2.000",
+     "cost": "280.00", "price": "450.00", "ncm": "85249100", "cest": "", "cfop": "5102", "origin": "0",
+     "icms_cst": "102", "pis_cst": "49", "cofins_cst": "49", "ipi_cst": "99", "icms_rate": "18.00",
+     "pis_rate": "0.65", "cofins_rate": "3.00", "ipi_rate": "0.00", "active": true, "in_test": false},
+    {"id": 2, "name": "Pasta térmica 4 g", "code": "PAS-4G", "ean": "", "brand": "Arctic", "category": "Insumos",
+     "supplier_name": "", "supplier_document": "", "unit": "UN", "stock": "25.000", "min_stock": "5.000",
+     "cost": "12.00", "price": "30.00", "ncm": "34049029", "cest": "", "cfop": "", "origin": "", "icms_cst": "",
+     "pis_cst": "", "cofins_cst": "", "ipi_cst": "", "icms_rate": null, "pis_rate": null, "cofins_rate": null,
+     "ipi_rate": null},
+    {"id": 3, "name": "Bateria Moto G8", "code": "BT-G8", "ean": "789000111", "brand": "Motorola",
+     "category": "Baterias", "supplier_name": "Peças Sul", "supplier_document": "98.765.432/0001-10",
+     "unit": "PC", "stock": "0.000", "min_stock": "2.000", "cost": "45.00", "price": "120.00", "ncm": "85076000",
+     "cest": "", "cfop": "5405", "origin": "1", "icms_cst": "500", "pis_cst": "04", "cofins_cst": "04",
+     "ipi_cst": "99", "icms_rate": "0", "pis_rate": "0", "cofins_rate": "0", "ipi_rate": "0", "active": false,
+     "in_test": true}
+])";
+
+const char* ownerProfile =
+    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
+    "modules": ["work_orders", "inventory"], "permissions": []})";
+
+class StockWindowTest : public WindowFixture {
+protected:
+    void start(const char* profile) {
+        backend.json("GET", "/auth/me", profile);
+        backend.json("GET", "/products", products);
+        for (const char* path : {"/work-orders", "/customers", "/equipment", "/services", "/nfe/imports"})
+            backend.json("GET", path, "[]");
+        backend.json("GET", "/company/product-settings",
+                     R"({"require_product_price": true, "require_product_fiscal_data": true})");
+        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        createSession();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        stock = session->findChild<StockController*>();
+        ASSERT_NE(stock, nullptr);
+        session->setSelectedTab(StockTab);
+        backend.clearRequests();
+    }
+
+    void resize(int width, int height = 800) {
+        window->resize(width, height);
+        QTest::qWait(150);
+    }
+
+    // Visible items of that name, through the visual tree (delegates and dialogs included).
+    static void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+        if (!root->isVisible())
+            return;
+        if (root->objectName() == name && root->width() > 0)
+            out << root;
+        for (auto* child : root->childItems())
+            collect(child, name, out);
+    }
+    QList<QQuickItem*> items(const QString& name) {
+        QList<QQuickItem*> out;
+        collect(window->contentItem(), name, out);
+        for (auto* item : window->findChildren<QQuickItem*>(name)) {
+            if (item->isVisible() && item->width() > 0 && !out.contains(item))
+                out << item;
+        }
+        return out;
+    }
+    QQuickItem* shown(const QString& name, int index = 0) {
+        const auto found = items(name);
+        if (found.size() <= index)
+            return nullptr;
+        scrollIntoView(found[index]);
+        return found[index];
+    }
+
+    QObject* waitForDialog(const char* name) {
+        QObject* dialog = nullptr;
+        (void)QTest::qWaitFor(
+            [&] { return (dialog = openDialog(window, QString::fromLatin1(name))) != nullptr; }, 3000);
+        return dialog;
+    }
+    template <typename Form> Form* formOf(QObject* dialog) {
+        return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
+    }
+    // Closed and destroyed, so its dim no longer takes the clicks.
+    bool dialogGone(const char* name) {
+        return QTest::qWaitFor(
+            [&] { return window->findChildren<QObject*>(QString::fromLatin1(name)).isEmpty(); }, 3000);
+    }
+
+    // Waits until `text` was asked for since the last call and the message bar shows it (after the
+    // messages before it have had their turn).
+    bool messageShown(const QString& text) {
+        auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
+        const bool asked = QTest::qWaitFor(
+            [&] {
+                for (const auto& call : messages) {
+                    if (call.at(0).toString() == text)
+                        return true;
+                }
+                return false;
+            },
+            5000);
+        messages.clear();
+        return asked && bar &&
+               QTest::qWaitFor(
+                   [&] {
+                       return bar->isVisible() && bar->opacity() >= 1 &&
+                              bar->property("text").toString() == text;
+                   },
+                   15000);
+    }
+
+    // The label of the field that has the keyboard focus, or empty.
+    QString focusedLabel() {
+        for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem()) {
+            if (!at->property("label").toString().isEmpty())
+                return at->property("label").toString();
+            if (!at->objectName().isEmpty() && at->objectName() == QLatin1String("kindSelector"))
+                return at->objectName();
+        }
+        return {};
+    }
+
+    StockController* stock = nullptr;
+    QSignalSpy messages{&ui, &QmlUi::messageRequested};
+};
+
+const int widths[] = {1280, 420};
+
+TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        ASSERT_NE(shown(QStringLiteral("productsView")), nullptr);
+        EXPECT_EQ(items(QStringLiteral("productCard")).size(), 3);
+        // The inactive product in test carries both chips; the other two none.
+        EXPECT_EQ(items(QStringLiteral("inactiveChip")).size(), 1);
+        EXPECT_EQ(items(QStringLiteral("inTestChip")).size(), 1);
+        EXPECT_EQ(items(QStringLiteral("movementButton")).size(), 3);
+        EXPECT_EQ(items(QStringLiteral("editProductButton")).size(), 3);
+        EXPECT_EQ(items(QStringLiteral("newProductButton")).size(), 1);
+        // No NF-e import has been registered: no button that would do nothing.
+        EXPECT_TRUE(items(QStringLiteral("nfeImportButton")).isEmpty());
+        EXPECT_EQ(session->actionText(), QString()); // no floating button on this tab
+        screenshot(QStringLiteral("stock-%1").arg(width));
+    }
+    // A search without match, then an operation registered for the NF-e import shows its button.
+    session->setProperty("productSearchText", QStringLiteral("xyzzy"));
+    QTest::qWait(50);
+    auto* empty = shown(QStringLiteral("emptyListText"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->property("text").toString(), QStringLiteral("Nenhum produto encontrado."));
+    int imports = 0;
+    session->registerOperation(StockController::nfeImportOperation, [&imports] { ++imports; });
+    auto* import = shown(QStringLiteral("nfeImportButton"));
+    ASSERT_NE(import, nullptr);
+    clickItem(window, import);
+    EXPECT_EQ(imports, 1);
+    screenshot(QStringLiteral("stock-no-match-420"));
+}
+
+TEST_F(StockWindowTest, ViewerSeesNoButtons) {
+    ASSERT_NO_FATAL_FAILURE(start(R"({"username": "ana", "role": "employee", "modules": ["inventory"],
+        "permissions": ["products.view", "inventory.view"]})"));
+    resize(1280);
+    EXPECT_EQ(items(QStringLiteral("productCard")).size(), 3);
+    for (const char* name : {"editProductButton", "activationMenuButton", "movementButton",
+                             "newProductButton", "nfeImportButton", "stockButtons", "companySettingsButton"})
+        EXPECT_TRUE(items(QString::fromLatin1(name)).isEmpty()) << name;
+    EXPECT_EQ(items(QStringLiteral("inactiveChip")).size(), 1);
+    screenshot(QStringLiteral("stock-viewer-1280"));
+}
+
+// "Novo produto": focus in "Descrição *", Enter validates (banner and field errors), typing clears a
+// field's error, Escape cancels; with the fields filled Enter saves and the message shows.
+TEST_F(StockWindowTest, ProductDialogByKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    backend.json("POST", "/products", R"({"id": 4})", 201);
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        backend.clearRequests();
+        clickItem(window, shown(QStringLiteral("newProductButton")));
+        auto* form = formOf<ProductForm>(waitForDialog("productDialog"));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(focusedLabel(), QStringLiteral("Descrição *"));
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_TRUE(form->isOpen());
+        EXPECT_EQ(form->errors().size(), 13u);
+        ASSERT_NE(shown(QStringLiteral("errorBanner")), nullptr);
+        scrollIntoView(shown(QStringLiteral("errorBanner")));
+        screenshot(QStringLiteral("product-errors-%1").arg(width));
+
+        typeText(window, QStringLiteral("Cabo USB-C"));
+        EXPECT_EQ(form->field(QStringLiteral("name"))->text(), QStringLiteral("Cabo USB-C"));
+        EXPECT_EQ(form->field(QStringLiteral("name"))->errorText(), QString());
+        EXPECT_EQ(form->errors().size(), 12u);
+
+        QSignalSpy closed(form, &DialogForm::closed);
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !closed.isEmpty(); }, 3000));
+        EXPECT_FALSE(closed[0][0].toBool());
+        ASSERT_TRUE(dialogGone("productDialog"));
+        EXPECT_TRUE(backend.requests().empty());
+
+        // Again, everything typed as a user types it, then Enter in the last rate.
+        clickItem(window, shown(QStringLiteral("newProductButton")));
+        form = formOf<ProductForm>(waitForDialog("productDialog"));
+        ASSERT_NE(form, nullptr);
+        typeText(window, QStringLiteral("Cabo USB-C"));
+        const std::pair<const char*, const char*> typed[] = {
+            {"price", "12,90"},  {"ncm", "85444200"}, {"cfop", "5102"},     {"origin", "0"},
+            {"icms_cst", "102"}, {"pis_cst", "49"},   {"cofins_cst", "49"}, {"ipi_cst", "99"},
+            {"icms_rate", "18"}, {"pis_rate", "0"},   {"cofins_rate", "0"}, {"ipi_rate", "0"}};
+        for (const auto& [key, text] : typed) {
+            auto* field = shown(QStringLiteral("productField_") + QString::fromLatin1(key));
+            ASSERT_NE(field, nullptr) << key;
+            clickItem(window, field);
+            typeText(window, QString::fromLatin1(text));
+        }
+        screenshot(QStringLiteral("product-filled-%1").arg(width));
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_TRUE(messageShown(QStringLiteral("Produto cadastrado.")));
+        ASSERT_TRUE(dialogGone("productDialog"));
+        const auto sent = backend.requestsTo("POST", "/products");
+        ASSERT_EQ(sent.size(), 1u);
+        const Json body = Json::parse(sent[0].body);
+        EXPECT_EQ(body["name"], "Cabo USB-C");
+        EXPECT_EQ(body["price"], "12.90");
+        EXPECT_EQ(body["icms_rate"], "18");
+        screenshot(QStringLiteral("product-saved-%1").arg(width));
+    }
+}
+
+// Editing shows the balance line; the box "Em teste" is clicked; the owner's settings change the stars.
+TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    backend.json("PATCH", "/products/3", R"({"id": 3})");
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        backend.clearRequests();
+        auto* edit = shown(QStringLiteral("editProductButton"), 2);
+        ASSERT_NE(edit, nullptr);
+        clickItem(window, edit);
+        auto* form = formOf<ProductForm>(waitForDialog("productDialog"));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->title(), QStringLiteral("Editar produto"));
+        EXPECT_TRUE(form->inTest());
+        clickItem(window, shown(QStringLiteral("inTestBox")));
+        EXPECT_FALSE(form->inTest());
+        auto* balance = shown(QStringLiteral("balanceLine"));
+        ASSERT_NE(balance, nullptr);
+        EXPECT_TRUE(balance->property("text").toString().startsWith(QStringLiteral("Saldo atual: 0.000 PC")));
+        session->setProductRequirements(false, false);
+        auto* price = shown(QStringLiteral("productField_price"));
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->property("label").toString(), QStringLiteral("Preço de venda (R$)"));
+        screenshot(QStringLiteral("product-edit-%1").arg(width));
+        clickItem(window, shown(QStringLiteral("saveProductButton")));
+        EXPECT_TRUE(messageShown(QStringLiteral("Produto atualizado.")));
+        const auto sent = backend.requestsTo("PATCH", "/products/3");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Json::parse(sent[0].body)["in_test"], false);
+        session->setProductRequirements(true, true);
+        ASSERT_TRUE(dialogGone("productDialog"));
+    }
+}
+
+// "Movimentar estoque": focus in the kind selector, the quantity typed, Enter confirms; a refusal's
+// text shows whole.
+TEST_F(StockWindowTest, MovementDialogByKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(refused);
+            backend.clearRequests();
+            backend.json("POST", "/stock/movements",
+                         refused ? R"({"detail": "Saldo insuficiente: disponível 8.000 UN."})"
+                                 : R"({"id": 1})",
+                         refused ? 422 : 201);
+            clickItem(window, shown(QStringLiteral("movementButton")));
+            auto* form = formOf<MovementForm>(waitForDialog("movementDialog"));
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(focusedLabel(), QStringLiteral("kindSelector"));
+            EXPECT_EQ(form->kindIndex(), 0);
+            if (refused)
+                form->setKindIndex(1);
+            clickItem(window, shown(QStringLiteral("quantityField")));
+            typeText(window, QStringLiteral("2,5"));
+            screenshot(QStringLiteral("movement-%1%2").arg(width).arg(refused ? "-refused" : ""));
+            QTest::keyClick(window, Qt::Key_Return);
+            ASSERT_TRUE(dialogGone("movementDialog"));
+            if (refused) {
+                EXPECT_TRUE(
+                    messageShown(QStringLiteral("Exception: Saldo insuficiente: disponível 8.000 UN.")));
+                screenshot(QStringLiteral("movement-refused-message-%1").arg(width));
+            }
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !backend.requestsTo("POST", "/stock/movements").empty(); }, 3000));
+            EXPECT_EQ(backend.requestsTo("POST", "/stock/movements")[0].body,
+                      std::string(R"({"product_id":1,"kind":")") + (refused ? "saida" : "entrada") +
+                          R"(","quantity":"2.5","note":"Movimento manual"})");
+        }
+    }
+}
+
+// The card's menu offers the entry for its state; Escape cancels the confirmation, Enter confirms.
+TEST_F(StockWindowTest, ActivationThroughTheCardMenu) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    backend.json("PATCH", "/products/1/active", R"({"id": 1})");
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        for (const bool confirm : {false, true}) {
+            backend.clearRequests();
+            clickItem(window, shown(QStringLiteral("activationMenuButton")));
+            QQuickItem* entry = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (entry = shown(QStringLiteral("activationEntry"))) != nullptr; }, 3000));
+            EXPECT_EQ(entry->property("text").toString(), QStringLiteral("Desativar produto"));
+            clickItem(window, entry);
+            auto* form = formOf<ProductActivationForm>(waitForDialog("productActivationDialog"));
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->title(), QStringLiteral("Desativar produto?"));
+            screenshot(QStringLiteral("deactivate-%1").arg(width));
+            QTest::keyClick(window, confirm ? Qt::Key_Return : Qt::Key_Escape);
+            ASSERT_TRUE(dialogGone("productActivationDialog"));
+            if (confirm) {
+                EXPECT_TRUE(messageShown(QStringLiteral("Produto desativado. Ele continua no estoque.")));
+                EXPECT_EQ(backend.requestsTo("PATCH", "/products/1/active")[0].body, R"({"active":false})");
+                screenshot(QStringLiteral("deactivated-%1").arg(width));
+            } else {
+                EXPECT_TRUE(backend.requests().empty());
+            }
+        }
+    }
+}
+
+// The owner's "Configurações da empresa" stands in the app bar on every tab; its switches are
+// clicked, Enter saves and the editor follows the answer.
+TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    for (const int tab : session->availableTabIds()) {
+        session->setSelectedTab(tab);
+        QTest::qWait(50);
+        EXPECT_EQ(items(QStringLiteral("companySettingsButton")).size(), 1) << tab;
+    }
+    backend.json("PATCH", "/company/product-settings",
+                 R"({"require_product_price": false, "require_product_fiscal_data": true})");
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        session->setProductRequirements(true, true);
+        backend.clearRequests();
+        clickItem(window, shown(QStringLiteral("companySettingsButton")));
+        auto* form = formOf<CompanySettingsForm>(waitForDialog("companySettingsDialog"));
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->requirePrice());
+        clickItem(window, shown(QStringLiteral("requirePriceSwitch")));
+        EXPECT_FALSE(form->requirePrice());
+        clickItem(window, shown(QStringLiteral("requireFiscalSwitch")));
+        EXPECT_FALSE(form->requireFiscalData());
+        screenshot(QStringLiteral("company-settings-%1").arg(width));
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_TRUE(messageShown(QStringLiteral("Configurações da empresa salvas.")));
+        screenshot(QStringLiteral("company-settings-saved-%1").arg(width));
+        EXPECT_EQ(backend.requestsTo("PATCH", "/company/product-settings")[0].body,
+                  R"({"require_product_price":false,"require_product_fiscal_data":false})");
+        // The answer, not what was sent.
+        EXPECT_FALSE(session->requireProductPrice());
+        EXPECT_TRUE(session->requireProductFiscalData());
+    }
+}
+
+} // namespace
