@@ -3,8 +3,9 @@
 //   - GET /auth/me with 1 connection (the baseline of the same run), 32 and 200 connections;
 //   - GET /work-orders of a shop with 60 orders at 200 connections;
 //   - GET /work-orders of a shop with 20,000 orders on one connection.
-// Each case reports answers per second, p50/p99/max latency, timeouts (no answer within 2 s, counted in the latencies with their wait) and
-// errors. The database is filled through the storage interface before the server starts.
+// Each case reports answers per second, p50/p99/max latency, timeouts (no answer within 2 s, counted in the
+// latencies with their wait) and errors. The database is filled through the storage interface before the
+// server starts.
 #include "auth/passwords.h"
 #include "load.h"
 #include "store/store.h"
@@ -80,11 +81,13 @@ struct Fixture {
 
     std::string login(const std::string& user, const std::string& password) {
         std::string body = nlohmann::json{{"username", user}, {"password", password}}.dump();
-        std::string answer = roundTrip(port, "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                            "Content-Type: application/json\r\nContent-Length: " +
-                                                std::to_string(body.size()) + "\r\n\r\n" + body);
+        std::string answer =
+            roundTrip(port, "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body);
         auto at = answer.find("\r\n\r\n");
-        auto json = nlohmann::json::parse(at == std::string::npos ? "" : answer.substr(at + 4), nullptr, false);
+        auto json =
+            nlohmann::json::parse(at == std::string::npos ? "" : answer.substr(at + 4), nullptr, false);
         if (!json.is_object() || !json.contains("access_token"))
             throw std::runtime_error("login failed: " + answer);
         return json["access_token"];
@@ -100,7 +103,8 @@ struct Fixture {
         int64_t ownerId = store.userByName(owner)->id;
         std::vector<int64_t> customers, equipment;
         for (int i = 0; i < std::min(orders, 500); ++i) {
-            Customer c{0, "Cliente " + std::to_string(i), "000.000.000-00", "(11) 90000-0000", "", "Rua A, 1"};
+            Customer c{0,         "Cliente " + std::to_string(i), "000.000.000-00", "(11) 90000-0000", "",
+                       "Rua A, 1"};
             customers.push_back(store.createCustomer(company, c));
             Equipment e{0, customers.back(), "Notebook", "Dell", "Inspiron", "SN" + std::to_string(i), ""};
             equipment.push_back(store.createEquipment(company, e));

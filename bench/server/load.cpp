@@ -107,7 +107,8 @@ LoadResult runLoad(const LoadPlan& plan) {
             }
             if ((events[k].events & EPOLLOUT) && c.sent < plan.request.size()) {
                 c.connecting = false;
-                ssize_t w = send(c.fd, plan.request.data() + c.sent, plan.request.size() - c.sent, MSG_NOSIGNAL);
+                ssize_t w =
+                    send(c.fd, plan.request.data() + c.sent, plan.request.size() - c.sent, MSG_NOSIGNAL);
                 if (w < 0 && errno != EAGAIN) {
                     ++result.errors;
                     drop(c);
@@ -134,7 +135,8 @@ LoadResult runLoad(const LoadPlan& plan) {
                 if (size_t len = completeAnswer(c.in, status)) {
                     auto now = Clock::now();
                     if (now < end) {
-                        latencies.push_back(std::chrono::duration<double, std::milli>(now - c.started).count());
+                        latencies.push_back(
+                            std::chrono::duration<double, std::milli>(now - c.started).count());
                         status == 200 ? ++result.answers : ++result.errors;
                     }
                     c.in.erase(0, len);
