@@ -100,10 +100,16 @@ private:
 };
 
 // A share of the budget, given back when the body it was taken for is gone.
-struct BodyShare {
-    BodyBudget& budget;
-    size_t bytes;
-    ~BodyShare() { budget.give(bytes); }
+class BodyShare {
+public:
+    BodyShare(BodyBudget& budget, size_t bytes) : budget_(budget), bytes_(bytes) {}
+    ~BodyShare() { budget_.give(bytes_); }
+    BodyShare(const BodyShare&) = delete;
+    BodyShare& operator=(const BodyShare&) = delete;
+
+private:
+    BodyBudget& budget_;
+    size_t bytes_;
 };
 
 struct Shared {
@@ -167,10 +173,29 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(s_.limits.maxHeaderBytes));
         parser_->body_limit(boost::none); // checked against the route's limit once the header is read
+        headerBytes_ = 0;
         lowest().expires_at(deadline_);
-        http::async_read_header(
-            self().stream(), buffer_, *parser_,
-            [sp = self().shared_from_this()](beast::error_code ec, size_t) { sp->onHeader(ec); });
+        readHeaderPart();
+    }
+
+    // The parser takes complete fields as they arrive, so its own limit sees one read at a time; the
+    // header's size and field count are added up here, read after read.
+    void readHeaderPart() {
+        http::async_read_some(self().stream(), buffer_, *parser_,
+                              [sp = self().shared_from_this()](beast::error_code ec, size_t n) {
+                                  sp->headerBytes_ += n;
+                                  if (!ec) {
+                                      auto& head = sp->parser_->get();
+                                      if (sp->headerBytes_ > sp->s_.limits.maxHeaderBytes)
+                                          return sp->refuse(sp->requestLineComplete() ? 431 : 414);
+                                      if (static_cast<size_t>(std::distance(head.begin(), head.end())) >
+                                          sp->s_.limits.maxHeaderFields)
+                                          return sp->refuse(431);
+                                      if (!sp->parser_->is_header_done())
+                                          return sp->readHeaderPart();
+                                  }
+                                  sp->onHeader(ec);
+                              });
     }
 
     void onHeader(beast::error_code ec) {
@@ -202,7 +227,7 @@ private:
         const size_t reserve = declared ? static_cast<size_t>(*declared) : limit;
         if (!s_.budget.take(reserve))
             return refuse(503);
-        share_ = std::make_shared<BodyShare>(BodyShare{s_.budget, reserve});
+        share_ = std::make_shared<BodyShare>(s_.budget, reserve);
         parser_->body_limit(limit);
         deadline_ += timeForBytes(reserve, s_.limits.minBodyBytesPerSecond);
         lowest().expires_at(deadline_);
@@ -337,6 +362,7 @@ private:
     std::shared_ptr<BodyShare> share_;
     Clock::time_point started_{Clock::now()};
     Clock::time_point deadline_;
+    size_t headerBytes_ = 0;
     std::string method_, path_, query_;
     std::vector<PathMatch> groups_;
     const Route* route_ = nullptr;
@@ -420,9 +446,10 @@ HttpLimits fitted(HttpLimits l) {
 struct HttpServer::Impl {
     Impl(Router& router, const HttpLimits& limits) : shared(router, fitted(limits)) {}
 
-    Shared shared; // outlives the sessions, which the io_context destroys first
-    net::io_context ioc;
+    // Declared before the io_context, which destroys the sessions that use them.
+    Shared shared;
     std::optional<ssl::context> tls;
+    net::io_context ioc;
     tcp::acceptor acceptor{ioc};
     net::steady_timer retry{ioc};
 

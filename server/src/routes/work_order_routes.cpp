@@ -120,10 +120,11 @@ void patchOrder(Call& c) {
         if (in.has(field::observations))
             p.observations = textField(field::observations, kLongText);
     }
-    // Diagnosis and solution that the user is not shown are ignored: the empty fields of a form that
-    // never showed them must not erase them.
-    const bool diagnosisSent = in.has(field::diagnosis) && canViewTechnical(u);
-    const bool solutionSent = in.has(field::solution) && canViewTechnical(u);
+    // A technician who edits the technical data without being shown diagnosis and solution saves a
+    // form that never showed them: those keys are ignored, so the save cannot erase them.
+    const bool hiddenFromEditor = canEditTechnical(o, u) && !canViewTechnical(u);
+    const bool diagnosisSent = in.has(field::diagnosis) && !hiddenFromEditor;
+    const bool solutionSent = in.has(field::solution) && !hiddenFromEditor;
     if (diagnosisSent || solutionSent || in.has(field::laborCost)) {
         if (!canEditTechnical(o, u))
             fail(403, "Seu perfil não permite editar diagnóstico e solução desta OS.");
