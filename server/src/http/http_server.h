@@ -2,9 +2,11 @@
 
 #include "http/router.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace kovra::server {
 
@@ -24,7 +26,8 @@ struct HttpLimits {
     // 503 before its body is read.
     size_t bodyBudgetBytes = 64u << 20;
     int ioThreads = 1;
-    int workers = 4;     // route handlers
+    // Route handlers are short and mostly use the processor: one per core, at least two.
+    int workers = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
     int hashWorkers = 2; // routes that hash passwords
     size_t maxQueuedJobs = 1024;
 };
