@@ -13,7 +13,7 @@ PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev gnome-keyring dbus-x11 dbus
   qt6-pdf-dev qml6-module-qtquick-pdf libqrencode-dev
   fonts-material-design-icons-iconfont fonts-liberation2
-  libcpp-httplib-dev libssl-dev libsqlite3-dev libsodium-dev libpugixml-dev
+  libboost1.81-dev libboost-system1.81-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libsodium-dev libpugixml-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri poppler-utils qpdf zbar-tools
   nodejs sqlite3 wrk

@@ -1,22 +1,29 @@
-// Server throughput against the real kovra-server process on loopback:
-//   - GET /work-orders as the owner of a shop with 20,000 orders;
-//   - GET /auth/me, one connection and 32 concurrent keep-alive connections.
-// The database is filled through the storage interface before the server starts.
+// Server throughput and latency against the real kovra-server process on loopback, through a
+// closed-loop load of keep-alive connections (load.h):
+//   - GET /auth/me with 1 connection (the baseline of the same run), 32 and 200 connections;
+//   - GET /work-orders of a shop with 60 orders at 200 connections;
+//   - GET /work-orders of a shop with 20,000 orders on one connection.
+// Each case reports answers per second, p50/p99/max latency, timeouts (no answer within 2 s, counted in the
+// latencies with their wait) and errors. The database is filled through the storage interface before the
+// server starts.
 #include "auth/passwords.h"
+#include "load.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,25 +33,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOrders = 20000;
+constexpr int kLargeShopOrders = 20000;
+constexpr int kSmallShopOrders = 60;
+
+// One request on a fresh connection, read until the server closes it.
+std::string roundTrip(int port, const std::string& request) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return {};
+    }
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return out;
+}
 
 struct Fixture {
     fs::path dir;
     pid_t pid = -1;
     int port = 0;
-    std::string token;
+    std::string largeShopToken, smallShopToken;
 
     Fixture() {
         std::string templ = (fs::temp_directory_path() / "kovra-bench-XXXXXX").string();
         dir = mkdtemp(templ.data());
         fill(dir / "bench.db");
         start(dir / "bench.db");
-        httplib::Client cli("127.0.0.1", port);
-        auto r = cli.Post("/auth/login", R"({"username": "dono", "password": "dono-bench-1"})",
-                          "application/json");
-        if (!r || r->status != 200)
-            throw std::runtime_error("login failed");
-        token = nlohmann::json::parse(r->body)["access_token"];
+        largeShopToken = login("dono", "dono-bench-1");
+        smallShopToken = login("dono60", "dono-bench-1");
     }
     ~Fixture() {
         if (pid > 0) {
@@ -55,26 +79,39 @@ struct Fixture {
         fs::remove_all(dir, ec);
     }
 
-    static void fill(const fs::path& db) {
-        auto store = openSqliteStore(db.string());
-        User owner;
-        owner.username = "dono";
-        owner.role = "owner";
-        owner.modules = {"work_orders", "inventory", "nfe_cupom"};
-        owner.passwordHash = hashPassword("dono-bench-1");
-        int64_t company = store->createCompany("Oficina Bench", owner);
-        int64_t ownerId = store->userByName("dono")->id;
+    std::string login(const std::string& user, const std::string& password) {
+        std::string body = nlohmann::json{{"username", user}, {"password", password}}.dump();
+        std::string answer =
+            roundTrip(port, "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body);
+        auto at = answer.find("\r\n\r\n");
+        auto json =
+            nlohmann::json::parse(at == std::string::npos ? "" : answer.substr(at + 4), nullptr, false);
+        if (!json.is_object() || !json.contains("access_token"))
+            throw std::runtime_error("login failed: " + answer);
+        return json["access_token"];
+    }
+
+    static void fillShop(Store& store, const std::string& name, const std::string& owner, int orders) {
+        User u;
+        u.username = owner;
+        u.role = "owner";
+        u.modules = {"work_orders", "inventory", "nfe_cupom"};
+        u.passwordHash = hashPassword("dono-bench-1");
+        int64_t company = store.createCompany(name, u);
+        int64_t ownerId = store.userByName(owner)->id;
         std::vector<int64_t> customers, equipment;
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < std::min(orders, 500); ++i) {
             Customer c{0,         "Cliente " + std::to_string(i), "000.000.000-00", "(11) 90000-0000", "",
                        "Rua A, 1"};
-            customers.push_back(store->createCustomer(company, c));
+            customers.push_back(store.createCustomer(company, c));
             Equipment e{0, customers.back(), "Notebook", "Dell", "Inspiron", "SN" + std::to_string(i), ""};
-            equipment.push_back(store->createEquipment(company, e));
+            equipment.push_back(store.createEquipment(company, e));
         }
         Service s{0, "Diagnóstico", "", "", 8000, true};
-        s.id = store->createService(company, s);
-        for (int i = 0; i < kOrders; ++i) {
+        s.id = store.createService(company, s);
+        for (int i = 0; i < orders; ++i) {
             NewOrder o;
             o.customerId = customers[i % customers.size()];
             o.equipmentId = equipment[i % equipment.size()];
@@ -82,10 +119,16 @@ struct Fixture {
             o.dueDate = "2030-01-15";
             o.equipmentPassword = "1234";
             o.createdByUserId = ownerId;
-            int64_t id = store->createOrder(company, o);
+            int64_t id = store.createOrder(company, o);
             if (i % 4 == 0)
-                store->addServiceItem(company, id, s, 1000, 8000, ownerId);
+                store.addServiceItem(company, id, s, 1000, 8000, ownerId);
         }
+    }
+
+    static void fill(const fs::path& db) {
+        auto store = openSqliteStore(db.string());
+        fillShop(*store, "Oficina Bench", "dono", kLargeShopOrders);
+        fillShop(*store, "Oficina Pequena", "dono60", kSmallShopOrders);
     }
 
     void start(const fs::path& db) {
@@ -119,42 +162,52 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_ListOrdersAsOwner(benchmark::State& state) {
-    Fixture& f = fixture();
-    httplib::Client cli("127.0.0.1", f.port);
-    cli.set_keep_alive(true);
-    cli.set_read_timeout(60);
-    httplib::Headers h = {{"Authorization", "Bearer " + f.token}};
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto r = cli.Get("/work-orders", h);
-        if (!r || r->status != 200) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        bytes += r->body.size();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["orders"] = kOrders;
+std::string get(const std::string& path, const std::string& token) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
 }
-BENCHMARK(BM_ListOrdersAsOwner)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// Each benchmark thread is one keep-alive connection; items_per_second sums to requests per second.
-void BM_AuthMe(benchmark::State& state) {
-    Fixture& f = fixture();
-    httplib::Client cli("127.0.0.1", f.port);
-    cli.set_keep_alive(true);
-    httplib::Headers h = {{"Authorization", "Bearer " + f.token}};
-    for (auto _ : state) {
-        auto r = cli.Get("/auth/me", h);
-        if (!r || r->status != 200) {
-            state.SkipWithError("request failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+void report(benchmark::State& state, const kovra::bench::LoadResult& r) {
+    state.counters["req_per_s"] = r.perSecond();
+    state.counters["p50_ms"] = r.p50Ms;
+    state.counters["p99_ms"] = r.p99Ms;
+    state.counters["max_ms"] = r.maxMs;
+    state.counters["timeouts"] = static_cast<double>(r.timeouts);
+    state.counters["errors"] = static_cast<double>(r.errors);
 }
-BENCHMARK(BM_AuthMe)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(1)->Threads(32)->MinTime(3.0);
+
+void runCase(benchmark::State& state, const std::string& request, int connections,
+             std::chrono::milliseconds duration) {
+    kovra::bench::LoadPlan plan;
+    plan.port = fixture().port;
+    plan.connections = connections;
+    plan.request = request;
+    plan.duration = duration;
+    for (auto _ : state) {
+        auto r = kovra::bench::runLoad(plan);
+        state.SetIterationTime(r.seconds);
+        report(state, r);
+    }
+}
+
+// Connections: state.range(0); with one connection this is the baseline of the others.
+void BM_AuthMe(benchmark::State& state) {
+    runCase(state, get("/auth/me", fixture().smallShopToken), static_cast<int>(state.range(0)),
+            std::chrono::milliseconds(6000));
+}
+BENCHMARK(BM_AuthMe)->ArgName("connections")->Arg(1)->Arg(32)->Arg(200)->Iterations(1)->UseManualTime();
+
+void BM_ListOrders60(benchmark::State& state) {
+    runCase(state, get("/work-orders", fixture().smallShopToken), static_cast<int>(state.range(0)),
+            std::chrono::milliseconds(6000));
+    state.counters["orders"] = kSmallShopOrders;
+}
+BENCHMARK(BM_ListOrders60)->ArgName("connections")->Arg(1)->Arg(200)->Iterations(1)->UseManualTime();
+
+void BM_ListOrdersLargeShop(benchmark::State& state) {
+    runCase(state, get("/work-orders", fixture().largeShopToken), 1, std::chrono::milliseconds(3000));
+    state.counters["orders"] = kLargeShopOrders;
+}
+BENCHMARK(BM_ListOrdersLargeShop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -163,7 +216,7 @@ int main(int argc, char** argv) {
         return 1;
     std::signal(SIGPIPE, SIG_IGN);
     benchmark::Initialize(&argc, argv);
-    fixture(); // fill and start once, outside the timed loops
+    fixture(); // fill and start once, outside the timed runs
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -40,22 +40,9 @@ bool isLoopback(const std::string& host) {
     return false;
 }
 
-App buildApp(Store& store, const ServerConfig& config, const std::string& tlsCert,
-             const std::string& tlsKey) {
+App buildApp(Store& store, const ServerConfig& config, const HttpLimits& limits) {
     App app;
-    if (!tlsCert.empty())
-        app.server = std::make_unique<httplib::SSLServer>(tlsCert.c_str(), tlsKey.c_str());
-    else
-        app.server = std::make_unique<httplib::Server>();
-    // Keep-alive connections hold a worker each, so the pool is sized for a shop's clients plus tools.
-    app.server->new_task_queue = [] { return new httplib::ThreadPool(48); };
-    // Small JSON answers would otherwise wait on Nagle's algorithm and delayed acknowledgements.
-    app.server->set_tcp_nodelay(true);
-    app.server->set_keep_alive_max_count(1000);
-    app.server->set_keep_alive_timeout(5);
-    app.server->set_read_timeout(15);
-    app.server->set_write_timeout(15);
-    app.router = std::make_unique<Router>(*app.server, store, config);
+    app.router = std::make_unique<Router>(store, config);
     Router& r = *app.router;
     registerAuthRoutes(r);
     registerWorkOrderRoutes(r);
@@ -68,6 +55,7 @@ App buildApp(Store& store, const ServerConfig& config, const std::string& tlsCer
     registerUserRoutes(r);
     registerNfeRoutes(r);
     registerTrackingRoutes(r);
+    app.server = std::make_unique<HttpServer>(r, limits);
     return app;
 }
 

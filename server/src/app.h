@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/http_server.h"
 #include "http/router.h"
 
 #include <memory>
@@ -18,13 +19,12 @@ std::optional<ListenAddress> parseListen(const std::string& text);
 // 127.0.0.0/8, ::1 and localhost: the only hosts served without TLS.
 bool isLoopback(const std::string& host);
 
-// The HTTP(S) server with every route installed; the router must live as long as the server.
+// The HTTP(S) server with every route installed; the router outlives the server.
 struct App {
-    std::unique_ptr<httplib::Server> server;
     std::unique_ptr<Router> router;
+    std::unique_ptr<HttpServer> server;
 };
 
-App buildApp(Store& store, const ServerConfig& config, const std::string& tlsCert = {},
-             const std::string& tlsKey = {});
+App buildApp(Store& store, const ServerConfig& config, const HttpLimits& limits = {});
 
 } // namespace kovra::server

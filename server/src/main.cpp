@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -20,6 +21,8 @@ int usage() {
         stderr, "usage:\n"
                 "  kovra-server serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE] "
                 "[--public-url URL]\n"
+                "        [--request-timeout SECONDS] [--idle-timeout SECONDS] "
+                "[--max-connections-per-address N]\n"
                 "  kovra-server create-company --db PATH NAME OWNER_USERNAME   (password on standard input)\n"
                 "  kovra-server seed-demo --db PATH\n");
     return 2;
@@ -37,6 +40,37 @@ bool parseArgs(int argc, char** argv, int from, std::map<std::string, std::strin
         } else {
             positional.push_back(a);
         }
+    }
+    return true;
+}
+
+// Seconds with up to three decimals, above zero.
+std::optional<std::chrono::milliseconds> readSeconds(const std::string& text) {
+    auto ms = parseDecimalText(text, 3);
+    if (!ms || *ms <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(*ms);
+}
+
+bool readLimits(std::map<std::string, std::string>& opt, HttpLimits& limits) {
+    for (auto [key, target] : {std::pair{"--request-timeout", &limits.requestTimeout},
+                               std::pair{"--idle-timeout", &limits.idleTimeout}}) {
+        if (!opt.count(key))
+            continue;
+        auto v = readSeconds(opt[key]);
+        if (!v) {
+            std::fprintf(stderr, "invalid %s: %s\n", key, opt[key].c_str());
+            return false;
+        }
+        *target = *v;
+    }
+    if (opt.count("--max-connections-per-address")) {
+        auto n = parseDecimalText(opt["--max-connections-per-address"], 0);
+        if (!n || *n < 1 || *n > 100000) {
+            std::fprintf(stderr, "invalid --max-connections-per-address\n");
+            return false;
+        }
+        limits.maxConnectionsPerAddress = static_cast<size_t>(*n);
     }
     return true;
 }
@@ -70,17 +104,16 @@ int serve(std::map<std::string, std::string>& opt) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    HttpLimits limits;
+    if (!readLimits(opt, limits))
+        return 2;
     std::unique_ptr<Store> store = openSqliteStore(opt["--db"]);
-    App app = buildApp(*store, ServerConfig{}, tls ? opt["--tls-cert"] : "", tls ? opt["--tls-key"] : "");
-    if (!app.server->is_valid()) {
+    App app = buildApp(*store, ServerConfig{}, limits);
+    if (tls && !app.server->useTls(opt["--tls-cert"], opt["--tls-key"])) {
         std::fprintf(stderr, "cannot load the TLS certificate or key\n");
         return 1;
     }
-    int port = listen->port;
-    if (port == 0)
-        port = app.server->bind_to_any_port(listen->host);
-    else if (!app.server->bind_to_port(listen->host, port))
-        port = -1;
+    int port = app.server->bind(listen->host, listen->port);
     if (port < 0) {
         std::fprintf(stderr, "cannot listen on %s\n", opt["--listen"].c_str());
         return 1;
@@ -100,7 +133,7 @@ int serve(std::map<std::string, std::string>& opt) {
     });
     std::fprintf(stderr, "listening on %s\n", origin.c_str());
     std::fflush(stderr);
-    bool ok = app.server->listen_after_bind();
+    bool ok = app.server->run();
     // Wake the signal thread if the server ended on its own.
     if (stopper.joinable()) {
         pthread_kill(stopper.native_handle(), SIGTERM);

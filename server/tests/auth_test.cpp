@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace kovra::test;
@@ -115,6 +116,51 @@ TEST_F(Auth, RepeatedFailuresAreSlowedButTheUserGetsBackIn) {
         << "other names are not slowed";
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_FALSE(api().login("alvo.lento", "senha-certa-1").empty());
+}
+
+// Attempts still being checked count: a burst of simultaneous wrong passwords gets no more checks than
+// the same attempts one after the other (5 free failures and the one that starts the waits), and the
+// hashing it causes does not hold up other users' requests.
+TEST_F(Auth, SimultaneousWrongPasswordsGetNoMoreChecksThanSequentialOnes) {
+    createUser("alvo.rajada", "senha-certa-2");
+    const std::string other = api().login("vendedor", "vendedor1234");
+    constexpr int kBurst = 50;
+    std::atomic<int> ready{0}, unauthorized{0}, slowed{0}, otherStatus{0};
+    std::atomic<bool> go{false}, done{false};
+    std::vector<std::thread> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.emplace_back([&] {
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            int status =
+                api().post("/auth/login", Json{{"username", "alvo.rajada"}, {"password", "chute"}}).status;
+            (status == 401 ? unauthorized : status == 429 ? slowed : otherStatus)++;
+        });
+    while (ready < kBurst)
+        std::this_thread::yield();
+    std::chrono::duration<double> slowest{0};
+    int answered = 0;
+    std::thread watcher([&] {
+        while (!done) {
+            auto start = std::chrono::steady_clock::now();
+            if (api().get("/auth/me", other).status == 200)
+                ++answered;
+            slowest =
+                std::max<std::chrono::duration<double>>(slowest, std::chrono::steady_clock::now() - start);
+        }
+    });
+    go = true;
+    for (auto& t : burst)
+        t.join();
+    done = true;
+    watcher.join();
+    EXPECT_LE(unauthorized.load(), 6) << "passwords checked against a limit of 5 free failures";
+    EXPECT_GE(unauthorized.load(), 1);
+    EXPECT_EQ(unauthorized + slowed, kBurst);
+    EXPECT_EQ(otherStatus.load(), 0);
+    EXPECT_GT(answered, 0);
+    EXPECT_LT(slowest.count(), 1.0) << "another user's /auth/me waited behind the hashing";
 }
 
 TEST_F(Auth, UserNamesAreUniqueAndChecked) {

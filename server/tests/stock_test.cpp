@@ -38,8 +38,8 @@ protected:
                                      {"role", "technician"},
                                      {"modules", modules},
                                      {"permissions",
-                                      {"orders.view_assigned", "orders.claim", "orders.manage_items",
-                                       "inventory.view"}}},
+                                      {"orders.view_assigned", "orders.claim", "orders.view_items",
+                                       "orders.manage_items", "inventory.view"}}},
                                 owner)
                           .status,
                       201);
@@ -218,6 +218,97 @@ TEST_F(Stock, ManualMovementsApplyAndNeverGoBelowZero) {
     Reply unknown = api->post("/stock/movements",
                               Json{{"product_id", 999999}, {"kind", "entrada"}, {"quantity", 1}}, owner);
     EXPECT_EQ(unknown.status, 422);
+}
+
+// Every quantity and balance stays at or under 1,000,000,000 units, checked before anything is written,
+// so no sum of a balance and a quantity can leave 64 bits.
+TEST_F(Stock, QuantitiesAndBalancesStayUnderTheirCeiling) {
+    const std::string ceiling = "1000000000.000";
+    int64_t p = product("1000000000");
+    EXPECT_EQ(stockOf(p), ceiling) << "the ceiling itself is a valid balance";
+    struct Row {
+        const char* kind;
+        const char* quantity;
+        const char* detail;
+    };
+    const Row rows[] = {
+        {"entrada", "0.001", "O campo “Quantidade” levaria o saldo acima do máximo de 1000000000.000 PC."},
+        {"entrada", "1000000000",
+         "O campo “Quantidade” levaria o saldo acima do máximo de 1000000000.000 PC."},
+        {"entrada", "900000000000000", "O campo “Quantidade” excede o máximo de 1000000000.000."},
+        {"ajuste", "1000000000.001", "O campo “Quantidade” excede o máximo de 1000000000.000."},
+        {"saida", "999999999999999", "O campo “Quantidade” excede o máximo de 1000000000.000."},
+    };
+    size_t before = movementsOf(p).size();
+    for (const auto& r : rows) {
+        Reply reply = move(p, r.kind, r.quantity);
+        EXPECT_EQ(reply.status, 422) << r.kind << " " << r.quantity << " " << reply.body;
+        EXPECT_EQ(reply.detail(), r.detail);
+        EXPECT_EQ(stockOf(p), ceiling);
+    }
+    EXPECT_EQ(movementsOf(p).size(), before) << "nothing was written";
+
+    // A part booked and returned: the return would pass the ceiling once the stock was filled again.
+    std::string order = claimedOrder(techStock);
+    Reply booked = api->post(order + "/items", Json{{"product_id", p}, {"quantity", "2"}}, techStock);
+    ASSERT_EQ(booked.status, 201) << booked.body;
+    ASSERT_EQ(move(p, "entrada", "2").status, 201);
+    Reply returned =
+        api->del(order + "/items/" + std::to_string(booked.json()["id"].get<int64_t>()), techStock);
+    EXPECT_EQ(returned.status, 422);
+    EXPECT_EQ(returned.detail(),
+              "Devolver esta peça ao estoque levaria o saldo acima do máximo de 1000000000.000 PC.");
+    EXPECT_EQ(stockOf(p), ceiling);
+    EXPECT_EQ(api->get(order, techStock).json()["items"].size(), 1u) << "the item stays on the order";
+    EXPECT_EQ(sqlScalar(server->db(), "SELECT typeof(stock) FROM products WHERE id = " + std::to_string(p)),
+              "integer");
+    EXPECT_EQ(api->post(order + "/items", Json{{"product_id", p}, {"quantity", "1000000000.001"}}, techStock)
+                  .detail(),
+              "O campo “Quantidade usada” excede o máximo de 1000000000.000.");
+}
+
+// A JSON number is read exactly as written, or refused like the same value sent as text; never rounded.
+TEST_F(Stock, JsonNumbersAreTakenExactlyOrRefused) {
+    int64_t p = product("0");
+    std::string order = claimedOrder(techStock);
+    const std::string pid = std::to_string(p), sid = std::to_string(service);
+    struct Row {
+        std::string path;
+        std::string body; // raw, so the number reaches the server as written here
+        int status;
+        const char* key;      // of the answer
+        const char* expected; // its value when accepted
+    };
+    auto movement = [&](const std::string& kind, const std::string& number) {
+        return R"({"product_id": )" + pid + R"(, "kind": ")" + kind + R"(", "quantity": )" + number + "}";
+    };
+    auto priced = [&](const std::string& number) {
+        return R"({"service_id": )" + sid + R"(, "quantity": 1, "unit_price": )" + number + "}";
+    };
+    const Row rows[] = {
+        {order + "/items", priced("123456.789"), 422, "", ""},
+        {order + "/items", priced("123456.78"), 201, "unit_price", "123456.78"},
+        {order + "/items", priced("0.30000000000000004"), 422, "", ""},
+        {order + "/items", priced("0.3"), 201, "unit_price", "0.30"},
+        {order + "/items", priced("1.5e2"), 422, "", ""},
+        {order + "/items", priced("12345678901.2345678901"), 422, "", ""},
+        {"/stock/movements", movement("entrada", "1000.0005"), 422, "", ""},
+        {"/stock/movements", movement("entrada", "1000.0000"), 201, "quantity", "1000.000"},
+        {"/stock/movements", movement("entrada", "1e309"), 422, "", ""},
+        {"/stock/movements", movement("entrada", "0.1"), 201, "balance_after", "1000.100"},
+        {"/stock/movements", movement("ajuste", "-0"), 201, "balance_after", "0.000"},
+        {"/stock/movements", movement("ajuste", "-0.0"), 201, "balance_after", "0.000"},
+        {"/stock/movements", movement("entrada", "999999999.999"), 201, "balance_after", "999999999.999"},
+    };
+    for (const auto& r : rows) {
+        Reply reply = api->call("POST", r.path, r.path == "/stock/movements" ? owner : techStock, r.body);
+        EXPECT_EQ(reply.status, r.status) << r.body << " " << reply.body;
+        if (r.status == 201)
+            EXPECT_EQ(reply.json()[r.key], r.expected) << r.body;
+        else
+            EXPECT_FALSE(reply.detail().empty()) << r.body;
+    }
+    EXPECT_EQ(stockOf(p), "999999999.999");
 }
 
 TEST_F(Stock, ConcurrentBookingsNeverOversell) {

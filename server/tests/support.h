@@ -47,6 +47,7 @@ public:
     void stop();  // SIGTERM and wait
     void crash(); // SIGKILL and wait
     int port() const { return port_; }
+    int pid() const { return pid_; }
     // As the server announced it: "http://127.0.0.1:PORT" by default.
     const std::string& origin() const { return origin_; }
     std::string log() const;

@@ -94,3 +94,28 @@ TEST(Throttle, SlowsRepeatedFailuresAndForgivesAfterSuccess) {
     t.success("u:ana");
     EXPECT_EQ(t.waitSeconds("u:ana", now), 0);
 }
+
+// Attempts in progress count: with 3 free failures, at most 4 attempts may be checked at once (the
+// free ones and the one that starts the waits); past them, attempts go one at a time.
+TEST(Throttle, AttemptsInProgressCountLikeFailures) {
+    using Outcome = LoginThrottle::Outcome;
+    LoginThrottle t(3, std::chrono::seconds(60));
+    auto now = LoginThrottle::Clock::now();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(t.begin("u:ana", now), 0) << "attempt " << i;
+    EXPECT_GE(t.begin("u:ana", now), 1) << "a fifth simultaneous attempt waits";
+    EXPECT_EQ(t.begin("u:bia", now), 0) << "keys are independent";
+    for (int i = 0; i < 4; ++i)
+        t.finish("u:ana", now, Outcome::Failed);
+    EXPECT_GE(t.begin("u:ana", now), 1) << "the fourth failure starts the waits";
+
+    auto later = now + std::chrono::seconds(2);
+    EXPECT_EQ(t.begin("u:ana", later), 0);
+    EXPECT_GE(t.begin("u:ana", later), 1) << "after the wait, one attempt at a time";
+    t.finish("u:ana", later, Outcome::Neither);
+    EXPECT_EQ(t.begin("u:ana", later), 0) << "an attempt ended without outcome frees its place";
+    t.finish("u:ana", later, Outcome::Succeeded);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(t.begin("u:ana", later), 0) << "a success clears the failures";
+    EXPECT_GE(t.begin("u:ana", later), 1);
+}

@@ -30,7 +30,8 @@ protected:
                  {"tec.a",
                   "technician",
                   {"orders.view_assigned", "orders.claim", "orders.change_status", "orders.edit_technical",
-                   "orders.manage_items", "orders.manage_photos", "orders.password.read"}},
+                   "orders.view_technical", "orders.view_items", "orders.manage_items",
+                   "orders.manage_photos", "orders.password.read"}},
                  {"tec.b", "technician", {"orders.view_assigned", "orders.claim", "orders.edit_technical"}},
                  {"tec.inativo", "technician", {"orders.view_assigned"}},
                  {"atendente", "seller", {"orders.create", "orders.edit_intake", "orders.manage_photos"}},
@@ -285,6 +286,67 @@ TEST_F(WorkOrders, WritesFollowTheRightsOnTheOrder) {
     // A cancelled order cannot be claimed.
     ASSERT_EQ(api->patch(path(free, "/status"), Json{{"status", "Cancelada"}}, owner).status, 200);
     EXPECT_EQ(api->post(path(free, "/claim"), Json::object(), tokens["tec.a"]).status, 422);
+}
+
+// orders.view_technical and orders.view_items decide what an answer carries; a technician who edits
+// the technical data without seeing it sends the empty fields of a form that never showed them, and
+// those must not erase anything.
+TEST_F(WorkOrders, TechnicalDataAndItemsAreMaskedByRight) {
+    Reply made = api->post(
+        "/users",
+        Json{{"username", "tec.cego"},
+             {"password", "senha-tec.cego"},
+             {"role", "technician"},
+             {"modules", {"work_orders", "inventory"}},
+             {"permissions", {"orders.view_assigned", "orders.edit_technical", "orders.manage_items"}}},
+        owner);
+    ASSERT_EQ(made.status, 201) << made.body;
+    userIds["tec.cego"] = made.json()["id"];
+    const std::string blind = api->login("tec.cego", "senha-tec.cego");
+    Json o = newOrder(owner);
+    assign(o, "tec.cego");
+    ASSERT_EQ(
+        api->patch(path(o), Json{{"diagnosis", "Placa em curto"}, {"solution", "Troca do CI"}}, owner).status,
+        200);
+    Reply service = api->post("/services", Json{{"name", "Limpeza interna"}, {"unit_price", "60.00"}}, owner);
+    ASSERT_EQ(service.status, 201) << service.body;
+    ASSERT_EQ(api->post(path(o, "/items"), Json{{"service_id", service.json()["id"]}, {"quantity", 1}}, owner)
+                  .status,
+              201);
+
+    struct View {
+        std::string who;
+        bool technical, items;
+    };
+    const View views[] = {{"owner", true, true}, {"tec.cego", false, false}, {"ver.todas", false, false}};
+    for (const auto& v : views) {
+        const std::string& token = v.who == "owner" ? owner : v.who == "tec.cego" ? blind : tokens[v.who];
+        Json one = api->get(path(o), token).json();
+        Json listed;
+        for (const auto& x : api->get("/work-orders", token).json())
+            if (x["id"] == o["id"])
+                listed = x;
+        for (const Json& seen : {one, listed}) {
+            SCOPED_TRACE(v.who);
+            ASSERT_TRUE(seen.is_object());
+            EXPECT_EQ(seen["diagnosis"], v.technical ? Json("Placa em curto") : Json(nullptr));
+            EXPECT_EQ(seen["solution"], v.technical ? Json("Troca do CI") : Json(nullptr));
+            EXPECT_EQ(seen["items"].size(), v.items ? 1u : 0u);
+            EXPECT_EQ(seen["complaint"], "Não liga") << "the rest of the order is shown";
+        }
+    }
+
+    // The save of the dialog carries diagnosis and solution as empty texts; they are ignored, while the
+    // observations the user may edit are written.
+    Reply saved = api->patch(
+        path(o), Json{{"observations", "Cliente avisado"}, {"diagnosis", ""}, {"solution", ""}}, blind);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    EXPECT_TRUE(saved.json()["diagnosis"].is_null());
+    Json stored = api->get(path(o), owner).json();
+    EXPECT_EQ(stored["diagnosis"], "Placa em curto");
+    EXPECT_EQ(stored["solution"], "Troca do CI");
+    EXPECT_EQ(stored["observations"], "Cliente avisado");
+    EXPECT_EQ(stored["items"].size(), 1u);
 }
 
 std::string png() {

@@ -36,6 +36,14 @@ bool canListOrders(const User& u) {
            can(u, "orders.create");
 }
 
+bool canViewTechnical(const User& u) {
+    return can(u, "orders.view_technical");
+}
+
+bool canViewItems(const User& u) {
+    return can(u, "orders.view_items");
+}
+
 bool canEditIntake(const WorkOrder& o, const User& u) {
     return isOwner(u) || (can(u, "orders.edit_intake") && o.createdByUserId == u.id && !o.assignedUserId);
 }

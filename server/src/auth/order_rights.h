@@ -15,6 +15,11 @@ bool orderVisibleTo(const WorkOrder& o, const User& u);
 // Whether the user may ask for the order list at all.
 bool canListOrders(const User& u);
 
+// Diagnosis and solution are shown to the owner and with orders.view_technical; an order's parts and
+// services with orders.view_items. Others receive them as null and as an empty list.
+bool canViewTechnical(const User& u);
+bool canViewItems(const User& u);
+
 // complaint and due_date: the creator with orders.edit_intake while the order has no technician.
 bool canEditIntake(const WorkOrder& o, const User& u);
 // diagnosis, solution and labor_cost: the assigned technician with orders.edit_technical.

@@ -4,23 +4,21 @@
 
 namespace kovra::server {
 
-int64_t LoginThrottle::waitSeconds(const std::string& key, Clock::time_point now) {
-    std::lock_guard lock(m_);
-    auto it = entries_.find(key);
-    if (it == entries_.end() || it->second.blockedUntil <= now)
+int64_t LoginThrottle::waitLocked(const Entry& e, Clock::time_point now) const {
+    if (e.blockedUntil <= now)
         return 0;
-    auto left = std::chrono::duration_cast<std::chrono::seconds>(it->second.blockedUntil - now).count();
+    auto left = std::chrono::duration_cast<std::chrono::seconds>(e.blockedUntil - now).count();
     return std::max<int64_t>(1, left);
 }
 
-void LoginThrottle::failure(const std::string& key, Clock::time_point now) {
-    std::lock_guard lock(m_);
-    if (entries_.size() > 100000)
-        sweep(now);
-    Entry& e = entries_[key];
+void LoginThrottle::forgiveLocked(Entry& e, Clock::time_point now) const {
     // A quiet period as long as the cap forgives the earlier failures.
     if (e.failures > 0 && now - e.lastFailure > cap_)
         e.failures = 0;
+}
+
+void LoginThrottle::failLocked(Entry& e, Clock::time_point now) {
+    forgiveLocked(e, now);
     e.failures++;
     e.lastFailure = now;
     if (e.failures > free_) {
@@ -30,14 +28,63 @@ void LoginThrottle::failure(const std::string& key, Clock::time_point now) {
     }
 }
 
+int64_t LoginThrottle::begin(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(m_);
+    if (entries_.size() > 100000)
+        sweep(now);
+    Entry& e = entries_[key];
+    forgiveLocked(e, now);
+    if (int64_t wait = waitLocked(e, now))
+        return wait;
+    // Past the free failures and the one that starts the waits, attempts go one at a time.
+    if (e.inProgress > 0 && e.failures + e.inProgress > free_)
+        return 1;
+    e.inProgress++;
+    return 0;
+}
+
+void LoginThrottle::finish(const std::string& key, Clock::time_point now, Outcome outcome) {
+    std::lock_guard lock(m_);
+    auto it = entries_.find(key);
+    if (it == entries_.end())
+        return;
+    Entry& e = it->second;
+    e.inProgress = std::max(0, e.inProgress - 1);
+    if (outcome == Outcome::Failed)
+        failLocked(e, now);
+    else if (outcome == Outcome::Succeeded)
+        e = Entry{0, e.inProgress, {}, {}};
+    if (e.failures == 0 && e.inProgress == 0)
+        entries_.erase(it);
+}
+
+int64_t LoginThrottle::waitSeconds(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(m_);
+    auto it = entries_.find(key);
+    return it == entries_.end() ? 0 : waitLocked(it->second, now);
+}
+
+void LoginThrottle::failure(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(m_);
+    if (entries_.size() > 100000)
+        sweep(now);
+    failLocked(entries_[key], now);
+}
+
 void LoginThrottle::success(const std::string& key) {
     std::lock_guard lock(m_);
-    entries_.erase(key);
+    auto it = entries_.find(key);
+    if (it == entries_.end())
+        return;
+    if (it->second.inProgress == 0)
+        entries_.erase(it);
+    else
+        it->second = Entry{0, it->second.inProgress, {}, {}};
 }
 
 void LoginThrottle::sweep(Clock::time_point now) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (now - it->second.lastFailure > cap_)
+        if (it->second.inProgress == 0 && now - it->second.lastFailure > cap_)
             it = entries_.erase(it);
         else
             ++it;

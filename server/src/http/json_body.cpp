@@ -2,7 +2,9 @@
 
 #include "http/values.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace kovra::server {
 
@@ -30,6 +32,41 @@ bool nestingWithin(const std::string& body, int maxDepth) {
     }
     return true;
 }
+// Significant digits a double carries faithfully: any decimal with at most this many reads back the
+// same from the double's shortest form.
+constexpr int kFaithfulDigits = 15;
+
+// Whether a JSON number's text is a plain decimal that a double holds exactly as written.
+bool faithfulDecimal(std::string_view text) {
+    if (text.find_first_of("eE") != std::string_view::npos)
+        return false;
+    if (!text.empty() && text[0] == '-')
+        text.remove_prefix(1);
+    std::string digits;
+    for (char c : text)
+        if (c != '.')
+            digits += c;
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return true;
+    size_t last = digits.find_last_not_of('0');
+    // Trailing zeros of the integer part are significant for the magnitude but cost no precision.
+    return static_cast<int>(last - first + 1) <= kFaithfulDigits;
+}
+
+// The ordinary DOM builder, except that a number with a fraction or an exponent that a double cannot
+// hold as written becomes NaN, which every decimal reader refuses. A number is thus taken exactly or
+// refused, never rounded.
+class ExactNumbers : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit ExactNumbers(Json& root) : json_sax_dom_parser(root, false) {}
+    bool number_float(double value, const std::string& text) {
+        if (!faithfulDecimal(text))
+            value = std::numeric_limits<double>::quiet_NaN();
+        return json_sax_dom_parser::number_float(value, text);
+    }
+};
+
 } // namespace
 
 std::string fieldRefusal(const Field& f, const std::string& rest) {
@@ -43,8 +80,9 @@ void fail(int status, const std::string& detail) {
 Json parseJsonObject(const std::string& body) {
     if (!nestingWithin(body, kMaxDepth))
         fail(422, "O corpo da requisição tem níveis de aninhamento demais.");
-    Json parsed = Json::parse(body, nullptr, false);
-    if (parsed.is_discarded())
+    Json parsed;
+    ExactNumbers builder(parsed);
+    if (!Json::sax_parse(body, &builder) || builder.is_errored())
         fail(422, "O corpo da requisição não é um JSON válido.");
     if (!parsed.is_object())
         fail(422, "O corpo da requisição deve ser um objeto JSON.");
@@ -123,15 +161,16 @@ std::optional<int64_t> jsonDecimal(const Json& v, int scale) {
         return parseDecimalText(std::to_string(v.get<int64_t>()), scale);
     }
     if (v.is_number_float()) {
+        // The body reader keeps only numbers whose shortest form is the text that was written (others
+        // are NaN), so that text is read like a decimal sent as text: extra decimals are refused.
         double d = v.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > 1e12)
             return std::nullopt;
-        double scaled = d * std::pow(10.0, scale);
-        double rounded = std::round(scaled);
-        // A binary float carries noise in its last digits; more real decimals than the scale is an error.
-        if (std::fabs(scaled - rounded) > 1e-6 * std::max(1.0, std::fabs(scaled)))
+        char text[64];
+        auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+        if (ec != std::errc())
             return std::nullopt;
-        return static_cast<int64_t>(rounded);
+        return parseDecimalText(std::string_view(text, static_cast<size_t>(end - text)), scale);
     }
     return std::nullopt;
 }

@@ -4,20 +4,37 @@
 #include "auth/tokens.h"
 #include "http/values.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace kovra::server {
 
 namespace {
 
-struct RequestLog {
-    std::chrono::steady_clock::time_point start;
-    int64_t userId = 0;
-};
-thread_local RequestLog tLog;
-
 const char* const kJsonType = "application/json; charset=utf-8";
+
+bool isPhotoUpload(const std::string& method, const std::string& path) {
+    return method == "POST" && path.size() > 7 && path.rfind("/photos") == path.size() - 7;
+}
+
+User authenticate(Store& store, const Request& req) {
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0)
+        fail(401, "Não autenticado (401): faça login para continuar.");
+    std::string token = trim(std::string_view(header).substr(prefix.size()));
+    if (!looksLikeToken(token))
+        fail(401, "Sessão inválida ou expirada (401). Faça login novamente.");
+    auto user = store.userForSession(tokenHash(token), nowSeconds());
+    if (!user)
+        fail(401, "Sessão inválida ou expirada (401). Faça login novamente.");
+    return *user;
+}
+
+bool hasRegexSyntax(const std::string& pattern) {
+    return pattern.find_first_of("()[]{}.*+?\\|^$") != std::string::npos;
+}
+
+} // namespace
 
 std::string defaultDetail(int status) {
     switch (status) {
@@ -35,32 +52,14 @@ std::string defaultDetail(int status) {
         return "Endereço longo demais.";
     case 431:
         return "Cabeçalhos grandes demais.";
+    case 503:
+        return "Servidor ocupado. Tente novamente em instantes.";
     default:
         return status >= 500 ? "Erro interno do servidor." : "Requisição recusada.";
     }
 }
 
-bool isPhotoUpload(const httplib::Request& req) {
-    return req.method == "POST" && req.path.size() > 7 && req.path.rfind("/photos") == req.path.size() - 7;
-}
-
-User authenticate(Store& store, const httplib::Request& req) {
-    const std::string header = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0)
-        fail(401, "Não autenticado (401): faça login para continuar.");
-    std::string token = trim(std::string_view(header).substr(prefix.size()));
-    if (!looksLikeToken(token))
-        fail(401, "Sessão inválida ou expirada (401). Faça login novamente.");
-    auto user = store.userForSession(tokenHash(token), nowSeconds());
-    if (!user)
-        fail(401, "Sessão inválida ou expirada (401). Faça login novamente.");
-    return *user;
-}
-
-} // namespace
-
-void sendError(httplib::Response& res, int status, const std::string& detail) {
+void sendError(Response& res, int status, const std::string& detail) {
     res.status = status;
     res.set_content(Json{{"detail", detail}}.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
 }
@@ -87,71 +86,88 @@ void Call::json(int status, const Json& value) {
     res.set_content(value.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
 }
 
-Router::Router(httplib::Server& server, Store& store, ServerConfig config)
-    : server_(server), store_(store), config_(std::move(config)),
+Router::Router(Store& store, ServerConfig config)
+    : store_(store), config_(std::move(config)),
       userThrottle_(std::make_unique<LoginThrottle>(5, std::chrono::seconds(300))),
-      addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))) {
-    server_.set_payload_max_length(config_.maxPhotoBodyBytes);
-    // Bodies past the photo limit are drained and refused by httplib itself (413); smaller ones are
-    // read and checked against the route's own limit, so the client always receives the answer.
-    server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        tLog.start = std::chrono::steady_clock::now();
-        tLog.userId = 0;
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server_.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty())
-                sendError(res, res.status, defaultDetail(res.status));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        sendError(res, 500, defaultDetail(500));
-    });
-    server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        auto ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tLog.start).count();
-        std::string user = tLog.userId ? std::to_string(tLog.userId) : "-";
-        std::fprintf(stderr, "%s %s %d %.1fms user=%s\n", req.method.c_str(), loggablePath(req.path).c_str(),
-                     res.status, ms, user.c_str());
-    });
-}
+      addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))) {}
 
 Router::~Router() = default;
 
-httplib::Server::Handler Router::wrap(Handler h, bool authenticated) {
-    return [this, h = std::move(h), authenticated](const httplib::Request& req, httplib::Response& res) {
-        Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, std::nullopt};
-        try {
-            size_t limit = isPhotoUpload(req) ? config_.maxPhotoBodyBytes : config_.maxBodyBytes;
-            if (req.body.size() > limit)
-                fail(413, defaultDetail(413));
-            if (authenticated) {
-                call.user = authenticate(store_, req);
-                tLog.userId = call.user->id;
-            }
-            h(call);
-        } catch (const ApiError& e) {
-            sendError(res, e.status, e.what());
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "internal error on %s %s: %s\n", req.method.c_str(),
-                         loggablePath(req.path).c_str(), e.what());
-            sendError(res, 500, defaultDetail(500));
-        }
-    };
+Route& Router::add(const std::string& method, const std::string& pattern, Handler h, bool authenticated) {
+    auto r = std::make_unique<Route>();
+    r->method = method;
+    r->pattern = pattern;
+    r->literal = !hasRegexSyntax(pattern);
+    if (!r->literal)
+        r->regex = std::regex(pattern, std::regex::ECMAScript | std::regex::optimize);
+    r->handler = std::move(h);
+    r->authenticated = authenticated;
+    routes_.push_back(std::move(r));
+    return *routes_.back();
 }
 
-void Router::get(const std::string& p, Handler h, bool a) {
-    server_.Get(p, wrap(std::move(h), a));
+Route& Router::get(const std::string& p, Handler h, bool a) {
+    return add("GET", p, std::move(h), a);
 }
-void Router::post(const std::string& p, Handler h, bool a) {
-    server_.Post(p, wrap(std::move(h), a));
+Route& Router::post(const std::string& p, Handler h, bool a) {
+    return add("POST", p, std::move(h), a);
 }
-void Router::patch(const std::string& p, Handler h, bool a) {
-    server_.Patch(p, wrap(std::move(h), a));
+Route& Router::patch(const std::string& p, Handler h, bool a) {
+    return add("PATCH", p, std::move(h), a);
 }
-void Router::del(const std::string& p, Handler h, bool a) {
-    server_.Delete(p, wrap(std::move(h), a));
+Route& Router::del(const std::string& p, Handler h, bool a) {
+    return add("DELETE", p, std::move(h), a);
+}
+
+const Route* Router::match(const std::string& method, const std::string& path,
+                           std::vector<PathMatch>& groups) const {
+    groups.clear();
+    for (const auto& r : routes_) {
+        if (r->method != method)
+            continue;
+        if (r->literal) {
+            if (r->pattern == path) {
+                groups.push_back({path});
+                return r.get();
+            }
+            continue;
+        }
+        std::smatch m;
+        if (std::regex_match(path, m, r->regex)) {
+            for (const auto& g : m)
+                groups.push_back({g.str()});
+            return r.get();
+        }
+    }
+    return nullptr;
+}
+
+size_t Router::bodyLimit(const std::string& method, const std::string& path) const {
+    return isPhotoUpload(method, path) ? config_.maxPhotoBodyBytes : config_.maxBodyBytes;
+}
+
+void Router::run(const Route* route, const Request& req, Response& res, int64_t& userId) {
+    userId = 0;
+    Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, std::nullopt};
+    try {
+        if (!route)
+            fail(404, defaultDetail(404));
+        if (req.body.size() > bodyLimit(req.method, req.path))
+            fail(413, defaultDetail(413));
+        if (route->authenticated) {
+            call.user = authenticate(store_, req);
+            userId = call.user->id;
+        }
+        route->handler(call);
+    } catch (const ApiError& e) {
+        sendError(res, e.status, e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "internal error on %s %s: %s\n", req.method.c_str(),
+                     loggablePath(req.path).c_str(), e.what());
+        sendError(res, 500, defaultDetail(500));
+    }
+    if (res.status >= 400 && res.body.empty())
+        sendError(res, res.status, defaultDetail(res.status));
 }
 
 } // namespace kovra::server

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "http/json_body.h"
+#include "http/message.h"
 #include "store/store.h"
 
-#include <httplib.h>
-
 #include <functional>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace kovra::server {
 
@@ -21,8 +23,8 @@ struct ServerConfig {
 
 // One request as the route handlers see it.
 struct Call {
-    const httplib::Request& http;
-    httplib::Response& res;
+    const Request& http;
+    Response& res;
     Store& store;
     const ServerConfig& config;
     LoginThrottle& userThrottle;
@@ -41,31 +43,60 @@ struct Call {
 
 using Handler = std::function<void(Call&)>;
 
-// Registers routes on an httplib server with authentication, error answers and the request log.
+struct Route {
+    std::string method;
+    std::string pattern;
+    bool literal = false; // a pattern without groups is compared as text
+    std::regex regex;
+    Handler handler;
+    bool authenticated = true;
+    bool hashes = false;
+
+    // The handler hashes or checks passwords: it runs on its own small pool, so a burst of sign-ins
+    // never delays the other routes.
+    Route& hashesPasswords() {
+        hashes = true;
+        return *this;
+    }
+};
+
+// The routes with authentication, error answers and body limits; the HTTP layer calls it.
 class Router {
 public:
-    Router(httplib::Server& server, Store& store, ServerConfig config);
+    Router(Store& store, ServerConfig config);
     ~Router();
 
-    void get(const std::string& pattern, Handler h, bool authenticated = true);
-    void post(const std::string& pattern, Handler h, bool authenticated = true);
-    void patch(const std::string& pattern, Handler h, bool authenticated = true);
-    void del(const std::string& pattern, Handler h, bool authenticated = true);
+    Route& get(const std::string& pattern, Handler h, bool authenticated = true);
+    Route& post(const std::string& pattern, Handler h, bool authenticated = true);
+    Route& patch(const std::string& pattern, Handler h, bool authenticated = true);
+    Route& del(const std::string& pattern, Handler h, bool authenticated = true);
 
     // Set before the server starts listening, once the bound port is known.
     void setPublicUrl(const std::string& url) { config_.publicUrl = url; }
+    const ServerConfig& config() const { return config_; }
+
+    // The route for a method and a decoded path, with its groups; none for an unknown path.
+    const Route* match(const std::string& method, const std::string& path,
+                       std::vector<PathMatch>& groups) const;
+    // The largest body the request may carry, known from its method and path before it is read.
+    size_t bodyLimit(const std::string& method, const std::string& path) const;
+    // Runs a request through its route (none: 404) into `res`; `userId` is the authenticated user, or 0.
+    // Never throws.
+    void run(const Route* route, const Request& req, Response& res, int64_t& userId);
 
 private:
-    httplib::Server::Handler wrap(Handler h, bool authenticated);
+    Route& add(const std::string& method, const std::string& pattern, Handler h, bool authenticated);
 
-    httplib::Server& server_;
     Store& store_;
     ServerConfig config_;
+    std::vector<std::unique_ptr<Route>> routes_;
     std::unique_ptr<LoginThrottle> userThrottle_;
     std::unique_ptr<LoginThrottle> addressThrottle_;
 };
 
-void sendError(httplib::Response& res, int status, const std::string& detail);
+void sendError(Response& res, int status, const std::string& detail);
+// The detail of an answer that no route wrote: 400, 404, 413, 431, 503 ...
+std::string defaultDetail(int status);
 
 // The path as it may be written to the log: tracking tokens hidden, control characters replaced.
 std::string loggablePath(const std::string& path);

@@ -11,6 +11,9 @@ namespace kovra::server {
 inline constexpr int kMoneyScale = 2;
 inline constexpr int kQuantityScale = 3;
 inline constexpr int kRateScale = 2;
+// The largest quantity one movement or item may carry and the largest balance a product may hold:
+// 1,000,000,000 units in thousandths. Sums of two stay far inside 64 bits.
+inline constexpr int64_t kMaxQuantity = 1'000'000'000'000;
 
 // Reads decimal text with a point ("12", "-1.5", "150.00"); no exponent, no comma, no blanks.
 // Extra decimals are accepted only when they are zeros. Fails on overflow past |1e15| units.

@@ -13,11 +13,27 @@ constexpr Field username{"username", "Usuário"};
 constexpr Field password{"password", "Senha"};
 } // namespace field
 
-void refuseWhileThrottled(LoginThrottle& t, const std::string& key, LoginThrottle::Clock::time_point now) {
-    if (int64_t wait = t.waitSeconds(key, now); wait > 0)
-        fail(429, "Muitas tentativas de acesso. Aguarde " + std::to_string(wait) +
-                      " segundo(s) e tente novamente.");
-}
+// One attempt of a key while it is being checked; refused with 429 while the key must wait.
+class Attempt {
+public:
+    Attempt(LoginThrottle& t, std::string key, LoginThrottle::Clock::time_point now)
+        : t_(t), key_(std::move(key)) {
+        if (int64_t wait = t_.begin(key_, now); wait > 0)
+            fail(429, "Muitas tentativas de acesso. Aguarde " + std::to_string(wait) +
+                          " segundo(s) e tente novamente.");
+    }
+    ~Attempt() { t_.finish(key_, LoginThrottle::Clock::now(), outcome_); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+
+    void failed() { outcome_ = LoginThrottle::Outcome::Failed; }
+    void succeeded() { outcome_ = LoginThrottle::Outcome::Succeeded; }
+
+private:
+    LoginThrottle& t_;
+    std::string key_;
+    LoginThrottle::Outcome outcome_ = LoginThrottle::Outcome::Neither;
+};
 
 void login(Call& c) {
     Json body = c.body();
@@ -26,10 +42,8 @@ void login(Call& c) {
     std::string password = in.text(field::password, 1024);
 
     auto now = LoginThrottle::Clock::now();
-    const std::string userKey = "u:" + username;
-    const std::string addressKey = "a:" + c.http.remote_addr;
-    refuseWhileThrottled(c.addressThrottle, addressKey, now);
-    refuseWhileThrottled(c.userThrottle, userKey, now);
+    Attempt address(c.addressThrottle, "a:" + c.http.remote_addr, now);
+    Attempt name(c.userThrottle, "u:" + username, now);
 
     auto user = c.store.userByName(username);
     bool ok = false;
@@ -39,12 +53,11 @@ void login(Call& c) {
         burnPasswordCheck(password);
     if (!ok) {
         // The wait counts from the refusal, not from the start of the slow hash check.
-        auto failedAt = LoginThrottle::Clock::now();
-        c.userThrottle.failure(userKey, failedAt);
-        c.addressThrottle.failure(addressKey, failedAt);
+        address.failed();
+        name.failed();
         fail(401, "Usuário ou senha inválidos.");
     }
-    c.userThrottle.success(userKey);
+    name.succeeded();
 
     std::string token = newToken();
     c.store.addSession(user->companyId, user->id, tokenHash(token), nowSeconds() + kSessionSeconds);
@@ -63,7 +76,7 @@ void me(Call& c) {
 } // namespace
 
 void registerAuthRoutes(Router& r) {
-    r.post("/auth/login", login, false);
+    r.post("/auth/login", login, false).hashesPasswords();
     r.get("/auth/me", me);
 }
 

@@ -17,6 +17,25 @@ void requireOwner(const Call& c, const std::string& detail) {
         fail(403, detail);
 }
 
+std::optional<int64_t> readOptQuantity(const BodyReader& in, const Field& f) {
+    auto q = in.optDecimal(f, kQuantityScale);
+    if (q && *q > kMaxQuantity)
+        fail(422, fieldRefusal(f, "excede o máximo de " + formatDecimal(kMaxQuantity, kQuantityScale) + "."));
+    return q;
+}
+
+int64_t readQuantity(const BodyReader& in, const Field& f) {
+    auto q = readOptQuantity(in, f);
+    if (!q)
+        fail(422, fieldRefusal(f, "é obrigatório."));
+    return *q;
+}
+
+void refuseBalanceCeiling(const std::string& what, const std::string& unit) {
+    fail(422, what + "levaria o saldo acima do máximo de " + formatDecimal(kMaxQuantity, kQuantityScale) +
+                  " " + unit + ".");
+}
+
 Json profileJson(const Company& company, const User& u) {
     return Json{{"company_name", company.name},
                 {"username", u.username},
@@ -111,6 +130,8 @@ Json movementJson(const StockMovement& m) {
 void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     const bool passwordSet = o.equipmentPassword && !o.equipmentPassword->empty();
     const bool mayRead = canReadPassword(o, viewer);
+    const bool seesTechnical = canViewTechnical(viewer);
+    const std::optional<std::string> hidden;
     w.beginObject();
     w.key("id").value(o.id);
     w.key("number").value(o.number);
@@ -122,8 +143,8 @@ void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     w.key("complaint").value(o.complaint);
     w.key("accompanied_items").value(o.accompaniedItems);
     w.key("observations").value(o.observations);
-    w.key("diagnosis").value(o.diagnosis);
-    w.key("solution").value(o.solution);
+    w.key("diagnosis").value(seesTechnical ? std::optional(o.diagnosis) : hidden);
+    w.key("solution").value(seesTechnical ? std::optional(o.solution) : hidden);
     w.key("due_date").value(o.dueDate);
     w.key("created_at").value(isoTimestamp(o.createdAt));
     w.key("created_by_user_id").value(o.createdByUserId);
@@ -134,8 +155,9 @@ void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     w.key("equipment_password_set").value(passwordSet);
     w.key("equipment_password_masked").value(passwordSet && !mayRead);
     w.key("labor_cost").value(formatDecimal(o.laborCost, kMoneyScale));
+    static const std::vector<OrderItem> kNoItems;
     w.key("items").beginArray();
-    for (const auto& i : o.items) {
+    for (const auto& i : canViewItems(viewer) ? o.items : kNoItems) {
         w.beginObject();
         w.key("id").value(i.id);
         w.key("product_id").value(i.productId);

@@ -51,6 +51,13 @@ template <class Record, class Read> void patchRecord(Call& c, const Registry<Rec
     c.json(200, r.show(*(c.store.*r.load)(c.companyId(), id)));
 }
 
+// A quantity with three decimals, at most kMaxQuantity; `optional` leaves a missing key as none.
+int64_t readQuantity(const BodyReader& in, const Field& f);
+std::optional<int64_t> readOptQuantity(const BodyReader& in, const Field& f);
+// The refusal of a change that would take a balance past kMaxQuantity; `what` (ending in a blank)
+// names what would do it: "O campo “Quantidade” levaria o saldo acima do máximo de … UN."
+[[noreturn]] void refuseBalanceCeiling(const std::string& what, const std::string& unit);
+
 // Text limits of the registries.
 inline constexpr size_t kShortText = 200;
 inline constexpr size_t kLongText = 5000;

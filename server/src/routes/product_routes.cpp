@@ -80,7 +80,9 @@ Product readProduct(const Json& body, const Company& company) {
     if (p.unit.empty())
         p.unit = "UN";
     p.cost = nonNegative(in, field::cost, kMoneyScale, "O custo não pode ser negativo.");
-    p.minStock = nonNegative(in, field::minStock, kQuantityScale, "O estoque mínimo não pode ser negativo.");
+    p.minStock = readOptQuantity(in, field::minStock).value_or(0);
+    if (p.minStock < 0)
+        fail(422, "O estoque mínimo não pode ser negativo.");
     p.price = nonNegative(in, field::price, kMoneyScale, "Informe um preço válido ou deixe o campo vazio.");
     if (company.requireProductPrice && p.price <= 0)
         fail(422, "Informe um preço maior que zero.");

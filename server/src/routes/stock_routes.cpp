@@ -21,7 +21,7 @@ void record(Call& c) {
     std::string kind = in.text(field::kind, 20);
     if (kind != "entrada" && kind != "saida" && kind != "ajuste")
         fail(422, "Tipo de movimentação inválido; escolha Entrada, Saída ou Definir saldo.");
-    int64_t quantity = in.decimal(field::quantity, kQuantityScale);
+    int64_t quantity = readQuantity(in, field::quantity);
     if (kind == "ajuste" ? quantity < 0 : quantity <= 0)
         fail(422,
              kind == "ajuste" ? "O saldo não pode ser negativo." : "Informe uma quantidade maior que zero.");
@@ -29,6 +29,8 @@ void record(Call& c) {
     StockOutcome r = c.store.recordMovement(c.companyId(), c.me().id, productId, kind, quantity, note);
     if (r.result == StockResult::NotFound)
         fail(422, "Produto não encontrado.");
+    if (r.result == StockResult::TooLarge)
+        refuseBalanceCeiling(fieldRefusal(field::quantity, ""), r.unit);
     if (r.result == StockResult::Insufficient)
         fail(422, "Saldo insuficiente: disponível " + formatDecimal(r.balance, kQuantityScale) + " " +
                       r.unit + ".");

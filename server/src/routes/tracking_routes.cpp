@@ -19,7 +19,7 @@ std::string page(const std::string& title, const std::string& body) {
            body + "</body></html>\n";
 }
 
-void secureHeaders(httplib::Response& res) {
+void secureHeaders(Response& res) {
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");

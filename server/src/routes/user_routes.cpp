@@ -126,8 +126,8 @@ void update(Call& c) {
 
 void registerUserRoutes(Router& r) {
     r.get("/users", list);
-    r.post("/users", create);
-    r.patch(R"(/users/(\d+))", update);
+    r.post("/users", create).hashesPasswords();
+    r.patch(R"(/users/(\d+))", update).hashesPasswords();
 }
 
 } // namespace kovra::server

@@ -120,12 +120,17 @@ void patchOrder(Call& c) {
         if (in.has(field::observations))
             p.observations = textField(field::observations, kLongText);
     }
-    if (in.has(field::diagnosis) || in.has(field::solution) || in.has(field::laborCost)) {
+    // A technician who edits the technical data without being shown diagnosis and solution saves a
+    // form that never showed them: those keys are ignored, so the save cannot erase them.
+    const bool hiddenFromEditor = canEditTechnical(o, u) && !canViewTechnical(u);
+    const bool diagnosisSent = in.has(field::diagnosis) && !hiddenFromEditor;
+    const bool solutionSent = in.has(field::solution) && !hiddenFromEditor;
+    if (diagnosisSent || solutionSent || in.has(field::laborCost)) {
         if (!canEditTechnical(o, u))
             fail(403, "Seu perfil não permite editar diagnóstico e solução desta OS.");
-        if (in.has(field::diagnosis))
+        if (diagnosisSent)
             p.diagnosis = textField(field::diagnosis, kLongText);
-        if (in.has(field::solution))
+        if (solutionSent)
             p.solution = textField(field::solution, kLongText);
         if (in.has(field::laborCost)) {
             int64_t cost = in.decimal(field::laborCost, kMoneyScale);
@@ -207,7 +212,7 @@ void addItem(Call& c) {
         requireModule(c, "inventory", "usar peças do estoque");
         requirePermission(c, "inventory.view", "consultar o estoque");
         int64_t productId = in.id(field::part);
-        int64_t quantity = in.decimal(field::partQuantity, kQuantityScale);
+        int64_t quantity = readQuantity(in, field::partQuantity);
         if (quantity <= 0)
             fail(422, "Informe uma quantidade maior que zero.");
         StockOutcome r = c.store.bookPart(c.companyId(), o.id, productId, quantity, c.me().id);
@@ -219,6 +224,7 @@ void addItem(Call& c) {
         case StockResult::Insufficient:
             fail(422, "Saldo insuficiente: disponível " + formatDecimal(r.balance, kQuantityScale) + " " +
                           r.unit + ".");
+        case StockResult::TooLarge: // a booking only lowers the balance
         case StockResult::Ok:
             break;
         }
@@ -229,7 +235,7 @@ void addItem(Call& c) {
             fail(422, "Serviço não encontrado.");
         if (!service->active)
             fail(422, "Serviço inativo não pode ser usado em novas OS.");
-        int64_t quantity = in.decimal(field::serviceQuantity, kQuantityScale);
+        int64_t quantity = readQuantity(in, field::serviceQuantity);
         auto price = in.optDecimal(field::unitPrice, kMoneyScale);
         if (quantity <= 0)
             fail(422, "Informe uma quantidade maior que zero.");
@@ -258,8 +264,11 @@ void removeItem(Call& c) {
         fail(404, "Item não encontrado nesta OS.");
     if (item->productId)
         requireModule(c, "inventory", "devolver peças ao estoque");
-    if (!c.store.removeItem(c.companyId(), o.id, item->id, c.me().id))
+    StockOutcome removed = c.store.removeItem(c.companyId(), o.id, item->id, c.me().id);
+    if (removed.result == StockResult::NotFound)
         fail(404, "Item não encontrado nesta OS.");
+    if (removed.result == StockResult::TooLarge)
+        refuseBalanceCeiling("Devolver esta peça ao estoque ", removed.unit);
     c.noContent();
 }
 

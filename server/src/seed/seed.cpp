@@ -20,10 +20,10 @@ struct DemoUser {
 
 std::vector<DemoUser> demoUsers() {
     const std::vector<std::string> technician = {
-        "orders.view_assigned",  "orders.claim",        "orders.change_status", "orders.edit_technical",
-        "orders.view_technical", "orders.manage_items", "orders.manage_photos", "orders.password.read",
-        "customers.view",        "equipment.view",      "services.view",        "inventory.view",
-        "products.view"};
+        "orders.view_assigned",  "orders.claim",      "orders.change_status", "orders.edit_technical",
+        "orders.view_technical", "orders.view_items", "orders.manage_items",  "orders.manage_photos",
+        "orders.password.read",  "customers.view",    "equipment.view",       "services.view",
+        "inventory.view",        "products.view"};
     return {
         {"dono", "dono1234", "owner", {"work_orders", "inventory", "nfe_cupom"}, {}},
         {"tecnico", "tecnico1234", "technician", {"work_orders", "inventory"}, technician},

@@ -151,7 +151,8 @@ struct NfeImport {
     std::vector<std::string> itemNames;
 };
 
-enum class StockResult { Ok, NotFound, Inactive, Insufficient };
+// TooLarge: the balance would pass kMaxQuantity.
+enum class StockResult { Ok, NotFound, Inactive, Insufficient, TooLarge };
 
 struct StockOutcome {
     StockResult result = StockResult::Ok;
@@ -237,7 +238,8 @@ public:
                                    int64_t unitPrice, int64_t userId) = 0;
     virtual std::optional<OrderItem> orderItem(int64_t companyId, int64_t orderId, int64_t itemId) = 0;
     // Removes a line; a part goes back to stock with a movement.
-    virtual bool removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) = 0;
+    // A part's quantity goes back to stock (TooLarge when the balance would pass its ceiling).
+    virtual StockOutcome removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) = 0;
 
     virtual int64_t addPhoto(int64_t companyId, int64_t orderId, const Photo& photo, int maxPerOrder) = 0;
     virtual std::optional<Photo> photo(int64_t companyId, int64_t orderId, int64_t photoId) = 0;

@@ -66,7 +66,7 @@ public:
     int64_t addServiceItem(int64_t companyId, int64_t orderId, const Service& s, int64_t quantity,
                            int64_t unitPrice, int64_t userId) override;
     std::optional<OrderItem> orderItem(int64_t companyId, int64_t orderId, int64_t itemId) override;
-    bool removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) override;
+    StockOutcome removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) override;
     int64_t addPhoto(int64_t companyId, int64_t orderId, const Photo& photo, int maxPerOrder) override;
     std::optional<Photo> photo(int64_t companyId, int64_t orderId, int64_t photoId) override;
     std::string trackingToken(int64_t companyId, int64_t orderId, const std::string& fresh) override;

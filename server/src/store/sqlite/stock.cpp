@@ -20,7 +20,17 @@ StockOutcome SqliteStore::recordMovement(int64_t companyId, int64_t userId, int6
         stock = s.i64(0);
         out.unit = s.text(1);
     }
-    int64_t balance = kind == "entrada" ? stock + quantity : kind == "saida" ? stock - quantity : quantity;
+    int64_t balance = quantity;
+    bool overflow = false;
+    if (kind == "entrada")
+        overflow = __builtin_add_overflow(stock, quantity, &balance);
+    else if (kind == "saida")
+        overflow = __builtin_sub_overflow(stock, quantity, &balance);
+    if (overflow || balance > kMaxQuantity) {
+        out.result = StockResult::TooLarge;
+        out.balance = stock;
+        return out;
+    }
     if (balance < 0) {
         out.result = StockResult::Insufficient;
         out.balance = stock;

@@ -270,9 +270,10 @@ std::optional<OrderItem> SqliteStore::orderItem(int64_t companyId, int64_t order
     return readItem(s, 0);
 }
 
-bool SqliteStore::removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) {
+StockOutcome SqliteStore::removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) {
     Conn& c = conn();
     Tx tx(c);
+    StockOutcome out;
     std::optional<OrderItem> item;
     int64_t number = 0;
     {
@@ -280,30 +281,44 @@ bool SqliteStore::removeItem(int64_t companyId, int64_t orderId, int64_t itemId,
                      "w.number FROM work_order_items i JOIN work_orders w ON w.id = i.work_order_id "
                      "WHERE i.company_id = ? AND i.work_order_id = ? AND i.id = ?",
                      companyId, orderId, itemId);
-        if (!s.step())
-            return false;
+        if (!s.step()) {
+            out.result = StockResult::NotFound;
+            return out;
+        }
         item = readItem(s, 0);
         number = s.i64(6);
     }
     if (item->productId) {
-        int64_t balance = 0;
+        int64_t stock = 0;
         {
-            auto s =
-                c.q("UPDATE products SET stock = stock + ? WHERE company_id = ? AND id = ? RETURNING stock",
-                    item->quantity, companyId, *item->productId);
-            if (s.step())
-                balance = s.i64(0);
+            auto s = c.q("SELECT stock, unit FROM products WHERE company_id = ? AND id = ?", companyId,
+                         *item->productId);
+            if (s.step()) {
+                stock = s.i64(0);
+                out.unit = s.text(1);
+            }
         }
+        int64_t balance = 0;
+        if (__builtin_add_overflow(stock, item->quantity, &balance) || balance > kMaxQuantity) {
+            out.result = StockResult::TooLarge;
+            out.balance = stock;
+            return out;
+        }
+        c.q("UPDATE products SET stock = ? WHERE company_id = ? AND id = ?", balance, companyId,
+            *item->productId)
+            .run();
         c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
             "work_order_id, work_order_item_id, user_id, created_at) "
             "VALUES (?, ?, 'entrada', ?, ?, ?, ?, ?, ?, ?)",
             companyId, *item->productId, item->quantity, balance,
             "Peça removida da OS #" + std::to_string(number), orderId, itemId, userId, nowSeconds())
             .run();
+        out.balance = balance;
     }
     c.q("DELETE FROM work_order_items WHERE id = ?", itemId).run();
     tx.commit();
-    return true;
+    out.id = itemId;
+    return out;
 }
 
 int64_t SqliteStore::addPhoto(int64_t companyId, int64_t orderId, const Photo& p, int maxPerOrder) {

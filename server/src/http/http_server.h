@@ -1,0 +1,57 @@
+#pragma once
+
+#include "http/router.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace kovra::server {
+
+// What one client may cost the server. Every limit holds before the route runs.
+struct HttpLimits {
+    size_t maxHeaderBytes = 16 * 1024; // request line and header fields together (431 past it)
+    size_t maxHeaderFields = 64;       // 431 past it
+    // A request's header and body must arrive within this time; large bodies get more time at the
+    // rate below, so a photo over a slow line still arrives.
+    std::chrono::milliseconds requestTimeout{30000};
+    size_t minBodyBytesPerSecond = 64 * 1024;
+    // A keep-alive connection without a new request is closed after this time.
+    std::chrono::milliseconds idleTimeout{5000};
+    size_t maxConnections = 4096; // lowered to what the process may open
+    size_t maxConnectionsPerAddress = 128;
+    // Bodies being received or handled, all connections together; a request that would pass it gets
+    // 503 before its body is read.
+    size_t bodyBudgetBytes = 64u << 20;
+    int ioThreads = 1;
+    // Route handlers are short and mostly use the processor: one per core, at least two.
+    int workers = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    int hashWorkers = 2; // routes that hash passwords
+    size_t maxQueuedJobs = 1024;
+};
+
+// The HTTP/1.1 server: Boost.Beast over Asio, asynchronous reads and writes on `ioThreads` threads,
+// handlers on bounded worker pools, optional TLS (OpenSSL). One line per answered request on standard
+// error: method, path, status, milliseconds, user.
+class HttpServer {
+public:
+    HttpServer(Router& router, HttpLimits limits = {});
+    ~HttpServer();
+
+    // Serve HTTPS with this certificate chain and key (PEM); false when they cannot be loaded.
+    bool useTls(const std::string& certFile, const std::string& keyFile);
+    // Binds and listens; the bound port (port 0 picks one), or -1.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); false when the server could not run.
+    bool run();
+    // From any thread.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kovra::server

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kovra::server {
+
+// One captured group of a route's pattern.
+struct PathMatch {
+    std::string text;
+    const std::string& str() const { return text; }
+};
+
+// A request as the routes read it, independent of the HTTP library underneath. The member names are
+// the ones the route files use.
+struct Request {
+    std::string method;
+    std::string path;  // percent-decoded, without the query
+    std::string query; // as received, after the "?"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string remote_addr;
+    std::vector<PathMatch> matches; // the whole path first, then each group
+
+    // Header names compare without case.
+    std::string get_header_value(const std::string& name) const;
+    bool has_param(const std::string& key) const;
+    // The first value of a query key, decoded ("+" is a space); empty when absent.
+    std::string get_param_value(const std::string& key) const;
+};
+
+struct Response {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type and Content-Length
+    std::string contentType;
+
+    void set_header(const std::string& name, const std::string& value);
+    void set_content(std::string text, const std::string& type) {
+        body = std::move(text);
+        contentType = type;
+    }
+};
+
+// Percent-decoding; with `plusIsSpace` a "+" reads as a blank, as in a query. Malformed escapes stay.
+std::string percentDecode(std::string_view text, bool plusIsSpace);
+
+} // namespace kovra::server

@@ -1,0 +1,54 @@
+#include "http/worker_pool.h"
+
+namespace kovra::server {
+
+WorkerPool::WorkerPool(int threads, size_t maxQueued) : maxQueued_(maxQueued) {
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { loop(); });
+}
+
+WorkerPool::~WorkerPool() {
+    stop();
+}
+
+bool WorkerPool::tryPost(std::function<void()> job) {
+    {
+        std::lock_guard lock(m_);
+        if (stopping_ || jobs_.size() >= maxQueued_)
+            return false;
+        jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+    return true;
+}
+
+void WorkerPool::stop() {
+    {
+        std::lock_guard lock(m_);
+        if (stopping_ && threads_.empty())
+            return;
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_)
+        if (t.joinable())
+            t.join();
+    threads_.clear();
+}
+
+void WorkerPool::loop() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+} // namespace kovra::server

@@ -1,0 +1,343 @@
+// The HTTP layer on an open network: oversized headers, slow and silent clients, bodies refused from
+// their declared length, deadlines, connections per address and the request log, each tried over raw
+// loopback sockets as an outsider would.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace kovra::test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// One raw connection, from a chosen loopback address.
+class Raw {
+public:
+    explicit Raw(int port, const std::string& from = "127.0.0.1") {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~Raw() { close(fd_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The next complete answer (status line, headers, Content-Length bytes); status 0 when none came
+    // within the time or the connection closed first.
+    Reply answer(std::chrono::milliseconds within) {
+        const auto end = Clock::now() + within;
+        for (;;) {
+            size_t head = in_.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                size_t length = 0;
+                std::string lower = in_.substr(0, head);
+                for (auto& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (auto at = lower.find("content-length:"); at != std::string::npos)
+                    length = std::stoul(lower.substr(at + 15));
+                if (in_.size() >= head + 4 + length) {
+                    Reply r{std::atoi(in_.c_str() + 9), in_.substr(head + 4, length), ""};
+                    in_.erase(0, head + 4 + length);
+                    return r;
+                }
+            }
+            if (!readSome(end))
+                return Reply{};
+        }
+    }
+
+    // Whether the server closed the connection within the time (anything it sends is read and dropped).
+    bool closedWithin(std::chrono::milliseconds within) {
+        const auto end = Clock::now() + within;
+        while (readSome(end))
+            in_.clear();
+        return closed_;
+    }
+
+private:
+    // Reads what arrives before `end`; false on timeout or close.
+    bool readSome(Clock::time_point end) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            return false;
+        char buf[65536];
+        ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) {
+            closed_ = true;
+            return false;
+        }
+        in_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    std::string in_;
+};
+
+long residentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// A shop of its own with the server options a test needs, and its owner signed in.
+struct Shop {
+    explicit Shop(std::vector<std::string> options = {}) {
+        auto db = dir.path / "rede.db";
+        RunResult made = runServerCommand(
+            {"create-company", "--db", db.string(), "Oficina Rede", "dono.rede"}, "senha-rede-1\n");
+        EXPECT_EQ(made.exitCode, 0) << made.out;
+        server = std::make_unique<ServerProcess>(db, std::move(options));
+        token = Api(server->port()).login("dono.rede", "senha-rede-1");
+    }
+    int port() const { return server->port(); }
+    std::string me() const {
+        return "GET /auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+    }
+    TempDir dir;
+    std::unique_ptr<ServerProcess> server;
+    std::string token;
+};
+
+std::string headerOfBytes(size_t bytes) {
+    std::string out = "GET /auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const std::string filler(1000, 'a');
+    for (size_t i = 0; out.size() < bytes; ++i)
+        out += "X-Filler-" + std::to_string(i) + ": " + filler + "\r\n";
+    return out + "\r\n";
+}
+
+TEST(HttpLimits, OversizedHeadersGet431AndMemoryStaysFlat) {
+    Shop shop;
+    Raw warm(shop.port());
+    ASSERT_TRUE(warm.send(shop.me()));
+    ASSERT_EQ(warm.answer(5s).status, 200);
+    const long before = residentKb(shop.server->pid());
+    ASSERT_GT(before, 0);
+
+    constexpr int kParallel = 8;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < kParallel; ++i)
+        attackers.emplace_back([&] {
+            Raw c(shop.port());
+            c.send(headerOfBytes(8u << 20));
+            if (c.answer(20s).status == 431)
+                ++refused;
+        });
+    for (auto& t : attackers)
+        t.join();
+    EXPECT_EQ(refused.load(), kParallel);
+    const long after = residentKb(shop.server->pid());
+    EXPECT_LT(after - before, 16 * 1024) << "kB grown by " << kParallel << " headers of 8 MB";
+
+    // The caps themselves: field count, header size and request line, and a header just inside them.
+    auto fields = [](int n) {
+        std::string out = "GET /auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (int i = 1; i < n; ++i)
+            out += "X-F" + std::to_string(i) + ": 1\r\n";
+        return out + "\r\n";
+    };
+    struct Row {
+        std::string request;
+        int status;
+    };
+    const Row rows[] = {
+        {fields(64), 401},
+        {fields(65), 431},
+        {headerOfBytes(15 * 1024), 401},
+        {headerOfBytes(17 * 1024), 431},
+        {"GET /" + std::string(20 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+    };
+    for (const auto& r : rows) {
+        Raw c(shop.port());
+        c.send(r.request);
+        Reply reply = c.answer(5s);
+        EXPECT_EQ(reply.status, r.status) << r.request.substr(0, 60);
+        EXPECT_FALSE(reply.detail().empty());
+    }
+    EXPECT_TRUE(warm.send(shop.me()));
+    EXPECT_EQ(warm.answer(5s).status, 200) << "the server still serves its keep-alive connections";
+}
+
+// 200 connections that never finish their request (half trickling header bytes, half declaring a body
+// they never send) hold no handler: a signed-in client gets every answer within a second.
+TEST(HttpLimits, SlowAndSilentClientsDoNotHoldTheServer) {
+    Shop shop;
+    std::vector<std::unique_ptr<Raw>> slow;
+    for (int i = 0; i < 200; ++i) {
+        auto c = std::make_unique<Raw>(shop.port(), "127.0.0." + std::to_string(2 + i % 4));
+        ASSERT_TRUE(c->connected());
+        if (i % 2 == 0)
+            c->send("GET /auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+        else
+            c->send("POST /customers HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + shop.token +
+                    "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{");
+        slow.push_back(std::move(c));
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (size_t i = 0; i < slow.size(); i += 2)
+                slow[i]->send("a");
+            for (int k = 0; k < 30 && !done; ++k)
+                std::this_thread::sleep_for(10ms);
+        }
+    });
+    Raw client(shop.port());
+    int answered = 0;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(client.send(shop.me()));
+        Reply r = client.answer(1s);
+        EXPECT_EQ(r.status, 200) << "request " << i;
+        answered += r.status == 200;
+    }
+    done = true;
+    trickle.join();
+    EXPECT_EQ(answered, 30);
+}
+
+TEST(HttpLimits, DeadlinesCloseSlowIdleAndUnfinishedRequests) {
+    Shop shop({"--request-timeout", "1", "--idle-timeout", "0.5"});
+
+    // Header bytes trickling in forever: closed at the request's deadline, whatever still arrives.
+    Raw trickling(shop.port());
+    trickling.send("GET /auth/me HTTP/1.1\r\n");
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        trickling.send("X");
+        closed = trickling.closedWithin(100ms);
+    }
+    EXPECT_TRUE(closed) << "still open after 10 s of one byte every 100 ms";
+
+    // A body declared and never sent.
+    Raw unfinished(shop.port());
+    unfinished.send("POST /customers HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n{");
+    EXPECT_TRUE(unfinished.closedWithin(10s));
+
+    // A keep-alive connection with nothing more to ask.
+    Raw idle(shop.port());
+    ASSERT_TRUE(idle.send(shop.me()));
+    ASSERT_EQ(idle.answer(5s).status, 200);
+    EXPECT_TRUE(idle.closedWithin(10s));
+}
+
+TEST(HttpLimits, ConnectionsPerAddressAreCapped) {
+    Shop shop({"--max-connections-per-address", "5"});
+    std::vector<std::unique_ptr<Raw>> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(std::make_unique<Raw>(shop.port(), "127.0.0.6"));
+        ASSERT_TRUE(held.back()->send(shop.me()));
+        ASSERT_EQ(held.back()->answer(5s).status, 200);
+    }
+    Raw sixth(shop.port(), "127.0.0.6");
+    EXPECT_TRUE(sixth.closedWithin(5s)) << "a sixth connection of one address is closed at once";
+    Raw elsewhere(shop.port(), "127.0.0.7");
+    ASSERT_TRUE(elsewhere.send(shop.me()));
+    EXPECT_EQ(elsewhere.answer(5s).status, 200) << "other addresses are served";
+
+    held.clear();
+    int status = 0;
+    for (int i = 0; i < 50 && status != 200; ++i) {
+        Raw again(shop.port(), "127.0.0.6");
+        again.send(shop.me());
+        status = again.answer(200ms).status;
+    }
+    EXPECT_EQ(status, 200) << "closed connections free their places";
+}
+
+TEST(HttpLimits, BodiesAreRefusedFromTheirDeclaredLength) {
+    Shop shop;
+    struct Row {
+        std::string path;
+        size_t declared;
+    };
+    const Row rows[] = {
+        {"/customers", 2u << 20}, {"/auth/login", 1u << 30}, {"/work-orders/1/photos", 9u << 20}};
+    for (const auto& r : rows) {
+        Raw c(shop.port());
+        c.send("POST " + r.path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + shop.token +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(r.declared) +
+               "\r\n\r\n{\"name\": \"");
+        Reply reply = c.answer(5s);
+        EXPECT_EQ(reply.status, 413) << r.path << ": answered before the body is sent";
+        EXPECT_EQ(reply.detail(), "O corpo da requisição excede o tamanho permitido.");
+    }
+}
+
+// Each line of the request log names the request's own user and time, also for a request refused
+// before any route saw it, after a signed-in request on the same connection.
+TEST(HttpLimits, RequestLogNamesEachRequestsOwnUser) {
+    Shop shop;
+    Raw c(shop.port());
+    ASSERT_TRUE(c.send(shop.me()));
+    ASSERT_EQ(c.answer(5s).status, 200);
+    auto sent = Clock::now();
+    c.send("POST /customers HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n");
+    ASSERT_EQ(c.answer(5s).status, 413);
+    const double clientMs = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    Raw garbage(shop.port());
+    garbage.send("NOT HTTP AT ALL\r\n\r\n");
+    EXPECT_EQ(garbage.answer(5s).status, 400);
+
+    std::string refusedLine, garbageLine;
+    for (int i = 0; i < 200 && garbageLine.empty(); ++i) {
+        std::istringstream log(shop.server->log());
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(" 413 ") != std::string::npos)
+                refusedLine = line;
+            if (line.find(" 400 ") != std::string::npos)
+                garbageLine = line;
+        }
+        if (garbageLine.empty())
+            std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_FALSE(refusedLine.empty()) << shop.server->log();
+    EXPECT_EQ(refusedLine.rfind("POST /customers 413 ", 0), 0u) << refusedLine;
+    EXPECT_EQ(refusedLine.substr(refusedLine.size() - 7), " user=-") << refusedLine;
+    const double loggedMs = std::atof(refusedLine.c_str() + std::string("POST /customers 413 ").size());
+    EXPECT_LE(loggedMs, clientMs + 5) << refusedLine << ": longer than the client waited";
+    ASSERT_FALSE(garbageLine.empty()) << shop.server->log();
+    EXPECT_EQ(garbageLine.substr(garbageLine.size() - 7), " user=-") << garbageLine;
+}
+
+} // namespace
