@@ -18,7 +18,9 @@ Item {
         "CustomerPickerDialog": customerPickerDialog,
         "EquipmentPickerDialog": equipmentPickerDialog,
         "DatePickerDialog": datePickerDialog,
-        "ImagePickerDialog": imagePickerDialog
+        "ImagePickerDialog": imagePickerDialog,
+        "UsersDialog": usersDialog,
+        "EmployeeEditorDialog": employeeEditorDialog
     })
 
     function open(form) {
@@ -47,4 +49,6 @@ Item {
     Component { id: equipmentPickerDialog; EquipmentPickerDialog {} }
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: imagePickerDialog; ImagePickerDialog {} }
+    Component { id: usersDialog; UsersDialog {} }
+    Component { id: employeeEditorDialog; EmployeeEditorDialog {} }
 }

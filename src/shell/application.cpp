@@ -6,6 +6,7 @@
 #include "orders/orders_controller.h"
 #include "qml/app_types.h"
 #include "registry/registry_controller.h"
+#include "team/team_controller.h"
 
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
@@ -42,6 +43,8 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
         {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
          [orders](Json id, std::vector<PickedFile> files) { return orders->uploadOrderPhotos(id, std::move(files)); }});
     newOrder->registerAction();
+    auto* team = new TeamController(session);
+    team->registerOperations();
 }
 
 QString mainQmlUrl() { return QStringLiteral("qrc:/KovraDunel/Main.qml"); }
