@@ -1,4 +1,5 @@
 #include "app/home_screen_state.h"
+#include "common/qt_printers.h"
 #include "shell/application.h"
 #include "support/fake_backend.h"
 #include "team/team_forms.h"
@@ -242,7 +243,7 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
             [&] { return visibleItems(window, QStringLiteral("userRow")).size() == 3; }, 5000));
         EXPECT_EQ(userFetches, 2);
         QStringList names;
-        for (auto* label : visibleItems(window, QStringLiteral("userName")))
+        for (auto* label : visibleItems(window, QStringLiteral("userRowName")))
             names << label->property("text").toString();
         EXPECT_EQ(names, (QStringList{"dono", "joao.tecnico", "maria"}));
         screenshot(QStringLiteral("team-users-after-create") + suffix(size));

@@ -73,7 +73,7 @@ AppDialog {
                         spacing: 0
                         Layout.fillWidth: true
                         Label {
-                            objectName: "userName"
+                            objectName: "userRowName"
                             text: row.username
                             font.pixelSize: 16
                             color: Theme.textOnSurface
