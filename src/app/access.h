@@ -11,6 +11,15 @@ inline constexpr auto moduleWorkOrders = "work_orders";
 inline constexpr auto moduleInventory = "inventory";
 inline constexpr auto moduleNfe = "nfe_cupom";
 
+// Role codes of the profile and of the company's users.
+namespace role {
+inline constexpr auto owner = "owner";
+inline constexpr auto technician = "technician";
+inline constexpr auto seller = "seller";
+inline constexpr auto stock = "stock";
+inline constexpr auto custom = "custom";
+} // namespace role
+
 // Permission codes, as the backend writes them.
 namespace permission {
 inline constexpr auto ordersViewAll = "orders.view_all";
@@ -50,6 +59,12 @@ inline constexpr std::array<CodeLabel, 3> moduleCatalogue{{
     {moduleWorkOrders, u"Ordens de serviço"},
     {moduleInventory, u"Estoque"},
     {moduleNfe, u"NF-e"},
+}};
+
+// The modules the user editor offers, in its order; other codes a user holds are kept as they are.
+inline constexpr std::array<CodeLabel, 2> manageableModules{{
+    {moduleWorkOrders, u"Ordens de serviço"},
+    {moduleInventory, u"Estoque"},
 }};
 
 inline constexpr std::array<CodeLabel, 25> permissionCatalogue{{

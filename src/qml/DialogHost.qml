@@ -22,7 +22,9 @@ Item {
         "ProductDialog": productDialog,
         "ProductActivationDialog": productActivationDialog,
         "MovementDialog": movementDialog,
-        "CompanySettingsDialog": companySettingsDialog
+        "CompanySettingsDialog": companySettingsDialog,
+        "UsersDialog": usersDialog,
+        "EmployeeEditorDialog": employeeEditorDialog
     })
 
     function open(form) {
@@ -55,4 +57,6 @@ Item {
     Component { id: productActivationDialog; ProductActivationDialog {} }
     Component { id: movementDialog; MovementDialog {} }
     Component { id: companySettingsDialog; CompanySettingsDialog {} }
+    Component { id: usersDialog; UsersDialog {} }
+    Component { id: employeeEditorDialog; EmployeeEditorDialog {} }
 }

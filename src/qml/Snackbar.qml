@@ -11,6 +11,8 @@ Rectangle {
     property var pending: []
     readonly property bool showing: hideTimer.running || gapTimer.running
     objectName: "snackbar"
+    // Clicks go through to what lies below (a dialog's buttons under the message on a short window).
+    enabled: false
     visible: opacity > 0
     opacity: 0
     radius: 4

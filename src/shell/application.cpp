@@ -7,6 +7,7 @@
 #include "qml/app_types.h"
 #include "registry/registry_controller.h"
 #include "stock/stock_controller.h"
+#include "team/team_controller.h"
 
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
@@ -48,6 +49,8 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
     auto* stock = new StockController(session);
     stock->registerOperations();
     provideToQml(engine, stock);
+    auto* team = new TeamController(session);
+    team->registerOperations();
 }
 
 QString mainQmlUrl() {

@@ -44,7 +44,6 @@ protected:
             vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
         preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
         createSession();
-        session->registerOperation(QStringLiteral("manageUsers"), [] {});
         session->registerTabAction(
             0, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"), QStringLiteral("add"), [] {}});
         ASSERT_NO_FATAL_FAILURE(openWindow());
