@@ -18,7 +18,12 @@ Item {
         "CustomerPickerDialog": customerPickerDialog,
         "EquipmentPickerDialog": equipmentPickerDialog,
         "DatePickerDialog": datePickerDialog,
-        "ImagePickerDialog": imagePickerDialog
+        "ImagePickerDialog": imagePickerDialog,
+        "SaveFileDialog": saveFileDialog,
+        "OrderPartDialog": orderPartDialog,
+        "OrderServiceDialog": orderServiceDialog,
+        "ItemRemovalDialog": itemRemovalDialog,
+        "WorkOrderPreviewPage": workOrderPreviewPage
     })
 
     function open(form) {
@@ -47,4 +52,9 @@ Item {
     Component { id: equipmentPickerDialog; EquipmentPickerDialog {} }
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: imagePickerDialog; ImagePickerDialog {} }
+    Component { id: saveFileDialog; SaveFileDialog {} }
+    Component { id: orderPartDialog; OrderPartDialog {} }
+    Component { id: orderServiceDialog; OrderServiceDialog {} }
+    Component { id: itemRemovalDialog; ItemRemovalDialog {} }
+    Component { id: workOrderPreviewPage; WorkOrderPreviewPage {} }
 }
