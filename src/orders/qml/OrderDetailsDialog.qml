@@ -300,18 +300,21 @@ AppDialog {
             }
             FooterAction {
                 objectName: "printButton"
+                compact: dialog.width < 480
                 iconName: "print"
                 text: "Imprimir OS"
                 onClicked: dialog.form.printPdf()
             }
             FooterAction {
                 objectName: "previewButton"
+                compact: dialog.width < 480
                 iconName: "picture_as_pdf"
                 text: "Pré-visualizar PDF"
                 onClicked: dialog.form.previewPdf()
             }
             FooterAction {
                 objectName: "whatsAppButton"
+                compact: dialog.width < 480
                 iconName: "chat"
                 text: "WhatsApp"
                 onClicked: dialog.form.share()
@@ -324,15 +327,22 @@ AppDialog {
         }
     }
 
-    // A flat footer button with an icon before its text.
+    // A flat footer button with an icon before its text; in a narrow window the icon alone, its text
+    // then shown as a tooltip, so the actions keep to two rows.
     component FooterAction: Button {
         id: action
         property string iconName
+        property bool compact: false
         flat: true
+        Accessible.name: text
+        ToolTip.visible: compact && hovered
+        ToolTip.delay: 500
+        ToolTip.text: text
         contentItem: Row {
             spacing: 8
             Icon { name: action.iconName; size: 18; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
             Label {
+                visible: !action.compact
                 text: action.text
                 color: Theme.primary
                 font.pixelSize: 14

@@ -110,7 +110,10 @@ AppDialog {
                             objectName: "partRow_" + index
                             width: ListView.view.width
                             height: 52
-                            padding: 0
+                            leftPadding: 16
+                            rightPadding: 16
+                            topPadding: 0
+                            bottomPadding: 0
                             highlighted: modelData.selected
                             background: Rectangle {
                                 color: partRow.modelData.selected ? Theme.secondaryContainer
@@ -123,11 +126,10 @@ AppDialog {
                                 }
                             }
                             contentItem: Row {
-                                x: 16
                                 spacing: 28
                                 Label {
                                     width: 330
-                                    height: 52
+                                    height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     text: partRow.modelData.name
                                     wrapMode: Text.Wrap
@@ -138,7 +140,7 @@ AppDialog {
                                 }
                                 Label {
                                     width: 170
-                                    height: 52
+                                    height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     text: partRow.modelData.code
                                     elide: Text.ElideRight
@@ -147,7 +149,7 @@ AppDialog {
                                 }
                                 Label {
                                     width: 130
-                                    height: 52
+                                    height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     horizontalAlignment: Text.AlignRight
                                     text: partRow.modelData.price
@@ -156,7 +158,7 @@ AppDialog {
                                 }
                                 Label {
                                     width: 150
-                                    height: 52
+                                    height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     horizontalAlignment: Text.AlignRight
                                     text: partRow.modelData.stock

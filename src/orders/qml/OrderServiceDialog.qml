@@ -49,35 +49,43 @@ AppDialog {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
-                    delegate: RadioDelegate {
+                    delegate: ItemDelegate {
                         id: serviceRow
                         required property var modelData
                         required property int index
                         objectName: "serviceRow_" + index
                         width: ListView.view.width
-                        checked: modelData.selected
-                        contentItem: ColumnLayout {
-                            spacing: 2
-                            Label {
-                                Layout.fillWidth: true
-                                text: serviceRow.modelData.title
-                                elide: Text.ElideRight
-                                font.pixelSize: 16
-                                color: Theme.textOnSurface
+                        leftPadding: 4
+                        rightPadding: 16
+                        contentItem: RowLayout {
+                            spacing: 4
+                            // The mark follows the form's choice; a click on it, or on the row, reports it.
+                            RadioButton {
+                                objectName: "serviceRadio_" + serviceRow.index
+                                focusPolicy: Qt.NoFocus
+                                checked: serviceRow.modelData.selected
+                                onClicked: dialog.form.selectRow(serviceRow.index) // qmllint disable unqualified
                             }
-                            Label {
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: serviceRow.modelData.subtitle
-                                elide: Text.ElideRight
-                                font.pixelSize: 14
-                                color: Theme.textOnSurfaceVariant
+                                spacing: 2
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: serviceRow.modelData.title
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 16
+                                    color: Theme.textOnSurface
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: serviceRow.modelData.subtitle
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: Theme.textOnSurfaceVariant
+                                }
                             }
                         }
-                        // The form decides which row is marked; a click only reports the choice.
-                        onClicked: {
-                            dialog.form.selectRow(index) // qmllint disable unqualified
-                            checked = Qt.binding(() => serviceRow.modelData.selected)
-                        }
+                        onClicked: dialog.form.selectRow(index) // qmllint disable unqualified
                     }
                 }
             }

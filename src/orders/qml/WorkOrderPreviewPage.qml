@@ -116,6 +116,7 @@ AppDialog {
                 iconName: "crop_portrait"
                 iconColor: page.form.landscape ? Theme.textOnSurfaceVariant : Theme.primary
                 tip: "Retrato"
+                background: Rectangle { radius: 24; color: page.form.landscape ? "transparent" : Theme.secondaryContainer }
                 onClicked: page.form.landscape = false
             }
             IconButton {
@@ -123,6 +124,7 @@ AppDialog {
                 iconName: "crop_landscape"
                 iconColor: page.form.landscape ? Theme.primary : Theme.textOnSurfaceVariant
                 tip: "Paisagem"
+                background: Rectangle { radius: 24; color: page.form.landscape ? Theme.secondaryContainer : "transparent" }
                 onClicked: page.form.landscape = true
             }
         }
