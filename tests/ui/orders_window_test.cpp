@@ -517,11 +517,31 @@ protected:
         settle(window);
         clickItem(window, found[0]);
     }
+    // Keys reach the focused item only while the window is active, and window tests share one display:
+    // each keyboard step makes the window active, and is typed again until `done` (the steps below are
+    // safe to repeat).
+    void keyboard(const std::function<void()>& keys, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            window->requestActivate();
+            (void)QTest::qWaitForWindowActive(window);
+            keys();
+            if (QTest::qWaitFor(done, 2000))
+                return;
+        }
+        ADD_FAILURE() << "the keys had no effect";
+    }
     // Replaces the text of the focused field as a user does: select everything, then type.
-    void retype(const QString& text) {
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_Backspace);
-        typeText(window, text);
+    void retype(const QString& text, const std::function<bool()>& done) {
+        keyboard(
+            [&] {
+                QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(window, Qt::Key_Backspace);
+                typeText(window, text);
+            },
+            done);
+    }
+    void press(Qt::Key key, const std::function<bool()>& done) {
+        keyboard([&] { QTest::keyClick(window, key); }, done);
     }
     QString shownMessage() {
         const auto bars = items(QStringLiteral("snackbar"));
@@ -564,7 +584,7 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
     ASSERT_EQ(heading.size(), 1);
     EXPECT_TRUE(showsColour(window, sceneRect(heading[0]).topLeft() + QPointF(6, 6), QColor("#DDE4E2")));
     // Typing in the search (it has the focus) selects the first match, drawn selected.
-    typeText(window, QStringLiteral("pasta"));
+    retype(QStringLiteral("pasta"), [&] { return form->searchText() == QStringLiteral("pasta"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_1")).isEmpty(); }, 3000));
     const auto rows = items(QStringLiteral("partRow_0"));
     ASSERT_EQ(rows.size(), 1);
@@ -573,12 +593,12 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
     bothWidths(QStringLiteral("order-part-search"));
 
     // No match: the table gives way to its text and "Adicionar" is disabled.
-    typeText(window, QStringLiteral("zzz"));
+    retype(QStringLiteral("zzz"), [&] { return form->searchText() == QStringLiteral("zzz"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partEmptyText")).size() == 1; }, 3000));
     EXPECT_FALSE(items(QStringLiteral("confirmPartButton"))[0]->isEnabled());
     screenshot(QStringLiteral("order-part-nothing-found"));
 
-    retype(QStringLiteral("usb"));
+    retype(QStringLiteral("usb"), [&] { return form->searchText() == QStringLiteral("usb"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_0")).size() == 1; }, 3000));
     backend.json("POST", "/work-orders/1/items", "{}", 201);
     Json refreshed = Json::parse(detailsOf(7, "tecnico"));
@@ -589,8 +609,9 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
                                   {"unit_price", "45.90"}});
     backend.json("GET", "/work-orders/1", refreshed.dump());
     click(QStringLiteral("partQuantityField"));
-    retype(QStringLiteral("1,5"));
-    QTest::keyClick(window, Qt::Key_Return); // Enter presses "Adicionar"
+    retype(QStringLiteral("1,5"), [&] { return form->quantityText() == QStringLiteral("1,5"); });
+    // Enter presses "Adicionar".
+    press(Qt::Key_Return, [&] { return !backend.requestsTo("POST", "/work-orders/1/items").empty(); });
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderPartDialog")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Peça associada à OS e retirada do estoque.")));
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items").at(0).body,
@@ -622,9 +643,9 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
         3000));
     click(QStringLiteral("serviceRow_0"));
     click(QStringLiteral("serviceQuantityField"));
-    retype(QStringLiteral("0"));
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(waitForMessage(QStringLiteral("Informe quantidade e preço válidos.")));
+    retype(QStringLiteral("0"), [&] { return form->quantityText() == QStringLiteral("0"); });
+    press(Qt::Key_Return,
+          [&] { return shownMessage() == QStringLiteral("Informe quantidade e preço válidos."); });
     // Still open, with what was typed.
     EXPECT_NE(openDialog(window, QStringLiteral("orderServiceDialog")), nullptr);
     EXPECT_EQ(items(QStringLiteral("serviceQuantityField"))[0]->property("text").toString(),
@@ -634,7 +655,7 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
 
     backend.json("POST", "/work-orders/1/items", "{}", 201);
     click(QStringLiteral("serviceQuantityField"));
-    retype(QStringLiteral("2"));
+    retype(QStringLiteral("2"), [&] { return form->quantityText() == QStringLiteral("2"); });
     click(QStringLiteral("confirmServiceButton"));
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderServiceDialog")));
     ASSERT_TRUE(
@@ -659,7 +680,8 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
                             sceneRect(fill[0]).center() - QPointF(sceneRect(fill[0]).width() / 2 - 20, 0),
                             QColor("#BA1A1A")));
     bothWidths(QStringLiteral("order-item-removal"));
-    QTest::keyClick(window, Qt::Key_Escape); // Esc cancels
+    // Esc cancels.
+    press(Qt::Key_Escape, [&] { return openDialog(window, QStringLiteral("itemRemovalDialog")) == nullptr; });
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("itemRemovalDialog")));
     EXPECT_TRUE(backend.requestsTo("DELETE", "/work-orders/1/items/1").empty());
     EXPECT_NE(openDialog(window, QStringLiteral("orderDetailsDialog")), nullptr);
@@ -667,7 +689,8 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
     backend.json("DELETE", "/work-orders/1/items/1", "", 204);
     click(QStringLiteral("removeItemButton_0"));
     ASSERT_NE(waitForDialog(window, QStringLiteral("itemRemovalDialog")), nullptr);
-    QTest::keyClick(window, Qt::Key_Return); // Enter presses "Remover"
+    // Enter presses "Remover".
+    press(Qt::Key_Return, [&] { return !backend.requestsTo("DELETE", "/work-orders/1/items/1").empty(); });
     ASSERT_TRUE(waitForMessage(
         QStringLiteral("Peça removida; 1.000 voltou ao estoque e foi registrada no histórico.")));
     // The dialog was closed, the lists reloaded and the order opened from a new fetch.
