@@ -47,6 +47,17 @@ QCoro::Task<std::vector<PickedFile>> QmlUi::pickImages() {
     co_return describePickedFiles(form.chosen());
 }
 
+QCoro::Task<void> QmlUi::printPdf(QByteArray pdf, QString jobName, bool landscape) {
+    co_await m_printer->print(std::move(pdf), std::move(jobName), landscape);
+}
+
+QCoro::Task<std::optional<QString>> QmlUi::chooseSaveFile(QString suggestedName, QString filter) {
+    SaveFileForm form(std::move(suggestedName), std::move(filter));
+    if (!co_await showDialog(&form) || form.chosenPath().isEmpty())
+        co_return std::nullopt;
+    co_return form.chosenPath();
+}
+
 DatePickerForm::DatePickerForm(QDate initial, QDate first, QDate last, QString helpText, QObject* parent)
     : DialogForm(QStringLiteral("DatePickerDialog"), parent), m_first(first), m_last(last),
       m_selected(qBound(first, initial, last)), m_helpText(std::move(helpText)) {}
@@ -77,6 +88,15 @@ ImagePickerForm::ImagePickerForm(QObject* parent) : DialogForm(QStringLiteral("I
 
 void ImagePickerForm::choose(const QList<QUrl>& files) {
     m_chosen = files;
+    accept();
+}
+
+SaveFileForm::SaveFileForm(QString suggestedName, QString filter, QObject* parent)
+    : DialogForm(QStringLiteral("SaveFileDialog"), parent), m_suggestedName(std::move(suggestedName)),
+      m_filter(std::move(filter)) {}
+
+void SaveFileForm::choose(const QUrl& file) {
+    m_chosenPath = file.isLocalFile() ? file.toLocalFile() : file.toString();
     accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialog_form.h"
+#include "app/pdf_printer.h"
 #include "app/ui.h"
 
 #include <QDate>
@@ -23,10 +24,19 @@ public:
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                QString helpText) override;
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
+    QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter) override;
+
+    // Where printPdf prints: the system print dialog unless another printer was put in its place.
+    void setPrinter(PdfPrinter* printer) { m_printer = printer ? printer : &m_systemPrinter; }
 
 signals:
     void messageRequested(const QString& text);
     void dialogRequested(QObject* form);
+
+private:
+    SystemPdfPrinter m_systemPrinter;
+    PdfPrinter* m_printer = &m_systemPrinter;
 };
 
 // State of the date picker dialog (DatePickerDialog.qml). Dates travel as year, month (1-12) and day,
@@ -82,6 +92,24 @@ public:
 
 private:
     QList<QUrl> m_chosen;
+};
+
+// State of the save-file dialog (SaveFileDialog.qml): the name offered and the file chosen.
+class SaveFileForm : public kd::DialogForm {
+    Q_OBJECT
+    Q_PROPERTY(QString suggestedName READ suggestedName CONSTANT)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+public:
+    SaveFileForm(QString suggestedName, QString filter, QObject* parent = nullptr);
+    const QString& suggestedName() const { return m_suggestedName; }
+    QStringList nameFilters() const { return {m_filter}; }
+    const QString& chosenPath() const { return m_chosenPath; }
+    Q_INVOKABLE void choose(const QUrl& file);
+
+private:
+    QString m_suggestedName;
+    QString m_filter;
+    QString m_chosenPath;
 };
 
 // Name, size and path of local files, in the given order; nothing is read.

@@ -4,6 +4,14 @@
 
 namespace kd {
 
+QCoro::Task<void> Ui::printPdf(QByteArray, QString, bool) {
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> Ui::chooseSaveFile(QString, QString) {
+    co_return std::nullopt;
+}
+
 void readPickedFile(PickedFile& file, qint64 limit) {
     if (!file.bytes.isEmpty() || file.path.isEmpty())
         return;

@@ -40,7 +40,8 @@ public:
     // Shows the modal dialog drawn for `form` and waits until it closes; true when it was confirmed.
     virtual QCoro::Task<bool> showDialog(DialogForm* form) = 0;
 
-    // Opens a web link with the system's handler; false when it could not.
+    // Opens a link (a web page, or a local file such as a PDF) with the system's handler; false when
+    // it could not.
     virtual bool openUrl(const QUrl& url) = 0;
 
     // The platform date picker starting on `initial`, selectable from `first` to `last`; none when
@@ -51,6 +52,15 @@ public:
     // The platform file picker for images, several at once, their contents not read yet; empty when
     // cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickImages() = 0;
+
+    // The system print dialog for a finished PDF document, its job named `jobName`, the page
+    // orientation starting as given; completes when the user printed or cancelled. A port that cannot
+    // print does nothing.
+    virtual QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape);
+
+    // The platform save-file dialog offering `suggestedName`, with a file-type filter such as
+    // "PDF (*.pdf)"; the chosen path, none when cancelled (or when the port has no such dialog).
+    virtual QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter);
 };
 
 } // namespace kd

@@ -50,6 +50,8 @@ OrderDetailsForm::OrderDetailsForm(Json order, OrderRights rights, const HomeScr
       m_controller(controller) {
     m_technicianRow = session.isOwner() && session.can(permission::ordersReassign);
     m_canClaim = session.can(permission::ordersClaim);
+    m_inventoryModule = session.hasModule(moduleInventory);
+    m_addPart = m_inventoryModule && session.can(permission::inventoryView) && m_rights.canManageItems;
     m_complaintText = textOrEmpty(field(m_order, "complaint"));
     m_accompaniedItemsText = textOrEmpty(field(m_order, "accompanied_items"));
     m_passwordText = textOrEmpty(field(m_order, "equipment_password"));
@@ -157,13 +159,17 @@ QVariantList OrderDetailsForm::items() const {
     if (!items.is_array())
         return out;
     for (const auto& item : items) {
-        out.append(
-            QVariantMap{{QStringLiteral("title"), textForm(field(item, "description"))},
-                        {QStringLiteral("subtitle"),
-                         QStringLiteral("Quantidade: ") + textForm(field(item, "quantity")) +
-                             QStringLiteral(" • Unitário: R$ ") + textForm(field(item, "unit_price"))}});
+        out.append(QVariantMap{{QStringLiteral("title"), textForm(field(item, "description"))},
+                               {QStringLiteral("subtitle"),
+                                QStringLiteral("Quantidade: ") + textForm(field(item, "quantity")) +
+                                    QStringLiteral(" • Unitário: R$ ") + textForm(field(item, "unit_price"))},
+                               {QStringLiteral("removable"), itemRemovable(item)}});
     }
     return out;
+}
+
+bool OrderDetailsForm::itemRemovable(const Json& item) const {
+    return m_rights.canManageItems && (field(item, "product_id").is_null() || m_inventoryModule);
 }
 
 Json OrderDetailsForm::saveBody() const {
@@ -218,6 +224,28 @@ void OrderDetailsForm::openPhoto(int index) {
 void OrderDetailsForm::share() {
     if (m_controller)
         m_controller->startShareOrderTracking(m_order);
+}
+void OrderDetailsForm::addPart() {
+    if (m_controller && m_addPart)
+        m_controller->startAddPart(this);
+}
+void OrderDetailsForm::addService() {
+    if (m_controller && addServiceShown())
+        m_controller->startAddService(this);
+}
+void OrderDetailsForm::removeItem(int index) {
+    const Json& items = field(m_order, "items");
+    if (m_controller && items.is_array() && index >= 0 && static_cast<size_t>(index) < items.size() &&
+        itemRemovable(items[static_cast<size_t>(index)]))
+        m_controller->startRemoveItem(this, index);
+}
+void OrderDetailsForm::previewPdf() {
+    if (m_controller)
+        m_controller->startPreviewWorkOrder(this);
+}
+void OrderDetailsForm::printPdf() {
+    if (m_controller)
+        m_controller->startPrintWorkOrder(this);
 }
 
 } // namespace kd

@@ -55,6 +55,8 @@ class OrderDetailsForm : public kd::DialogForm {
     Q_PROPERTY(bool claimShown READ claimShown NOTIFY shownOrderChanged)
     Q_PROPERTY(QVariantList photos READ photos NOTIFY shownOrderChanged)
     Q_PROPERTY(QVariantList items READ items NOTIFY shownOrderChanged)
+    Q_PROPERTY(bool addPartShown READ addPartShown CONSTANT)
+    Q_PROPERTY(bool addServiceShown READ addServiceShown CONSTANT)
 public:
     OrderDetailsForm(Json order, OrderRights rights, const HomeScreenState& session,
                      OrdersController* controller = nullptr, QObject* parent = nullptr);
@@ -98,7 +100,13 @@ public:
     QString technicianText() const;
     bool claimShown() const;
     QVariantList photos() const;
+    // One entry per item: title, subtitle, and whether its delete button is shown.
     QVariantList items() const;
+    // "Adicionar peça do estoque": the inventory module, inventory.view and the items right.
+    bool addPartShown() const { return m_addPart; }
+    bool addServiceShown() const { return m_rights.canManageItems; }
+    // An item's delete button: the items right, and for a part also the inventory module.
+    bool itemRemovable(const Json& item) const;
 
     // The PATCH body of "Salvar alterações": only the keys the rights allow, in their order.
     Json saveBody() const;
@@ -111,6 +119,11 @@ public:
     Q_INVOKABLE void addPhotos();
     Q_INVOKABLE void openPhoto(int index);
     Q_INVOKABLE void share();
+    Q_INVOKABLE void addPart();
+    Q_INVOKABLE void addService();
+    Q_INVOKABLE void removeItem(int index);
+    Q_INVOKABLE void previewPdf();
+    Q_INVOKABLE void printPdf();
 
 signals:
     void textsChanged();
@@ -123,6 +136,8 @@ private:
     OrdersController* m_controller;
     bool m_technicianRow = false;
     bool m_canClaim = false;
+    bool m_inventoryModule = false;
+    bool m_addPart = false;
     QString m_complaintText;
     QString m_accompaniedItemsText;
     QString m_passwordText;

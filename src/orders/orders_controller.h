@@ -4,19 +4,25 @@
 #include "common/json.h"
 #include "orders/orders_view_model.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kd {
 
+class FontsFolder;
 class HomeScreenState;
 class OrderDetailsForm;
+class WorkOrderPreviewForm;
 
 // The work orders subsystem's operations: the list's status menu, the details dialog, photos,
-// assignment and the tracking link. Owned by the session; QML calls the start* entry points.
+// assignment, the tracking link, parts and services on an order, and the printed work order. Owned by the
+// session; QML calls the start* entry points.
 class OrdersController : public QObject {
     Q_OBJECT
     Q_PROPERTY(kd::OrdersViewModel* list READ list CONSTANT)
@@ -26,6 +32,8 @@ public:
     OrdersViewModel* list() { return &m_list; }
     // Fixes "today" for the list and the dialog (tests).
     void setToday(OrdersViewModel::Today today);
+    // Where the work order document reads its fonts; the system's fonts folder when none is set.
+    void setFontsFolder(std::shared_ptr<const FontsFolder> fonts);
 
     // --- operations ---------------------------------------------------------------------------
     QCoro::Task<void> changeStatus(Json order, QString status);
@@ -44,6 +52,27 @@ public:
     QCoro::Task<QString> getTrackingUrl(Json order);
     QCoro::Task<void> shareOrderTracking(Json order);
 
+    // Parts and services. Each completes with true when the line was booked or removed.
+    QCoro::Task<bool> addOrderItem(Json order);
+    QCoro::Task<bool> addServiceToOrder(Json order);
+    QCoro::Task<bool> removeOrderItem(Json order, Json item);
+    // The same from the details dialog, with its after-steps: the shown order refreshed after an
+    // addition; after a removal the dialog closed, the lists reloaded and the order opened again.
+    QCoro::Task<void> addPartFromDialog(QPointer<OrderDetailsForm> form);
+    QCoro::Task<void> addServiceFromDialog(QPointer<OrderDetailsForm> form);
+    QCoro::Task<void> removeItemFromDialog(QPointer<OrderDetailsForm> form, int index);
+
+    // The work order document: the tracking link asked for, the PDF built. On failure the message was
+    // shown and the result is none.
+    QCoro::Task<std::optional<QByteArray>> buildWorkOrderPdf(Json order, QString diagnosis, QString solution,
+                                                             QString observations);
+    QCoro::Task<void> printWorkOrder(Json order, QString diagnosis, QString solution, QString observations);
+    QCoro::Task<void> previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
+                                          QString observations);
+    // The preview page's actions.
+    QCoro::Task<void> printPreviewed(QPointer<WorkOrderPreviewForm> page);
+    QCoro::Task<void> sharePreviewed(QPointer<WorkOrderPreviewForm> page);
+
     // --- entry points for QML: start an operation and return at once ------------------------
     // `row` is a row of the list model as shown (list()->model()).
     Q_INVOKABLE void startShowOrder(int row);
@@ -57,13 +86,23 @@ public:
     void startAddPhotos(OrderDetailsForm* form);
     void startShowOrderPhoto(Json orderId, Json photo);
     void startShareOrderTracking(Json order);
+    void startAddPart(OrderDetailsForm* form);
+    void startAddService(OrderDetailsForm* form);
+    void startRemoveItem(OrderDetailsForm* form, int index);
+    // With the dialog's order and the diagnosis, solution and observations as typed now.
+    void startPreviewWorkOrder(OrderDetailsForm* form);
+    void startPrintWorkOrder(OrderDetailsForm* form);
+    void startPrintPreviewed(WorkOrderPreviewForm* page);
+    void startSharePreviewed(WorkOrderPreviewForm* page);
 
 private:
     const Json* orderAt(int row);
+    QCoro::Task<void> refreshAfterAddition(QPointer<OrderDetailsForm> form, QString failureLeadIn);
 
     HomeScreenState& m_session;
     OrdersViewModel m_list;
     OrdersViewModel::Today m_today;
+    std::shared_ptr<const FontsFolder> m_fonts;
 };
 
 // "/work-orders/<id>" and its sub-paths.

@@ -24,7 +24,12 @@ Item {
         "MovementDialog": movementDialog,
         "CompanySettingsDialog": companySettingsDialog,
         "UsersDialog": usersDialog,
-        "EmployeeEditorDialog": employeeEditorDialog
+        "EmployeeEditorDialog": employeeEditorDialog,
+        "SaveFileDialog": saveFileDialog,
+        "OrderPartDialog": orderPartDialog,
+        "OrderServiceDialog": orderServiceDialog,
+        "ItemRemovalDialog": itemRemovalDialog,
+        "WorkOrderPreviewPage": workOrderPreviewPage
     })
 
     function open(form) {
@@ -59,4 +64,9 @@ Item {
     Component { id: companySettingsDialog; CompanySettingsDialog {} }
     Component { id: usersDialog; UsersDialog {} }
     Component { id: employeeEditorDialog; EmployeeEditorDialog {} }
+    Component { id: saveFileDialog; SaveFileDialog {} }
+    Component { id: orderPartDialog; OrderPartDialog {} }
+    Component { id: orderServiceDialog; OrderServiceDialog {} }
+    Component { id: itemRemovalDialog; ItemRemovalDialog {} }
+    Component { id: workOrderPreviewPage; WorkOrderPreviewPage {} }
 }

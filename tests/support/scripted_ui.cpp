@@ -54,6 +54,22 @@ QCoro::Task<std::vector<PickedFile>> ScriptedUi::pickImages() {
     co_return answer;
 }
 
+QCoro::Task<void> ScriptedUi::printPdf(QByteArray pdf, QString jobName, bool landscape) {
+    printJobs.push_back({std::move(pdf), std::move(jobName), landscape});
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> ScriptedUi::chooseSaveFile(QString suggestedName, QString filter) {
+    saveRequests.push_back({std::move(suggestedName), std::move(filter)});
+    if (savePaths.empty()) {
+        ADD_FAILURE() << "the script has no answer for the save-file dialog";
+        co_return std::nullopt;
+    }
+    auto answer = savePaths.front();
+    savePaths.pop_front();
+    co_return answer;
+}
+
 ScriptedUi::Step press(bool confirm) {
     return [confirm](DialogForm& form) {
         if (confirm)

@@ -26,6 +26,8 @@ public:
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                QString helpText) override;
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
+    QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter) override;
 
     void then(Step step) { m_steps.push_back(std::move(step)); }
     bool scriptDone() const { return m_steps.empty(); }
@@ -46,6 +48,22 @@ public:
     // The image picker answers the next entry of `pickedImages` (an empty list: cancelled).
     std::deque<std::vector<PickedFile>> pickedImages;
     int imagePickerOpened = 0;
+
+    // Every document handed to the print dialog.
+    struct PrintJob {
+        QByteArray pdf;
+        QString jobName;
+        bool landscape = false;
+    };
+    std::vector<PrintJob> printJobs;
+    // The save-file dialog answers the next entry of `savePaths` (none: cancelled) and records how it
+    // was asked.
+    struct SaveRequest {
+        QString suggestedName;
+        QString filter;
+    };
+    std::vector<SaveRequest> saveRequests;
+    std::deque<std::optional<QString>> savePaths;
 
 private:
     std::deque<Step> m_steps;

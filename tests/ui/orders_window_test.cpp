@@ -1,11 +1,13 @@
 // The work orders tab and its dialogs in a real window (Xvfb), with screenshots to look at.
 #include "api/api_client.h"
-#include "shell/application.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
+#include "app/pdf_printer.h"
 #include "app/qml_ui.h"
 #include "orders/order_details_form.h"
+#include "orders/order_item_forms.h"
 #include "orders/orders_controller.h"
+#include "shell/application.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
 #include "window_support.h"
@@ -15,11 +17,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace kd;
 using namespace kd::test;
@@ -201,7 +206,8 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     read(weekdays[0]);
     EXPECT_EQ(initials.join(u' '), QStringLiteral("D S T Q Q S S"));
     ASSERT_EQ(items(QStringLiteral("datePickerCancel")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("datePickerCancel"))[0]->property("text").toString(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(items(QStringLiteral("datePickerCancel"))[0]->property("text").toString(),
+              QStringLiteral("Cancelar"));
     screenshot(QStringLiteral("date-picker"));
     QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
     const auto picked = await(std::move(task));
@@ -225,7 +231,11 @@ TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
     auto photoTask = controller->showOrderPhoto(1, Json{{"id", 9}, {"filename", "placa_frente.png"}});
     ASSERT_NE(waitForDialog(window, QStringLiteral("photoDialog")), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return items(QStringLiteral("photoImage")).size() == 1 && items(QStringLiteral("photoImage"))[0]->property("status").toInt() == 1; }, 3000));
+        [&] {
+            return items(QStringLiteral("photoImage")).size() == 1 &&
+                   items(QStringLiteral("photoImage"))[0]->property("status").toInt() == 1;
+        },
+        3000));
     const auto images = items(QStringLiteral("photoImage"));
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0]->property("status").toInt(), 1); // Image.Ready
@@ -284,7 +294,11 @@ TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !backend.requestsTo("POST", "/work-orders/2/claim").empty(); }, 3000));
     // The reload after the claim, drawn.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders").size() == listFetches + 1 && !session->loading(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return backend.requestsTo("GET", "/work-orders").size() == listFetches + 1 && !session->loading();
+        },
+        3000));
     settle(window);
 
     const auto menus = items(QStringLiteral("statusMenuButton"));
@@ -377,7 +391,10 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
     resize(1280, 800);
     Json users = Json::array();
     for (int i = 1; i <= 30; ++i)
-        users.push_back({{"id", 100 + i}, {"username", "tecnico" + std::to_string(i)}, {"role", "technician"}, {"active", true}});
+        users.push_back({{"id", 100 + i},
+                         {"username", "tecnico" + std::to_string(i)},
+                         {"role", "technician"},
+                         {"active", true}});
     backend.json("GET", "/users", users.dump());
     backend.json("PATCH", "/work-orders/1/assignment", "{}");
     auto task = controller->reassignWorkOrder(session->orders()[0]);
@@ -407,9 +424,9 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
 TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
     start(ownerProfile);
     resize(1280, 800);
-    const std::string longComplaint =
-        "Não liga depois de uma queda.\nA tela pisca quando consegue ligar.\nO teclado falha em várias teclas."
-        "\nCliente precisa com urgência.\nJá foi aberto por outra assistência.";
+    const std::string longComplaint = "Não liga depois de uma queda.\nA tela pisca quando consegue ligar.\nO "
+                                      "teclado falha em várias teclas."
+                                      "\nCliente precisa com urgência.\nJá foi aberto por outra assistência.";
     for (const std::string& complaint : {std::string("Não liga"), longComplaint}) {
         SCOPED_TRACE(complaint);
         const bool fits = complaint.size() < 20;
@@ -419,7 +436,8 @@ TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
         withDetailsDialog([&](OrderDetailsForm&) {
             const auto fields = items(QStringLiteral("complaintField"));
             ASSERT_EQ(fields.size(), 1);
-            auto* dialogArea = items(QStringLiteral("detailsScroll"))[0]->property("contentItem").value<QQuickItem*>();
+            auto* dialogArea =
+                items(QStringLiteral("detailsScroll"))[0]->property("contentItem").value<QQuickItem*>();
             ASSERT_NE(dialogArea, nullptr);
             ASSERT_GT(dialogArea->property("contentHeight").toReal(), dialogArea->height());
             QQuickItem* fieldArea = nullptr;
@@ -439,6 +457,288 @@ TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
             EXPECT_EQ(still->property("contentY").toReal(), 0);
         });
     }
+}
+
+// --- parts, services, removal and the printed order -----------------------------------------------
+
+const char* stockProducts = R"([
+ {"id": 3, "name": "Conector de carga USB-C tipo original com flex e microfone para notebooks Dell Inspiron", "code": "CN-USBC-15",
+  "brand": "Dell", "price": "45.9", "stock": "12.000", "unit": "un", "supplier_name": "Distribuidora Sul"},
+ {"id": 4, "name": "Pasta térmica", "code": null, "price": "1234.5", "stock": null, "unit": "g"},
+ {"id": 5, "active": false, "name": "Bateria antiga", "code": "B0", "price": "10.00", "stock": "1", "unit": "un"}
+])";
+const char* catalogueServices = R"([
+ {"id": 21, "active": true, "name": "Troca de conector", "description": "Inclui solda e teste de carga.", "category": "Notebook", "unit_price": "120.00"},
+ {"id": 22, "active": true, "name": "Limpeza interna", "description": null, "category": null, "unit_price": null}
+])";
+
+// Stands in for the system print dialog and keeps what it was asked to print.
+class RecordingPrinter : public PdfPrinter {
+public:
+    QCoro::Task<void> print(QByteArray pdf, QString jobName, bool landscape) override {
+        jobs.push_back({std::move(pdf), std::move(jobName), landscape});
+        co_return;
+    }
+    struct Job {
+        QByteArray pdf;
+        QString jobName;
+        bool landscape;
+    };
+    std::vector<Job> jobs;
+};
+
+class OrderItemsWindowTest : public OrdersWindowTest {
+protected:
+    // The owner, with the stock and the service catalogue loaded, the details of order #1041 open.
+    void openDetails() {
+        start(ownerProfile);
+        backend.json("GET", "/products", stockProducts);
+        backend.json("GET", "/services", catalogueServices);
+        await(session->load());
+        backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
+        detailsTask.emplace(controller->showOrder(session->orders()[0]));
+        auto* dialog = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+        ASSERT_NE(dialog, nullptr);
+        details = qobject_cast<OrderDetailsForm*>(dialog->property("form").value<QObject*>());
+        ASSERT_NE(details, nullptr);
+    }
+    void TearDown() override {
+        if (details)
+            details->reject();
+        if (detailsTask)
+            await(std::move(*detailsTask));
+        OrdersWindowTest::TearDown();
+    }
+    // Scrolls the item into view and clicks it.
+    void click(const QString& name) {
+        const auto found = items(name);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        scrollIntoView(found[0]);
+        settle(window);
+        clickItem(window, found[0]);
+    }
+    // Keys reach the focused item only while the window is active, and window tests share one display:
+    // each keyboard step makes the window active, and is typed again until `done` (the steps below are
+    // safe to repeat).
+    void keyboard(const std::function<void()>& keys, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            window->requestActivate();
+            (void)QTest::qWaitForWindowActive(window);
+            keys();
+            if (QTest::qWaitFor(done, 2000))
+                return;
+        }
+        ADD_FAILURE() << "the keys had no effect";
+    }
+    // Replaces the text of the focused field as a user does: select everything, then type.
+    void retype(const QString& text, const std::function<bool()>& done) {
+        keyboard(
+            [&] {
+                QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(window, Qt::Key_Backspace);
+                typeText(window, text);
+            },
+            done);
+    }
+    void press(Qt::Key key, const std::function<bool()>& done) {
+        keyboard([&] { QTest::keyClick(window, key); }, done);
+    }
+    QString shownMessage() {
+        const auto bars = items(QStringLiteral("snackbar"));
+        return bars.isEmpty() ? QString() : bars[0]->property("text").toString();
+    }
+    bool waitForMessage(const QString& text) {
+        return QTest::qWaitFor([&] { return shownMessage() == text; }, 5000);
+    }
+    // Takes the screenshot at 1280×800 and at 420 wide.
+    void bothWidths(const QString& name) {
+        resize(1280, 800);
+        screenshot(name + QStringLiteral("-1280"));
+        resize(420, 800);
+        screenshot(name + QStringLiteral("-420"));
+        resize(1280, 800);
+    }
+
+    std::optional<QCoro::Task<void>> detailsTask;
+    QPointer<OrderDetailsForm> details;
+};
+
+TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
+    ASSERT_NO_FATAL_FAILURE(openDetails());
+    for (const char* name : {"addPartButton", "addServiceButton", "removeItemButton_0", "removeItemButton_1",
+                             "previewButton", "printButton", "whatsAppButton", "saveOrderButton"})
+        EXPECT_EQ(items(QString::fromLatin1(name)).size(), 1) << name;
+    scrollToEnd();
+    bothWidths(QStringLiteral("order-details-items"));
+
+    click(QStringLiteral("addPartButton"));
+    auto* dialog = waitForDialog(window, QStringLiteral("orderPartDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* form = qobject_cast<OrderPartForm*>(dialog->property("form").value<QObject*>());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Peça usada na OS #1041"));
+    // The inactive product is not offered; the first row starts selected.
+    EXPECT_EQ(items(QStringLiteral("partRow_1")).size(), 1);
+    EXPECT_EQ(items(QStringLiteral("partRow_2")).size(), 0);
+    const auto heading = items(QStringLiteral("partTableHeading"));
+    ASSERT_EQ(heading.size(), 1);
+    EXPECT_TRUE(showsColour(window, sceneRect(heading[0]).topLeft() + QPointF(6, 6), QColor("#DDE4E2")));
+    // Typing in the search (it has the focus) selects the first match, drawn selected.
+    retype(QStringLiteral("pasta"), [&] { return form->searchText() == QStringLiteral("pasta"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_1")).isEmpty(); }, 3000));
+    const auto rows = items(QStringLiteral("partRow_0"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(field(*form->selectedProduct(), "id"), 4);
+    EXPECT_TRUE(showsColour(window, sceneRect(rows[0]).topLeft() + QPointF(4, 4), QColor("#CCE8E6")));
+    bothWidths(QStringLiteral("order-part-search"));
+
+    // No match: the table gives way to its text and "Adicionar" is disabled.
+    retype(QStringLiteral("zzz"), [&] { return form->searchText() == QStringLiteral("zzz"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partEmptyText")).size() == 1; }, 3000));
+    EXPECT_FALSE(items(QStringLiteral("confirmPartButton"))[0]->isEnabled());
+    screenshot(QStringLiteral("order-part-nothing-found"));
+
+    retype(QStringLiteral("usb"), [&] { return form->searchText() == QStringLiteral("usb"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_0")).size() == 1; }, 3000));
+    backend.json("POST", "/work-orders/1/items", "{}", 201);
+    Json refreshed = Json::parse(detailsOf(7, "tecnico"));
+    refreshed["items"].push_back({{"id", 3},
+                                  {"product_id", 3},
+                                  {"description", "Conector novo"},
+                                  {"quantity", "1.500"},
+                                  {"unit_price", "45.90"}});
+    backend.json("GET", "/work-orders/1", refreshed.dump());
+    click(QStringLiteral("partQuantityField"));
+    retype(QStringLiteral("1,5"), [&] { return form->quantityText() == QStringLiteral("1,5"); });
+    // Enter presses "Adicionar".
+    press(Qt::Key_Return, [&] { return !backend.requestsTo("POST", "/work-orders/1/items").empty(); });
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderPartDialog")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Peça associada à OS e retirada do estoque.")));
+    EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items").at(0).body,
+              R"({"product_id":3,"quantity":"1.5"})");
+    // The details dialog shows the new line, typed texts kept.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("itemRow_2")).size() == 1; }, 5000));
+    scrollToEnd();
+    screenshot(QStringLiteral("order-details-part-added"));
+}
+
+TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen) {
+    ASSERT_NO_FATAL_FAILURE(openDetails());
+    click(QStringLiteral("addServiceButton"));
+    auto* dialog = waitForDialog(window, QStringLiteral("orderServiceDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* form = qobject_cast<OrderServiceForm*>(dialog->property("form").value<QObject*>());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(items(QStringLiteral("servicePriceField"))[0]->property("text").toString(),
+              QStringLiteral("120.00"));
+    EXPECT_EQ(items(QStringLiteral("serviceDescription"))[0]->property("text").toString(),
+              QStringLiteral("Inclui solda e teste de carga."));
+    // Choosing the second row puts its price ("0" for none) in the field.
+    click(QStringLiteral("serviceRow_1"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return items(QStringLiteral("servicePriceField"))[0]->property("text").toString() ==
+                   QStringLiteral("0");
+        },
+        3000));
+    click(QStringLiteral("serviceRow_0"));
+    click(QStringLiteral("serviceQuantityField"));
+    retype(QStringLiteral("0"), [&] { return form->quantityText() == QStringLiteral("0"); });
+    press(Qt::Key_Return,
+          [&] { return shownMessage() == QStringLiteral("Informe quantidade e preço válidos."); });
+    // Still open, with what was typed.
+    EXPECT_NE(openDialog(window, QStringLiteral("orderServiceDialog")), nullptr);
+    EXPECT_EQ(items(QStringLiteral("serviceQuantityField"))[0]->property("text").toString(),
+              QStringLiteral("0"));
+    EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/1/items").empty());
+    bothWidths(QStringLiteral("order-service-invalid"));
+
+    backend.json("POST", "/work-orders/1/items", "{}", 201);
+    click(QStringLiteral("serviceQuantityField"));
+    retype(QStringLiteral("2"), [&] { return form->quantityText() == QStringLiteral("2"); });
+    click(QStringLiteral("confirmServiceButton"));
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderServiceDialog")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !backend.requestsTo("POST", "/work-orders/1/items").empty(); }, 5000));
+    EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items")[0].body,
+              R"({"service_id":21,"quantity":"2.0","unit_price":"120.00"})");
+}
+
+TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
+    ASSERT_NO_FATAL_FAILURE(openDetails());
+    click(QStringLiteral("removeItemButton_0"));
+    auto* dialog = waitForDialog(window, QStringLiteral("itemRemovalDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Remover peça da OS?"));
+    EXPECT_EQ(items(QStringLiteral("itemRemovalText"))[0]->property("text").toString(),
+              QStringLiteral(
+                  "“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1.000 voltará ao "
+                  "estoque e ficará registrada no histórico de movimentações."));
+    const auto fill = items(QStringLiteral("removeItemButtonFill"));
+    ASSERT_EQ(fill.size(), 1);
+    EXPECT_TRUE(showsColour(window,
+                            sceneRect(fill[0]).center() - QPointF(sceneRect(fill[0]).width() / 2 - 20, 0),
+                            QColor("#BA1A1A")));
+    bothWidths(QStringLiteral("order-item-removal"));
+    // Esc cancels.
+    press(Qt::Key_Escape, [&] { return openDialog(window, QStringLiteral("itemRemovalDialog")) == nullptr; });
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("itemRemovalDialog")));
+    EXPECT_TRUE(backend.requestsTo("DELETE", "/work-orders/1/items/1").empty());
+    EXPECT_NE(openDialog(window, QStringLiteral("orderDetailsDialog")), nullptr);
+
+    backend.json("DELETE", "/work-orders/1/items/1", "", 204);
+    click(QStringLiteral("removeItemButton_0"));
+    ASSERT_NE(waitForDialog(window, QStringLiteral("itemRemovalDialog")), nullptr);
+    // Enter presses "Remover".
+    press(Qt::Key_Return, [&] { return !backend.requestsTo("DELETE", "/work-orders/1/items/1").empty(); });
+    ASSERT_TRUE(waitForMessage(
+        QStringLiteral("Peça removida; 1.000 voltou ao estoque e foi registrada no histórico.")));
+    // The dialog was closed, the lists reloaded and the order opened from a new fetch.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders/1").size() == 2; }, 5000));
+    auto* reopened = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+    ASSERT_NE(reopened, nullptr);
+    auto* form = qobject_cast<OrderDetailsForm*>(reopened->property("form").value<QObject*>());
+    ASSERT_NE(form, nullptr);
+    EXPECT_NE(form, details.data());
+    form->reject();
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
+}
+
+TEST_F(OrderItemsWindowTest, PreviewPageShowsThePagesAndPrintsUnderTheOrdersJobName) {
+    RecordingPrinter printer;
+    ui.setPrinter(&printer);
+    ASSERT_NO_FATAL_FAILURE(openDetails());
+    backend.json("POST", "/work-orders/1/tracking-link",
+                 R"({"tracking_url": "https://acompanhe.example/os/1041"})");
+    click(QStringLiteral("printButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 1; }, 10000));
+    EXPECT_EQ(printer.jobs[0].jobName, QStringLiteral("OS_1041.pdf"));
+    EXPECT_FALSE(printer.jobs[0].landscape);
+    EXPECT_TRUE(printer.jobs[0].pdf.startsWith("%PDF"));
+
+    click(QStringLiteral("previewButton"));
+    auto* page = waitForDialog(window, QStringLiteral("workOrderPreviewPage"), 10000);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(items(QStringLiteral("previewTitle")).size(), 1);
+    EXPECT_EQ(items(QStringLiteral("previewTitle"))[0]->property("text").toString(),
+              QStringLiteral("Pré-visualizar OS #1041"));
+    // The page covers the window, its first sheet drawn on white paper.
+    EXPECT_EQ(page->property("width").toReal(), window->width());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("previewPage_0")).size() == 1; }, 5000));
+    const QRectF sheet = sceneRect(items(QStringLiteral("previewPage_0"))[0]);
+    EXPECT_TRUE(showsColour(window, sheet.topLeft() + QPointF(sheet.width() / 2, 20), QColor(Qt::white)));
+    bothWidths(QStringLiteral("order-preview"));
+
+    click(QStringLiteral("landscapeButton"));
+    click(QStringLiteral("previewPrintButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 2; }, 5000));
+    EXPECT_EQ(printer.jobs[1].jobName, QStringLiteral("OS_1041.pdf"));
+    EXPECT_TRUE(printer.jobs[1].landscape);
+    click(QStringLiteral("previewBackButton"));
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("workOrderPreviewPage")));
+    EXPECT_NE(openDialog(window, QStringLiteral("orderDetailsDialog")), nullptr);
+    ui.setPrinter(nullptr);
 }
 
 } // namespace

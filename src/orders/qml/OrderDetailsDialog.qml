@@ -215,62 +215,81 @@ AppDialog {
             Repeater {
                 id: itemRepeater
                 model: dialog.form.items
-                delegate: ColumnLayout {
+                delegate: RowLayout {
                     id: itemRow
                     required property var modelData
+                    required property int index
+                    objectName: "itemRow_" + index
                     Layout.fillWidth: true
                     Layout.topMargin: 6
-                    spacing: 0
-                    Label {
+                    spacing: 8
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: itemRow.modelData.title
-                        font.pixelSize: 14
-                        color: Theme.textOnSurface
-                        elide: Text.ElideRight
+                        spacing: 0
+                        Label {
+                            Layout.fillWidth: true
+                            text: itemRow.modelData.title
+                            font.pixelSize: 14
+                            color: Theme.textOnSurface
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: itemRow.modelData.subtitle
+                            font.pixelSize: 12
+                            color: Theme.textOnSurfaceVariant
+                            elide: Text.ElideRight
+                        }
                     }
-                    Label {
-                        Layout.fillWidth: true
-                        text: itemRow.modelData.subtitle
-                        font.pixelSize: 12
-                        color: Theme.textOnSurfaceVariant
-                        elide: Text.ElideRight
+                    IconButton {
+                        objectName: "removeItemButton_" + itemRow.index
+                        visible: itemRow.modelData.removable
+                        iconName: "delete"
+                        iconColor: Theme.error
+                        tip: "Remover item da OS"
+                        onClicked: dialog.form.removeItem(itemRow.index) // qmllint disable unqualified
                     }
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 8
+                visible: dialog.form.addPartShown || dialog.form.addServiceShown
+                OutlineButton {
+                    objectName: "addPartButton"
+                    visible: dialog.form.addPartShown
+                    iconName: "add"
+                    text: "Adicionar peça do estoque"
+                    onClicked: dialog.form.addPart()
+                }
+                OutlineButton {
+                    objectName: "addServiceButton"
+                    visible: dialog.form.addServiceShown
+                    iconName: "add"
+                    text: "Adicionar serviço"
+                    onClicked: dialog.form.addService()
                 }
             }
             Item { implicitHeight: 8 }
         }
     }
 
-    // "Fechar", "WhatsApp", then "Salvar alterações", in this order at the right.
+    // "Fechar", "WhatsApp", "Pré-visualizar PDF", "Imprimir OS", then "Salvar alterações", in this order at
+    // the right. A narrow window wraps them: the rows fill from the right, so the first row keeps the
+    // last buttons and "Salvar alterações" stays at the corner.
     footer: Item {
-        implicitHeight: actionRow.implicitHeight + 24
-        RowLayout {
-            id: actionRow
+        implicitHeight: actions.implicitHeight + 24
+        Flow {
+            id: actions
+            objectName: "detailsActions"
+            anchors.left: parent.left
             anchors.right: parent.right
+            anchors.leftMargin: 16
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
+            layoutDirection: Qt.RightToLeft
             spacing: 8
-            Button {
-                text: "Fechar"
-                flat: true
-                onClicked: dialog.form.reject()
-            }
-            Button {
-                objectName: "whatsAppButton"
-                flat: true
-                contentItem: Row {
-                    spacing: 8
-                    Icon { name: "chat"; size: 18; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Label {
-                        text: "WhatsApp"
-                        color: Theme.primary
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-                onClicked: dialog.form.share()
-            }
             Button {
                 id: saveButton
                 objectName: "saveOrderButton"
@@ -278,6 +297,57 @@ AppDialog {
                 text: "Salvar alterações"
                 highlighted: true
                 onClicked: dialog.form.submit()
+            }
+            FooterAction {
+                objectName: "printButton"
+                compact: dialog.width < 480
+                iconName: "print"
+                text: "Imprimir OS"
+                onClicked: dialog.form.printPdf()
+            }
+            FooterAction {
+                objectName: "previewButton"
+                compact: dialog.width < 480
+                iconName: "picture_as_pdf"
+                text: "Pré-visualizar PDF"
+                onClicked: dialog.form.previewPdf()
+            }
+            FooterAction {
+                objectName: "whatsAppButton"
+                compact: dialog.width < 480
+                iconName: "chat"
+                text: "WhatsApp"
+                onClicked: dialog.form.share()
+            }
+            Button {
+                text: "Fechar"
+                flat: true
+                onClicked: dialog.form.reject()
+            }
+        }
+    }
+
+    // A flat footer button with an icon before its text; in a narrow window the icon alone, its text
+    // then shown as a tooltip, so the actions keep to two rows.
+    component FooterAction: Button {
+        id: action
+        property string iconName
+        property bool compact: false
+        flat: true
+        Accessible.name: text
+        ToolTip.visible: compact && hovered
+        ToolTip.delay: 500
+        ToolTip.text: text
+        contentItem: Row {
+            spacing: 8
+            Icon { name: action.iconName; size: 18; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+            Label {
+                visible: !action.compact
+                text: action.text
+                color: Theme.primary
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }

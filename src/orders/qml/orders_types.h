@@ -5,6 +5,7 @@
 #include "orders/new_order_form.h"
 #include "orders/order_details_form.h"
 #include "orders/order_forms.h"
+#include "orders/order_item_forms.h"
 #include "orders/orders_controller.h"
 #include "orders/orders_view_model.h"
 #include "qml/app_types.h"
@@ -69,6 +70,34 @@ struct PhotoFormForeign {
     Q_GADGET
     QML_FOREIGN(kd::PhotoForm)
     QML_NAMED_ELEMENT(PhotoForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct OrderPartFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrderPartForm)
+    QML_NAMED_ELEMENT(OrderPartForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct OrderServiceFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrderServiceForm)
+    QML_NAMED_ELEMENT(OrderServiceForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct ItemRemovalFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::ItemRemovalForm)
+    QML_NAMED_ELEMENT(ItemRemovalForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct WorkOrderPreviewFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::WorkOrderPreviewForm)
+    QML_NAMED_ELEMENT(WorkOrderPreviewForm)
     QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
 };
 

@@ -1,0 +1,374 @@
+#include "orders/order_item_forms.h"
+
+#include "orders/orders_controller.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace kd {
+
+namespace {
+
+QString textOrEmpty(const Json& value) {
+    return value.is_null() ? QString() : textForm(value);
+}
+
+std::vector<SearchKey> searchKeys(const std::vector<Json>& records, std::initializer_list<const char*> keys) {
+    std::vector<SearchKey> out;
+    out.reserve(records.size());
+    for (const Json& record : records) {
+        std::vector<Json> values;
+        for (const char* key : keys)
+            values.push_back(field(record, key));
+        out.push_back(makeSearchKey(values));
+    }
+    return out;
+}
+
+std::vector<size_t> matching(const std::vector<SearchKey>& keys, const QString& text) {
+    const SearchQuery query(text);
+    std::vector<size_t> out;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (query.isEmpty() || query.matches(keys[i]))
+            out.push_back(i);
+    return out;
+}
+
+} // namespace
+
+QString workOrderDocumentName(const Json& order) {
+    return QStringLiteral("OS_") + textOrEmpty(field(order, "number")) + QStringLiteral(".pdf");
+}
+
+QString partPriceText(const Json& price) {
+    double value = 0;
+    if (!price.is_null()) {
+        bool ok = false;
+        const double read = textForm(price).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(read))
+            value = read;
+    }
+    // Adding zero keeps a "-0" from being written with its sign.
+    return QStringLiteral("R$ ") +
+           QString::number(value + 0.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString partStockText(const Json& product) {
+    const Json& stock = field(product, "stock");
+    return (QString(stock.is_null() ? QStringLiteral("0") : textForm(stock)) + QLatin1Char(' ') +
+            textOrEmpty(field(product, "unit")))
+        .trimmed();
+}
+
+QString decimalWithPoint(double value) {
+    QString text = QString::number(value + 0.0, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+// --- parts --------------------------------------------------------------------------------------
+
+OrderPartForm::OrderPartForm(const Json& order, const std::vector<Json>& products, QObject* parent)
+    : DialogForm(QStringLiteral("OrderPartDialog"), parent) {
+    setTitle(QStringLiteral("Peça usada na OS #") + textOrEmpty(field(order, "number")));
+    for (const Json& product : products)
+        if (offered(product))
+            m_offered.push_back(product);
+    m_keys = searchKeys(m_offered,
+                        {"name", "code", "brand", "category", "supplier_name", "supplier_document", "ncm"});
+    if (!m_offered.empty())
+        m_selectedId = field(m_offered.front(), "id");
+    applyMatches();
+}
+
+bool OrderPartForm::offered(const Json& product) {
+    return field(product, "active") != Json(false);
+}
+
+void OrderPartForm::setSearchText(const QString& text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    const auto found = matching(m_keys, text);
+    if (!found.empty())
+        m_selectedId = field(m_offered[found.front()], "id");
+    applyMatches();
+}
+
+void OrderPartForm::setQuantityText(const QString& text) {
+    if (text == m_quantityText)
+        return;
+    m_quantityText = text;
+    emit quantityChanged();
+}
+
+void OrderPartForm::applyMatches() {
+    m_matches = matching(m_keys, m_searchText);
+    const bool selectedShown = std::any_of(m_matches.begin(), m_matches.end(), [this](size_t i) {
+        return field(m_offered[i], "id") == m_selectedId;
+    });
+    if (!m_matches.empty() && !selectedShown)
+        m_selectedId = field(m_offered[m_matches.front()], "id");
+    emit changed();
+}
+
+QVariantList OrderPartForm::rows() const {
+    QVariantList out;
+    out.reserve(static_cast<qsizetype>(m_matches.size()));
+    for (const size_t i : m_matches) {
+        const Json& product = m_offered[i];
+        const QString code = textOrEmpty(field(product, "code"));
+        out.append(QVariantMap{
+            {QStringLiteral("name"), textOrEmpty(field(product, "name"))},
+            {QStringLiteral("code"), code.isEmpty() ? QStringLiteral("—") : code},
+            {QStringLiteral("price"), partPriceText(field(product, "price"))},
+            {QStringLiteral("stock"), partStockText(product)},
+            {QStringLiteral("selected"), field(product, "id") == m_selectedId},
+        });
+    }
+    return out;
+}
+
+int OrderPartForm::selectedRow() const {
+    for (size_t row = 0; row < m_matches.size(); ++row)
+        if (field(m_offered[m_matches[row]], "id") == m_selectedId)
+            return static_cast<int>(row);
+    return -1;
+}
+
+void OrderPartForm::selectRow(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= m_matches.size())
+        return;
+    m_selectedId = field(m_offered[m_matches[static_cast<size_t>(row)]], "id");
+    emit changed();
+}
+
+const Json* OrderPartForm::selectedProduct() const {
+    for (const Json& product : m_offered)
+        if (field(product, "id") == m_selectedId)
+            return &product;
+    return nullptr;
+}
+
+QString OrderPartForm::quantityForRequest() const {
+    return QString(m_quantityText).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+void OrderPartForm::submit() {
+    if (canAdd())
+        accept();
+}
+
+// --- services -----------------------------------------------------------------------------------
+
+const QString OrderServiceForm::invalidText = QStringLiteral("Informe quantidade e preço válidos.");
+
+OrderServiceForm::OrderServiceForm(const std::vector<Json>& services, QObject* parent)
+    : DialogForm(QStringLiteral("OrderServiceDialog"), parent) {
+    setTitle(QStringLiteral("Adicionar serviço à OS"));
+    for (const Json& service : services)
+        if (offered(service))
+            m_offered.push_back(service);
+    m_keys = searchKeys(m_offered, {"name", "description", "category"});
+    if (!m_offered.empty()) {
+        m_selectedId = field(m_offered.front(), "id");
+        const Json& price = field(m_offered.front(), "unit_price");
+        m_priceText = price.is_null() ? QStringLiteral("0") : textForm(price);
+    }
+    applyMatches();
+}
+
+bool OrderServiceForm::offered(const Json& service) {
+    return field(service, "active") == Json(true);
+}
+
+void OrderServiceForm::setSearchText(const QString& text) {
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    applyMatches();
+}
+
+void OrderServiceForm::setQuantityText(const QString& text) {
+    if (text == m_quantityText)
+        return;
+    m_quantityText = text;
+    emit textsChanged();
+}
+
+void OrderServiceForm::setPriceText(const QString& text) {
+    if (text == m_priceText)
+        return;
+    m_priceText = text;
+    emit textsChanged();
+}
+
+void OrderServiceForm::applyMatches() {
+    m_matches = matching(m_keys, m_searchText);
+    const bool selectedShown = std::any_of(m_matches.begin(), m_matches.end(), [this](size_t i) {
+        return field(m_offered[i], "id") == m_selectedId;
+    });
+    if (!m_matches.empty() && !selectedShown)
+        m_selectedId = field(m_offered[m_matches.front()], "id");
+    emit changed();
+}
+
+QVariantList OrderServiceForm::rows() const {
+    QVariantList out;
+    out.reserve(static_cast<qsizetype>(m_matches.size()));
+    for (const size_t i : m_matches) {
+        const Json& service = m_offered[i];
+        out.append(QVariantMap{
+            {QStringLiteral("title"), textOrEmpty(field(service, "name"))},
+            {QStringLiteral("subtitle"), QStringLiteral("R$ ") + textForm(field(service, "unit_price")) +
+                                             QStringLiteral(" • ") +
+                                             displayValue(field(service, "category"))},
+            {QStringLiteral("selected"), field(service, "id") == m_selectedId},
+        });
+    }
+    return out;
+}
+
+int OrderServiceForm::selectedRow() const {
+    for (size_t row = 0; row < m_matches.size(); ++row)
+        if (field(m_offered[m_matches[row]], "id") == m_selectedId)
+            return static_cast<int>(row);
+    return -1;
+}
+
+void OrderServiceForm::selectRow(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= m_matches.size())
+        return;
+    const Json& service = m_offered[m_matches[static_cast<size_t>(row)]];
+    m_selectedId = field(service, "id");
+    const Json& price = field(service, "unit_price");
+    setPriceText(price.is_null() ? QStringLiteral("0") : textForm(price));
+    emit changed();
+}
+
+const Json* OrderServiceForm::selectedService() const {
+    for (const Json& service : m_offered)
+        if (field(service, "id") == m_selectedId)
+            return &service;
+    return nullptr;
+}
+
+QString OrderServiceForm::descriptionText() const {
+    const Json* service = selectedService();
+    if (!service && !m_offered.empty())
+        service = &m_offered.front();
+    return service ? textOrEmpty(field(*service, "description")) : QString();
+}
+
+std::optional<OrderServiceForm::Numbers> OrderServiceForm::numbers() const {
+    const auto quantity = parseDecimalInput(m_quantityText);
+    const auto price = parseDecimalInput(m_priceText);
+    if (!quantity || *quantity <= 0 || !price || *price < 0)
+        return std::nullopt;
+    // Adding zero turns a typed "-0" into 0, so it is not written "-0.00".
+    return Numbers{decimalWithPoint(*quantity), QString::number(*price + 0.0, 'f', 2)};
+}
+
+void OrderServiceForm::submit() {
+    if (numbers())
+        accept();
+    else
+        emit messageRequested(invalidText);
+}
+
+// --- removal ------------------------------------------------------------------------------------
+
+ItemRemovalForm::ItemRemovalForm(const Json& order, const Json& item, QObject* parent)
+    : DialogForm(QStringLiteral("ItemRemovalDialog"), parent) {
+    const bool part = isPart(item);
+    const QString description = textOrEmpty(field(item, "description"));
+    const QString number = textOrEmpty(field(order, "number"));
+    setTitle(part ? QStringLiteral("Remover peça da OS?") : QStringLiteral("Remover serviço da OS?"));
+    m_text =
+        part ? QStringLiteral("“") + description + QStringLiteral("” será removida da OS #") + number +
+                   QStringLiteral(". A quantidade de ") + quantityText(item) +
+                   QStringLiteral(" voltará ao estoque e ficará registrada no histórico de movimentações.")
+             : QStringLiteral("“") + description + QStringLiteral("” será removido da OS #") + number +
+                   QStringLiteral(". O estoque não será alterado.");
+}
+
+bool ItemRemovalForm::isPart(const Json& item) {
+    return !field(item, "product_id").is_null();
+}
+
+QString ItemRemovalForm::quantityText(const Json& item) {
+    const Json& quantity = field(item, "quantity");
+    return quantity.is_null() ? QStringLiteral("0") : textForm(quantity);
+}
+
+// --- preview ------------------------------------------------------------------------------------
+
+WorkOrderPreviewForm::WorkOrderPreviewForm(QByteArray pdf, QString number, OrdersController* controller,
+                                           QObject* parent)
+    : DialogForm(QStringLiteral("WorkOrderPreviewPage"), parent), m_pdf(std::move(pdf)),
+      m_documentName(QStringLiteral("OS_") + number + QStringLiteral(".pdf")), m_controller(controller) {
+    setTitle(QStringLiteral("Pré-visualizar OS #") + number);
+    m_buffer.setData(m_pdf);
+    if (m_buffer.open(QIODevice::ReadOnly))
+        m_document.load(&m_buffer);
+}
+
+int WorkOrderPreviewForm::pageCount() const {
+    return m_document.status() == QPdfDocument::Status::Ready ? m_document.pageCount() : 0;
+}
+
+qreal WorkOrderPreviewForm::pageAspect(int page) const {
+    const QSizeF size = page >= 0 && page < pageCount() ? m_document.pagePointSize(page) : QSizeF();
+    return size.width() > 0 ? size.height() / size.width() : std::sqrt(2.0);
+}
+
+QUrl WorkOrderPreviewForm::pageImage(int page, int pixelWidth) {
+    if (page < 0 || page >= pageCount() || pixelWidth <= 0)
+        return {};
+    // Never drawn wider than a 300 dpi A4 page.
+    pixelWidth = std::min(pixelWidth, 2480);
+    const auto key = qMakePair(page, pixelWidth);
+    if (const auto found = m_pages.constFind(key); found != m_pages.constEnd())
+        return *found;
+    const QSize size(pixelWidth, qRound(pixelWidth * pageAspect(page)));
+    QImage image = m_document.render(page, size);
+    // Pages are drawn on white paper: the document leaves its background transparent.
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    paper.save(&buffer, "PNG");
+    const QUrl url(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    // Every width the window was drawn at is kept until there are too many of them.
+    if (m_pages.size() >= 4 * pageCount())
+        m_pages.clear();
+    m_pages.insert(key, url);
+    return url;
+}
+
+void WorkOrderPreviewForm::setLandscape(bool on) {
+    if (on == m_landscape)
+        return;
+    m_landscape = on;
+    emit landscapeChanged();
+}
+
+void WorkOrderPreviewForm::print() {
+    if (m_controller)
+        m_controller->startPrintPreviewed(this);
+}
+
+void WorkOrderPreviewForm::share() {
+    if (m_controller)
+        m_controller->startSharePreviewed(this);
+}
+
+} // namespace kd

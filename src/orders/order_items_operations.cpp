@@ -1,0 +1,247 @@
+// The orders controller's operations on the lines of an order and on its printed document.
+#include "app/home_screen_state.h"
+#include "app/operation.h"
+#include "documents/fonts_folder.h"
+#include "documents/work_order_pdf.h"
+#include "orders/order_details_form.h"
+#include "orders/order_item_forms.h"
+#include "orders/orders_controller.h"
+
+#include <QSaveFile>
+
+namespace kd {
+
+namespace {
+
+QString textOrEmpty(const Json& value) {
+    return value.is_null() ? QString() : textForm(value);
+}
+
+} // namespace
+
+void OrdersController::setFontsFolder(std::shared_ptr<const FontsFolder> fonts) {
+    m_fonts = std::move(fonts);
+}
+
+// --- parts and services -------------------------------------------------------------------------
+
+QCoro::Task<bool> OrdersController::addOrderItem(Json order) {
+    Operation op(m_session, this, FailureText::whole());
+    OrderPartForm form(order, m_session.products());
+    if (!form.hasOffers()) {
+        op.message(QStringLiteral("Não há produtos ativos disponíveis para adicionar a esta OS."));
+        co_return false;
+    }
+    if (!co_await op.dialog(&form))
+        co_return false;
+    const Json* product = form.selectedProduct();
+    if (!product)
+        co_return false;
+    const auto productId = op.integerId(*product, QStringLiteral("o produto"));
+    if (!productId)
+        co_return false;
+    const Json body{{"product_id", *productId}, {"quantity", form.quantityForRequest().toStdString()}};
+    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/items")), QStringLiteral("POST"),
+                             body))
+        co_return false;
+    if (!co_await op.reload())
+        co_return false;
+    op.message(QStringLiteral("Peça associada à OS e retirada do estoque."));
+    co_return true;
+}
+
+QCoro::Task<bool> OrdersController::addServiceToOrder(Json order) {
+    Operation op(m_session, this,
+                 FailureText::whole(QStringLiteral("Não foi possível adicionar o serviço: ")));
+    OrderServiceForm form(m_session.services());
+    if (!form.hasOffers()) {
+        op.message(QStringLiteral("Cadastre um serviço antes de adicioná-lo à OS."));
+        co_return false;
+    }
+    // The numbers are checked while the dialog is open ("Adicionar" keeps it open when they are not
+    // valid), so what was typed is never lost.
+    connect(&form, &OrderServiceForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
+    if (!co_await op.dialog(&form))
+        co_return false;
+    const Json* service = form.selectedService();
+    const auto numbers = form.numbers();
+    if (!service || !numbers)
+        co_return false;
+    const auto serviceId = op.integerId(*service, QStringLiteral("o serviço"));
+    if (!serviceId)
+        co_return false;
+    const Json body{{"service_id", *serviceId},
+                    {"quantity", numbers->quantity.toStdString()},
+                    {"unit_price", numbers->unitPrice.toStdString()}};
+    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/items")), QStringLiteral("POST"),
+                             body))
+        co_return false;
+    if (!co_await op.reload())
+        co_return false;
+    op.message(QStringLiteral("Serviço associado à OS."));
+    co_return true;
+}
+
+QCoro::Task<bool> OrdersController::removeOrderItem(Json order, Json item) {
+    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível remover o item: ")));
+    ItemRemovalForm form(order, item);
+    if (!co_await op.dialog(&form))
+        co_return false;
+    const auto itemId = op.integerId(item, QStringLiteral("o item"));
+    if (!itemId)
+        co_return false;
+    if (!co_await op.request(
+            orderPath(field(order, "id"), QStringLiteral("/items/") + QString::number(*itemId)),
+            QStringLiteral("DELETE")))
+        co_return false;
+    op.message(ItemRemovalForm::isPart(item)
+                   ? QStringLiteral("Peça removida; ") + ItemRemovalForm::quantityText(item) +
+                         QStringLiteral(" voltou ao estoque e foi registrada no histórico.")
+                   : QStringLiteral("Serviço removido da OS."));
+    co_return true;
+}
+
+QCoro::Task<void> OrdersController::refreshAfterAddition(QPointer<OrderDetailsForm> form,
+                                                         QString failureLeadIn) {
+    if (!form || !form->isOpen())
+        co_return;
+    Operation op(m_session, this, FailureText::whole(std::move(failureLeadIn)));
+    const auto fresh = co_await op.request(orderPath(field(form->shownOrder(), "id")));
+    if (fresh && op.isObject(*fresh, QStringLiteral("a OS")) && form)
+        form->mergeShownOrder(*fresh);
+}
+
+QCoro::Task<void> OrdersController::addPartFromDialog(QPointer<OrderDetailsForm> form) {
+    if (!form)
+        co_return;
+    QPointer<OrdersController> self(this);
+    const bool added = co_await addOrderItem(form->shownOrder());
+    if (self && added)
+        co_await refreshAfterAddition(
+            form, QStringLiteral("A peça foi adicionada, mas não consegui atualizar a OS na tela: "));
+}
+
+QCoro::Task<void> OrdersController::addServiceFromDialog(QPointer<OrderDetailsForm> form) {
+    if (!form)
+        co_return;
+    QPointer<OrdersController> self(this);
+    const bool added = co_await addServiceToOrder(form->shownOrder());
+    if (self && added)
+        co_await refreshAfterAddition(
+            form, QStringLiteral("O serviço foi adicionado, mas não consegui atualizar a OS na tela: "));
+}
+
+QCoro::Task<void> OrdersController::removeItemFromDialog(QPointer<OrderDetailsForm> form, int index) {
+    if (!form)
+        co_return;
+    const Json order = form->shownOrder();
+    const Json& items = field(order, "items");
+    if (!items.is_array() || index < 0 || static_cast<size_t>(index) >= items.size())
+        co_return;
+    const Json item = items[static_cast<size_t>(index)];
+    QPointer<OrdersController> self(this);
+    const bool removed = co_await removeOrderItem(order, item);
+    if (!self || !removed || !form || !form->isOpen())
+        co_return;
+    // The dialog is drawn again from a new fetch; unsaved edits in it are dropped.
+    form->reject();
+    Operation op(m_session, this, FailureText::silent());
+    if (!co_await op.reload())
+        co_return;
+    co_await showOrder(order);
+}
+
+// --- the printed work order ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<QByteArray>>
+OrdersController::buildWorkOrderPdf(Json order, QString diagnosis, QString solution, QString observations) {
+    Operation op(m_session, this, FailureText::whole(workOrderPdfFailureLeadIn()));
+    const auto link = co_await op.attempt(getTrackingUrl(order));
+    if (!link)
+        co_return std::nullopt;
+    const WorkOrderPdfInput input{order, diagnosis, solution, observations, m_session.companyName(), *link};
+    const WorkOrderPdf pdf = m_fonts ? kd::buildWorkOrderPdf(input, *m_fonts) : kd::buildWorkOrderPdf(input);
+    if (!pdf.ok()) {
+        op.message(pdf.failure);
+        co_return std::nullopt;
+    }
+    co_return pdf.bytes;
+}
+
+QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis, QString solution,
+                                                   QString observations) {
+    QPointer<OrdersController> self(this);
+    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations);
+    if (!pdf || !self)
+        co_return;
+    Operation op(m_session, this);
+    if (!op.alive())
+        co_return;
+    // The print dialog's own failures are not reported.
+    co_await op.ui().printPdf(*pdf, workOrderDocumentName(order), false);
+}
+
+QCoro::Task<void> OrdersController::previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
+                                                        QString observations) {
+    QPointer<OrdersController> self(this);
+    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations);
+    if (!pdf || !self)
+        co_return;
+    Operation op(m_session, this);
+    WorkOrderPreviewForm page(*pdf, textOrEmpty(field(order, "number")), this);
+    co_await op.dialog(&page);
+}
+
+QCoro::Task<void> OrdersController::printPreviewed(QPointer<WorkOrderPreviewForm> page) {
+    if (!page)
+        co_return;
+    Operation op(m_session, this);
+    co_await op.ui().printPdf(page->pdf(), page->documentName(), page->landscape());
+}
+
+QCoro::Task<void> OrdersController::sharePreviewed(QPointer<WorkOrderPreviewForm> page) {
+    if (!page)
+        co_return;
+    Operation op(m_session, this);
+    const QByteArray bytes = page->pdf();
+    const auto path = co_await op.ui().chooseSaveFile(page->documentName(), QStringLiteral("PDF (*.pdf)"));
+    if (!path || !op.alive())
+        co_return;
+    // A copy that could not be written is told: the user would otherwise take it as saved.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        op.message(QStringLiteral("Não foi possível salvar a cópia do PDF em ") + *path +
+                   QStringLiteral("."));
+        co_return;
+    }
+    // Whether the system has a PDF handler is not reported: the copy is saved either way.
+    op.ui().openUrl(QUrl::fromLocalFile(*path));
+}
+
+// --- QML entry points ---------------------------------------------------------------------------
+
+void OrdersController::startAddPart(OrderDetailsForm* form) {
+    addPartFromDialog(form);
+}
+void OrdersController::startAddService(OrderDetailsForm* form) {
+    addServiceFromDialog(form);
+}
+void OrdersController::startRemoveItem(OrderDetailsForm* form, int index) {
+    removeItemFromDialog(form, index);
+}
+void OrdersController::startPreviewWorkOrder(OrderDetailsForm* form) {
+    previewWorkOrderPdf(form->shownOrder(), form->diagnosisText(), form->solutionText(),
+                        form->observationsText());
+}
+void OrdersController::startPrintWorkOrder(OrderDetailsForm* form) {
+    printWorkOrder(form->shownOrder(), form->diagnosisText(), form->solutionText(), form->observationsText());
+}
+void OrdersController::startPrintPreviewed(WorkOrderPreviewForm* page) {
+    printPreviewed(page);
+}
+void OrdersController::startSharePreviewed(WorkOrderPreviewForm* page) {
+    sharePreviewed(page);
+}
+
+} // namespace kd

@@ -1,0 +1,223 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import KovraDunel
+
+// "Peça usada na OS #n": find a product of the stock, pick its row and say how much was used.
+AppDialog {
+    id: dialog
+    required property OrderPartForm form
+    dialogForm: form
+    objectName: "orderPartDialog"
+    defaultButton: addButton
+
+    // The table's columns: "Produto", "Código", "Preço de venda", "Saldo disponível", 28 apart.
+    readonly property var columnWidths: [330, 170, 130, 150]
+    readonly property int columnSpacing: 28
+    readonly property int tableWidth: 330 + 170 + 130 + 150 + 3 * 28 + 2 * 16
+
+    Item {
+        anchors.fill: parent
+        implicitWidth: 780
+        implicitHeight: 460
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: "Pesquise por produto, código, marca, tipo ou fornecedor."
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: Theme.textOnSurfaceVariant
+            }
+            SearchField {
+                id: search
+                objectName: "partSearch"
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                surfaceColor: dialog.surfaceColor
+                label: "Pesquisar peça"
+                text: dialog.form.searchText
+                onEdited: text => dialog.form.searchText = text
+                onAccepted: dialog.pressDefault()
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 8
+                Label {
+                    objectName: "partEmptyText"
+                    anchors.centerIn: parent
+                    visible: !dialog.form.canAdd
+                    text: "Nenhum produto encontrado."
+                    font.pixelSize: 14
+                    color: Theme.textOnSurfaceVariant
+                }
+                // The table scrolls both ways: sideways as a whole, down below its heading row.
+                Flickable {
+                    id: sideways
+                    objectName: "partTable"
+                    anchors.fill: parent
+                    visible: dialog.form.canAdd
+                    clip: true
+                    contentWidth: dialog.tableWidth
+                    contentHeight: height
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.horizontal: ScrollBar { policy: sideways.contentWidth > sideways.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                    ListView {
+                        id: rows
+                        width: dialog.tableWidth
+                        height: sideways.height - 12
+                        clip: true
+                        model: dialog.form.rows
+                        boundsBehavior: Flickable.StopAtBounds
+                        headerPositioning: ListView.OverlayHeader
+                        currentIndex: dialog.form.selectedRow
+                        ScrollBar.vertical: ScrollBar {}
+                        header: Rectangle {
+                            objectName: "partTableHeading"
+                            z: 2
+                            width: dialog.tableWidth // qmllint disable unqualified
+                            height: 48
+                            color: Theme.surfaceContainerHighest
+                            Row {
+                                x: 16
+                                height: parent.height
+                                spacing: dialog.columnSpacing // qmllint disable unqualified
+                                Repeater {
+                                    model: ["Produto", "Código", "Preço de venda", "Saldo disponível"]
+                                    delegate: Label {
+                                        required property string modelData
+                                        required property int index
+                                        width: dialog.columnWidths[index] // qmllint disable unqualified
+                                        height: parent.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        horizontalAlignment: index >= 2 ? Text.AlignRight : Text.AlignLeft
+                                        text: modelData
+                                        font.pixelSize: 14
+                                        font.weight: Font.Medium
+                                        color: Theme.textOnSurface
+                                    }
+                                }
+                            }
+                        }
+                        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
+                        delegate: ItemDelegate {
+                            id: partRow
+                            required property var modelData
+                            required property int index
+                            objectName: "partRow_" + index
+                            width: ListView.view.width
+                            height: 52
+                            leftPadding: 16
+                            rightPadding: 16
+                            topPadding: 0
+                            bottomPadding: 0
+                            highlighted: modelData.selected
+                            background: Rectangle {
+                                color: partRow.modelData.selected ? Theme.secondaryContainer
+                                      : partRow.hovered ? Theme.surfaceContainer : "transparent"
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.outlineVariant
+                                }
+                            }
+                            contentItem: Row {
+                                spacing: 28
+                                Label {
+                                    width: 330
+                                    height: partRow.availableHeight
+                                    verticalAlignment: Text.AlignVCenter
+                                    text: partRow.modelData.name
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: Theme.textOnSurface
+                                }
+                                Label {
+                                    width: 170
+                                    height: partRow.availableHeight
+                                    verticalAlignment: Text.AlignVCenter
+                                    text: partRow.modelData.code
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: Theme.textOnSurface
+                                }
+                                Label {
+                                    width: 130
+                                    height: partRow.availableHeight
+                                    verticalAlignment: Text.AlignVCenter
+                                    horizontalAlignment: Text.AlignRight
+                                    text: partRow.modelData.price
+                                    font.pixelSize: 14
+                                    color: Theme.textOnSurface
+                                }
+                                Label {
+                                    width: 150
+                                    height: partRow.availableHeight
+                                    verticalAlignment: Text.AlignVCenter
+                                    horizontalAlignment: Text.AlignRight
+                                    text: partRow.modelData.stock
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: Theme.textOnSurface
+                                }
+                            }
+                            onClicked: dialog.form.selectRow(index) // qmllint disable unqualified
+                        }
+                    }
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 16
+                OutlinedField {
+                    id: quantity
+                    objectName: "partQuantityField"
+                    width: 190
+                    surfaceColor: dialog.surfaceColor
+                    label: "Quantidade usada"
+                    keyboard: "number"
+                    text: dialog.form.quantityText
+                    onEdited: text => dialog.form.quantityText = text
+                    onAccepted: dialog.pressDefault()
+                }
+                Label {
+                    width: Math.min(implicitWidth, parent.width)
+                    height: quantity.height
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Essa quantidade será descontada do estoque ao adicionar a peça."
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: Theme.textOnSurfaceVariant
+                }
+            }
+        }
+    }
+    footer: Item {
+        implicitHeight: 72
+        RowLayout {
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            RegistryButton {
+                text: "Cancelar"
+                onClicked: dialog.form.reject()
+            }
+            RegistryButton {
+                id: addButton
+                objectName: "confirmPartButton"
+                filled: true
+                enabled: dialog.form.canAdd
+                text: "Adicionar"
+                onClicked: dialog.form.submit()
+            }
+        }
+    }
+}

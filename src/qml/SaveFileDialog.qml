@@ -1,0 +1,37 @@
+import QtQuick
+import Qt.labs.platform as Platform
+import KovraDunel
+
+// The platform save-file dialog over a C++ SaveFileForm, offering the form's file name in the
+// documents folder.
+Platform.FileDialog {
+    id: picker
+    objectName: "saveFileDialog"
+    required property SaveFileForm form
+    title: "Salvar cópia"
+    fileMode: Platform.FileDialog.SaveFile
+    folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
+    currentFile: folder + "/" + form.suggestedName
+    nameFilters: form.nameFilters
+    property bool finished: false
+    function finish() {
+        if (finished)
+            return
+        finished = true
+        close()
+        destroy()
+    }
+    onAccepted: form.choose(file)
+    onRejected: {
+        if (form.open)
+            form.reject()
+        finish()
+    }
+    // However the form closes (a choice here, or its operation ending), the dialog goes with it.
+    Connections {
+        target: picker.form
+        function onOpenChanged() { if (!picker.form.open) picker.finish() }
+    }
+    // The operation that opened the form waits for this before it goes on (and may destroy the form).
+    Component.onDestruction: form.releaseView()
+}
