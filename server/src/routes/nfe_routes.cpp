@@ -1,6 +1,7 @@
 #include "nfe/nfe_reader.h"
 #include "routes/common.h"
 
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -48,7 +49,8 @@ void gateHistory(const Call& c, const char* action) {
 }
 
 NfeInvoice readInvoice(const Json& body) {
-    std::string xml = BodyReader(body).text(field::xml, kMaxNfeXmlBytes);
+    // The reader measures the text in bytes and refuses it past its own limit.
+    std::string xml = BodyReader(body).text(field::xml, std::numeric_limits<size_t>::max());
     try {
         return readNfe(xml);
     } catch (const NfeError& e) {
