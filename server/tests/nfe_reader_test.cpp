@@ -318,6 +318,16 @@ TEST(NfeReader, RefusesWhatIsNotASafeNfe) {
         {"repeated item number", dup, "repete o item 1"},
         {"no items", noItems, "não tem itens"},
         {"surrogate character reference", build(Variant{.name = "a&#xD800;b"}), "UTF-8"},
+        {"deeply nested elements",
+         [] {
+             std::string x;
+             for (int i = 0; i < 400'000; ++i)
+                 x += "<a>";
+             for (int i = 0; i < 400'000; ++i)
+                 x += "</a>";
+             return x;
+         }(),
+         "não é uma NF-e"},
         {"larger than 4 MB",
          good.substr(0, good.size() - 10) + std::string(kMaxNfeXmlBytes, ' ') + good.substr(good.size() - 10),
          "4 MB"},
@@ -330,6 +340,34 @@ TEST(NfeReader, RefusesWhatIsNotASafeNfe) {
         } catch (const NfeError& e) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }
+    }
+}
+
+// Damaged files (cut short or with a byte changed) are read or refused with a text, never anything else.
+TEST(NfeReader, DamagedFilesAreReadOrRefusedNeverMisread) {
+    for (const char* name : {"sample1.xml", "sample2.xml", "sample3.xml"}) {
+        const std::string xml = fixture(name);
+        std::vector<std::string> damaged;
+        for (size_t cut = 0; cut < xml.size(); cut += 13)
+            damaged.push_back(xml.substr(0, cut));
+        const char replacements[] = {'<', '>', '&', '"', '\0', '\xff', ' ', '/'};
+        for (size_t at = 0, k = 0; at < xml.size(); at += 17, ++k) {
+            std::string copy = xml;
+            copy[at] = replacements[k % sizeof replacements];
+            damaged.push_back(copy);
+        }
+        size_t read = 0;
+        for (const auto& d : damaged) {
+            try {
+                NfeInvoice n = readNfe(d);
+                ++read;
+                EXPECT_EQ(n.accessKey.size(), 44u);
+                EXPECT_FALSE(n.items.empty());
+            } catch (const NfeError&) {
+            }
+        }
+        // Changes in texts that the reader does not use leave the invoice readable.
+        EXPECT_GT(read, 0u) << name;
     }
 }
 

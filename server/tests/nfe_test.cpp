@@ -564,6 +564,13 @@ TEST_F(Nfe, HostileOrBrokenXmlIsRefused) {
         if (c.status != 200)
             EXPECT_NE(r.detail().find(c.detailPart), std::string::npos) << r.detail();
     }
+    // Leading zeros, which JSON does not allow, are dropped; the other digits stay as written.
+    Reply zeros = api->post(
+        "/nfe/preview", Json{{"xml", invoice("203", {{"", "", "Arruela", "0012.50", "000.1000"}})}}, owner);
+    ASSERT_EQ(zeros.status, 200) << zeros.body;
+    ASSERT_FALSE(zeros.json().is_discarded()) << zeros.body;
+    EXPECT_EQ(zeros.json()["items"][0]["quantity"], 12.5);
+    EXPECT_NE(zeros.body.find("\"quantity\":12.50,\"unit_price\":0.1000,"), std::string::npos) << zeros.body;
     // The server still answers after each of them.
     EXPECT_EQ(api->get("/nfe/imports", owner).status, 200);
 }

@@ -148,6 +148,14 @@ NfeImportLine lineRecord(const NfeItem& it, std::optional<int64_t> productId) {
     return l;
 }
 
+// A decimal of the invoice as a JSON number with the same digits: JSON allows no leading zeros.
+std::string exactNumber(const std::string& decimal) {
+    size_t start = 0;
+    while (start + 1 < decimal.size() && decimal[start] == '0' && decimal[start + 1] != '.')
+        ++start;
+    return decimal.substr(start);
+}
+
 void writeHeader(JsonWriter& w, const NfeInvoice& inv) {
     w.key("access_key").value(inv.accessKey);
     w.key("invoice_number").value(inv.invoiceNumber);
@@ -178,10 +186,10 @@ void preview(Call& c) {
         w.key("ean_tributary").value(it.eanTributary);
         w.key("lookup_ean").value(it.lookupEan());
         w.key("unit").value(it.unit);
-        // The invoice's decimals are valid JSON numbers and travel exactly as written.
-        w.key("quantity").raw(it.quantity);
-        w.key("unit_price").raw(it.unitPrice);
-        w.key("total").raw(it.total);
+        // The invoice's decimals travel as JSON numbers with the digits as written.
+        w.key("quantity").raw(exactNumber(it.quantity));
+        w.key("unit_price").raw(exactNumber(it.unitPrice));
+        w.key("total").raw(exactNumber(it.total));
         w.key("ncm").value(it.ncm);
         w.key("cest").value(it.cest);
         w.key("cfop").value(it.cfop);
