@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace kovra::test;
 
@@ -398,8 +400,27 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
                   "Esta NF-e já foi importada por esta empresa. Consulte o histórico de NF-e.");
     }
     EXPECT_EQ(productById(known)["stock"], "17.000");
-    // Another company may import the same invoice.
-    EXPECT_EQ(api->post("/nfe/preview", Json{{"xml", xml}}, other).status, 200);
+    // Another company may import the same invoice, and its lines never meet this company's products.
+    Reply elsewhere = api->post("/nfe/preview", Json{{"xml", xml}}, other);
+    ASSERT_EQ(elsewhere.status, 200) << elsewhere.body;
+    EXPECT_EQ(elsewhere.json()["items"][0]["existing_product"], nullptr);
+}
+
+TEST_F(Nfe, TwoImportsOfOneInvoiceAtOnceBookItOnce) {
+    const int64_t known = productWithEan("7891000200209", "0");
+    const std::string xml = invoice("301", {{"7891000200209", "", "Disjuntor", "4", "30"}});
+    std::vector<int> statuses(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        threads.emplace_back([&, i] {
+            statuses[i] =
+                api->post("/nfe/import", Json{{"xml", xml}, {"items", Json::array()}}, stockKeeper).status;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 201), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 3);
+    EXPECT_EQ(productById(known)["stock"], "4.000");
 }
 
 TEST_F(Nfe, ImportChecksEverySentLineAgainAndWritesNothingOnRefusal) {

@@ -3,7 +3,6 @@
 
 #include <limits>
 #include <map>
-#include <regex>
 
 namespace kovra::server {
 
@@ -220,8 +219,10 @@ void preview(Call& c) {
     c.res.set_content(text, "application/json; charset=utf-8");
 }
 
-bool matches(const std::string& value, const char* pattern) {
-    return std::regex_match(value, std::regex(pattern));
+// Only digits, between `least` and `most` of them.
+bool digits(const std::string& value, size_t least, size_t most) {
+    return value.size() >= least && value.size() <= most &&
+           value.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // A rate of the review dialog: required, from 0 to 100.
@@ -245,7 +246,7 @@ Product readNewProduct(const Json& item, const NfeItem& line, const NfeInvoice& 
         fail(422, fieldRefusal(field::name, "deve ter pelo menos 2 caracteres."));
     p.code = trim(in.textOr(field::code, 60, ""));
     p.ean = trim(in.textOr(field::ean, 20, ""));
-    if (!matches(p.ean, R"(^(?:\d{8}|\d{12,14})$)"))
+    if (!digits(p.ean, 8, 8) && !digits(p.ean, 12, 14))
         fail(422, fieldRefusal(field::ean, "deve ter 8, 12, 13 ou 14 dígitos."));
     p.unit = trim(in.textOr(field::unit, 10, ""));
     if (p.unit.empty())
@@ -259,22 +260,22 @@ Product readNewProduct(const Json& item, const NfeItem& line, const NfeInvoice& 
     struct Code {
         const Field& field;
         std::string* target;
-        const char* pattern;
+        size_t least, most;
         const char* refusal;
     };
     const Code codes[] = {
-        {field::ncm, &p.ncm, R"(^\d{8}$)", "deve ter 8 dígitos."},
-        {field::cest, &p.cest, R"(^\d{0,7}$)", "deve ter até 7 dígitos ou ficar vazio."},
-        {field::cfop, &p.cfop, R"(^\d{4}$)", "deve ter 4 dígitos."},
-        {field::origin, &p.origin, R"(^[0-8]$)", "deve ser um número de 0 a 8."},
-        {field::icmsCst, &p.icmsCst, R"(^\d{2,3}$)", "deve ter 2 dígitos (CST) ou 3 (CSOSN)."},
-        {field::pisCst, &p.pisCst, R"(^\d{2}$)", "deve ter 2 dígitos."},
-        {field::cofinsCst, &p.cofinsCst, R"(^\d{2}$)", "deve ter 2 dígitos."},
-        {field::ipiCst, &p.ipiCst, R"(^\d{2}$)", "deve ter 2 dígitos."},
+        {field::ncm, &p.ncm, 8, 8, "deve ter 8 dígitos."},
+        {field::cest, &p.cest, 0, 7, "deve ter até 7 dígitos ou ficar vazio."},
+        {field::cfop, &p.cfop, 4, 4, "deve ter 4 dígitos."},
+        {field::origin, &p.origin, 1, 1, "deve ser um número de 0 a 8."},
+        {field::icmsCst, &p.icmsCst, 2, 3, "deve ter 2 dígitos (CST) ou 3 (CSOSN)."},
+        {field::pisCst, &p.pisCst, 2, 2, "deve ter 2 dígitos."},
+        {field::cofinsCst, &p.cofinsCst, 2, 2, "deve ter 2 dígitos."},
+        {field::ipiCst, &p.ipiCst, 2, 2, "deve ter 2 dígitos."},
     };
     for (const auto& k : codes) {
         *k.target = trim(in.textOr(k.field, 20, ""));
-        if (!matches(*k.target, k.pattern))
+        if (!digits(*k.target, k.least, k.most) || (k.target == &p.origin && p.origin == "9"))
             fail(422, fieldRefusal(k.field, k.refusal));
     }
     p.icmsRate = readRate(item, in, field::icmsRate);
