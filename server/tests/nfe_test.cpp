@@ -406,10 +406,12 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
     EXPECT_EQ(elsewhere.json()["items"][0]["existing_product"], nullptr);
 }
 
-TEST_F(Nfe, TwoImportsOfOneInvoiceAtOnceBookItOnce) {
+TEST_F(Nfe, SimultaneousImportsOfOneInvoiceBookItOnce) {
     const int64_t known = productWithEan("7891000200209", "0");
-    const std::string xml = invoice("301", {{"7891000200209", "", "Disjuntor", "4", "30"}});
-    std::vector<int> statuses(4);
+    // Many lines, so that each request spends a while between reading the invoice and booking it.
+    const std::string xml =
+        invoice("301", std::vector<Det>(400, Det{"7891000200209", "", "Disjuntor", "1", "30"}));
+    std::vector<int> statuses(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < statuses.size(); ++i)
         threads.emplace_back([&, i] {
@@ -419,8 +421,8 @@ TEST_F(Nfe, TwoImportsOfOneInvoiceAtOnceBookItOnce) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 201), 1);
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 3);
-    EXPECT_EQ(productById(known)["stock"], "4.000");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 7);
+    EXPECT_EQ(productById(known)["stock"], "400.000");
 }
 
 TEST_F(Nfe, ImportChecksEverySentLineAgainAndWritesNothingOnRefusal) {
