@@ -223,7 +223,7 @@ QVariantList OrderServiceForm::rows() const {
         const Json& service = m_offered[i];
         out.append(QVariantMap{
             {QStringLiteral("title"), textOrEmpty(field(service, "name"))},
-            {QStringLiteral("subtitle"), QStringLiteral("R$ ") + textForm(field(service, "unit_price")) +
+            {QStringLiteral("subtitle"), QStringLiteral("R$ ") + displayValue(field(service, "unit_price")) +
                                              QStringLiteral(" • ") +
                                              displayValue(field(service, "category"))},
             {QStringLiteral("selected"), field(service, "id") == m_selectedId},
