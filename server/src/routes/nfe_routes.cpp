@@ -454,10 +454,12 @@ Json detailJson(const NfeImportDetail& d) {
 
 void list(Call& c) {
     gateHistory(c, "consultar notas fiscais importadas");
-    Json out = Json::array();
-    for (const auto& n : c.store.nfeImports(c.companyId()))
-        out.push_back(importJson(n));
-    c.json(200, out);
+    c.listAnswer([&] {
+        Json out = Json::array();
+        for (const auto& n : c.store.nfeImports(c.companyId()))
+            out.push_back(importJson(n));
+        return jsonText(out);
+    });
 }
 
 void get(Call& c) {
