@@ -358,9 +358,6 @@ private:
 };
 
 using kd::bench::NoUi;
-}
-}
-;
 
 QCoro::Task<void> signalWhenDone(QCoro::Task<void> task, bool* done, QEventLoop* loop) {
     co_await std::move(task);
