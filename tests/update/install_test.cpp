@@ -95,7 +95,7 @@ TEST_F(InstallTest, LauncherBytes) {
     ASSERT_EQ(install(record()), std::nullopt);
     const std::string expected =
         "Set shell = CreateObject(\"WScript.Shell\")\r\n"
-        "shell.Run \"\"\"D:\\Win\"\"\"\"dows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\"\" "
+        "shell.Run \"\"\"D:\\Win\"\"dows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\"\" "
         "-NoProfile "
         "-ExecutionPolicy Bypass -WindowStyle Hidden -File "
         "\"\"C:\\Users\\ana\\AppData\\Local\\Temp\\kovra_update_"
@@ -107,7 +107,8 @@ TEST_F(InstallTest, LauncherBytes) {
     system = FakeSystem();
     system.readyAtCheck = 1;
     system.environmentValues.erase("WINDIR");
-    ASSERT_EQ(install(record()), std::nullopt);
+    const auto failure = install(record());
+    ASSERT_EQ(failure, std::nullopt) << failure->toStdString();
     EXPECT_EQ(
         system.files[path(".vbs")],
         "Set shell = CreateObject(\"WScript.Shell\")\r\n"

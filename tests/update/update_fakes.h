@@ -148,8 +148,11 @@ public:
         const QString key = url.toString(QUrl::FullyEncoded);
         if (const auto failure = failures.find(key); failure != failures.end())
             throw Error(failure->second);
-        if (const auto answer = answers.find(key); answer != answers.end())
-            co_return answer->second;
+        // A copy: co_return would move out of the table otherwise.
+        if (const auto answer = answers.find(key); answer != answers.end()) {
+            HttpAnswer copy = answer->second;
+            co_return copy;
+        }
         co_return HttpAnswer{404, "application/json", R"({"detail": "Recurso não encontrado."})"};
     }
 };
