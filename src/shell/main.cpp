@@ -1,10 +1,10 @@
 #include "api/api_client.h"
 #include "api/base_url.h"
 #include "api/stores.h"
+#include "shell/application.h"
 #include "app/home_screen_state.h"
 #include "app/language.h"
 #include "app/qml_ui.h"
-#include "shell/application.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -43,8 +43,8 @@ int main(int argc, char* argv[]) {
         if (qEnvironmentVariableIsSet("KOVRA_EXIT_AFTER_FIRST_FRAME")) {
             auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
             QObject::connect(
-                window, &QQuickWindow::frameSwapped, &app,
-                [] { QTimer::singleShot(0, qApp, &QApplication::quit); }, Qt::QueuedConnection);
+                window, &QQuickWindow::frameSwapped, &app, [] { QTimer::singleShot(0, qApp, &QApplication::quit); },
+                Qt::QueuedConnection);
         }
         session->initialize();
         if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
