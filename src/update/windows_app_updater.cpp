@@ -1,6 +1,7 @@
 #include "update/windows_app_updater.h"
 
 #include "api/api_client.h"
+#include "common/answers.h"
 #include "common/errors.h"
 #include "common/json.h"
 
@@ -114,7 +115,7 @@ QCoro::Task<std::optional<UpdateRecord>> WindowsAppUpdater::checkForUpdate() {
 
     try {
         const Json value = parseAnswer(answer.body, answer.contentType);
-        if (!value.is_object())
+        if (notObject(value, QStringLiteral("o manifesto de atualização")))
             co_return std::nullopt;
         UpdateRecord record;
         record.version = manifestText(value, "version");
