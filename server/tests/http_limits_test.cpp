@@ -341,3 +341,25 @@ TEST(HttpLimits, RequestLogNamesEachRequestsOwnUser) {
 }
 
 } // namespace
+
+// A client that sends "Expect: 100-continue" waits for the go-ahead before its body: it gets it once
+// the declared body is accepted, and a refusal instead of a go-ahead when the body is too big.
+TEST(HttpLimits, ExpectContinueIsAnsweredBeforeTheBody) {
+    Shop shop;
+    const std::string body = R"({"name":"Cliente Espera"})";
+    auto head = [&](size_t length) {
+        return "POST /customers HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + shop.token +
+               "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+               std::to_string(length) + "\r\n\r\n";
+    };
+    Raw waiting(shop.port());
+    ASSERT_TRUE(waiting.send(head(body.size())));
+    EXPECT_EQ(waiting.answer(5s).status, 100);
+    ASSERT_TRUE(waiting.send(body));
+    Reply made = waiting.answer(5s);
+    EXPECT_EQ(made.status, 201) << made.body;
+
+    Raw tooBig(shop.port());
+    ASSERT_TRUE(tooBig.send(head(64u << 20)));
+    EXPECT_EQ(tooBig.answer(5s).status, 413);
+}

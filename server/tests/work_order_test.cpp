@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -473,3 +474,92 @@ TEST_F(WorkOrders, TrackingPageShowsOnlyWhatTheCustomerMaySee) {
 }
 
 } // namespace
+
+// List answers are kept between reads; every kind of write must still show in the next read of each
+// list it touches, for every user: writes in one statement and in a transaction, of the listed records
+// and of what they join (the customer's name, the technician's name) and of the reader's own rights.
+TEST_F(WorkOrders, ListsShowEveryWriteOnTheNextRead) {
+    Reply made = api->post("/users",
+                           Json{{"username", "tec.lista"},
+                                {"password", "senha-tec.lista"},
+                                {"role", "technician"},
+                                {"modules", {"work_orders", "inventory"}},
+                                {"permissions", {"orders.view_assigned", "orders.view_technical"}}},
+                           owner);
+    ASSERT_EQ(made.status, 201) << made.body;
+    const int64_t techId = made.json()["id"];
+    const std::string tech = api->login("tec.lista", "senha-tec.lista");
+    Reply client = api->post("/customers", Json{{"name", "Cliente Lista"}}, owner);
+    ASSERT_EQ(client.status, 201) << client.body;
+    const int64_t clientId = client.json()["id"];
+    Json o = newOrder(owner, {{"customer_id", clientId}, {"equipment_id", nullptr}});
+    ASSERT_EQ(api->patch(path(o, "/assignment"), Json{{"user_id", techId}}, owner).status, 200);
+
+    auto listed = [&](const std::string& token, const std::string& list, int64_t id) {
+        Reply r = api->get(list, token);
+        EXPECT_EQ(r.status, 200) << r.body;
+        for (const auto& x : r.json())
+            if (x["id"] == id)
+                return x;
+        return Json();
+    };
+    struct Step {
+        std::string what;
+        std::function<void()> write;
+        std::string token, list;
+        int64_t id;
+        std::function<bool(const Json&)> shows;
+    };
+    const int64_t orderId = o["id"];
+    const std::vector<Step> steps = {
+        {"status",
+         [&] {
+             ASSERT_EQ(api->patch(path(o, "/status"), Json{{"status", "Em andamento"}}, owner).status, 200);
+         },
+         tech, "/work-orders", orderId, [](const Json& x) { return x["status"] == "Em andamento"; }},
+        {"diagnosis",
+         [&] {
+             ASSERT_EQ(api->patch(path(o), Json{{"diagnosis", "Fonte queimada"}}, owner).status, 200);
+         },
+         tech, "/work-orders", orderId, [](const Json& x) { return x["diagnosis"] == "Fonte queimada"; }},
+        {"customer renamed",
+         [&] {
+             ASSERT_EQ(
+                 api->patch("/customers/" + std::to_string(clientId), Json{{"name", "Cliente Novo"}}, owner)
+                     .status,
+                 200);
+         },
+         owner, "/work-orders", orderId, [](const Json& x) { return x["customer_name"] == "Cliente Novo"; }},
+        {"customer list",
+         [&] {
+             ASSERT_EQ(
+                 api->patch("/customers/" + std::to_string(clientId), Json{{"name", "Cliente Outro"}}, owner)
+                     .status,
+                 200);
+         },
+         owner, "/customers", clientId, [](const Json& x) { return x["name"] == "Cliente Outro"; }},
+        {"rights taken",
+         [&] {
+             ASSERT_EQ(api->patch("/users/" + std::to_string(techId),
+                                  Json{{"permissions", {"orders.view_assigned"}}}, owner)
+                           .status,
+                       200);
+         },
+         tech, "/work-orders", orderId, [](const Json& x) { return x["diagnosis"].is_null(); }},
+        {"unassigned",
+         [&] {
+             ASSERT_EQ(api->patch(path(o, "/assignment"), Json{{"user_id", nullptr}}, owner).status, 200);
+         },
+         owner, "/work-orders", orderId, [](const Json& x) { return x["assigned_username"].is_null(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        // Read twice first, so the answer is the kept one when the write comes.
+        listed(step.token, step.list, step.id);
+        Json before = listed(step.token, step.list, step.id);
+        ASSERT_FALSE(step.shows(before)) << before.dump();
+        step.write();
+        Json after = listed(step.token, step.list, step.id);
+        EXPECT_TRUE(step.shows(after)) << after.dump();
+    }
+}

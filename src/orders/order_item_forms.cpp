@@ -69,19 +69,70 @@ QString decimalWithPoint(double value) {
     return text;
 }
 
+// --- the shared choice ---------------------------------------------------------------------------
+
+namespace {
+
+std::vector<Json> offeredOnly(const std::vector<Json>& records, bool (*offered)(const Json&)) {
+    std::vector<Json> out;
+    for (const Json& record : records)
+        if (offered(record))
+            out.push_back(record);
+    return out;
+}
+
+} // namespace
+
+ItemChoice::ItemChoice(std::vector<Json> offered, std::initializer_list<const char*> searchFields)
+    : m_offered(std::move(offered)), m_keys(searchKeys(m_offered, searchFields)) {
+    if (!m_offered.empty())
+        m_selectedId = field(m_offered.front(), "id");
+    search(QString(), false);
+}
+
+void ItemChoice::search(const QString& text, bool selectFirstFound) {
+    m_matches = matching(m_keys, text);
+    if (selectFirstFound && !m_matches.empty())
+        m_selectedId = field(m_offered[m_matches.front()], "id");
+    keepSelectionShown();
+}
+
+void ItemChoice::keepSelectionShown() {
+    const bool shown = std::any_of(m_matches.begin(), m_matches.end(),
+                                   [this](size_t i) { return field(m_offered[i], "id") == m_selectedId; });
+    if (!m_matches.empty() && !shown)
+        m_selectedId = field(m_offered[m_matches.front()], "id");
+}
+
+int ItemChoice::selectedRow() const {
+    for (size_t row = 0; row < m_matches.size(); ++row)
+        if (field(m_offered[m_matches[row]], "id") == m_selectedId)
+            return static_cast<int>(row);
+    return -1;
+}
+
+const Json* ItemChoice::selectRow(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= m_matches.size())
+        return nullptr;
+    const Json& record = m_offered[m_matches[static_cast<size_t>(row)]];
+    m_selectedId = field(record, "id");
+    return &record;
+}
+
+const Json* ItemChoice::selected() const {
+    for (const Json& record : m_offered)
+        if (field(record, "id") == m_selectedId)
+            return &record;
+    return nullptr;
+}
+
 // --- parts --------------------------------------------------------------------------------------
 
 OrderPartForm::OrderPartForm(const Json& order, const std::vector<Json>& products, QObject* parent)
-    : DialogForm(QStringLiteral("OrderPartDialog"), parent) {
+    : DialogForm(QStringLiteral("OrderPartDialog"), parent),
+      m_choice(offeredOnly(products, &OrderPartForm::offered),
+               {"name", "code", "brand", "category", "supplier_name", "supplier_document", "ncm"}) {
     setTitle(QStringLiteral("Peça usada na OS #") + textOrEmpty(field(order, "number")));
-    for (const Json& product : products)
-        if (offered(product))
-            m_offered.push_back(product);
-    m_keys = searchKeys(m_offered,
-                        {"name", "code", "brand", "category", "supplier_name", "supplier_document", "ncm"});
-    if (!m_offered.empty())
-        m_selectedId = field(m_offered.front(), "id");
-    applyMatches();
 }
 
 bool OrderPartForm::offered(const Json& product) {
@@ -92,10 +143,8 @@ void OrderPartForm::setSearchText(const QString& text) {
     if (text == m_searchText)
         return;
     m_searchText = text;
-    const auto found = matching(m_keys, text);
-    if (!found.empty())
-        m_selectedId = field(m_offered[found.front()], "id");
-    applyMatches();
+    m_choice.search(text, true);
+    emit changed();
 }
 
 void OrderPartForm::setQuantityText(const QString& text) {
@@ -105,52 +154,30 @@ void OrderPartForm::setQuantityText(const QString& text) {
     emit quantityChanged();
 }
 
-void OrderPartForm::applyMatches() {
-    m_matches = matching(m_keys, m_searchText);
-    const bool selectedShown = std::any_of(m_matches.begin(), m_matches.end(), [this](size_t i) {
-        return field(m_offered[i], "id") == m_selectedId;
-    });
-    if (!m_matches.empty() && !selectedShown)
-        m_selectedId = field(m_offered[m_matches.front()], "id");
-    emit changed();
-}
-
 QVariantList OrderPartForm::rows() const {
-    QVariantList out;
-    out.reserve(static_cast<qsizetype>(m_matches.size()));
-    for (const size_t i : m_matches) {
-        const Json& product = m_offered[i];
+    return m_choice.rows([](const Json& product, bool selected) {
         const QString code = textOrEmpty(field(product, "code"));
-        out.append(QVariantMap{
+        return QVariantMap{
             {QStringLiteral("name"), textOrEmpty(field(product, "name"))},
             {QStringLiteral("code"), code.isEmpty() ? QStringLiteral("—") : code},
             {QStringLiteral("price"), partPriceText(field(product, "price"))},
             {QStringLiteral("stock"), partStockText(product)},
-            {QStringLiteral("selected"), field(product, "id") == m_selectedId},
-        });
-    }
-    return out;
+            {QStringLiteral("selected"), selected},
+        };
+    });
 }
 
 int OrderPartForm::selectedRow() const {
-    for (size_t row = 0; row < m_matches.size(); ++row)
-        if (field(m_offered[m_matches[row]], "id") == m_selectedId)
-            return static_cast<int>(row);
-    return -1;
+    return m_choice.selectedRow();
 }
 
 void OrderPartForm::selectRow(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= m_matches.size())
-        return;
-    m_selectedId = field(m_offered[m_matches[static_cast<size_t>(row)]], "id");
-    emit changed();
+    if (m_choice.selectRow(row))
+        emit changed();
 }
 
 const Json* OrderPartForm::selectedProduct() const {
-    for (const Json& product : m_offered)
-        if (field(product, "id") == m_selectedId)
-            return &product;
-    return nullptr;
+    return m_choice.selected();
 }
 
 QString OrderPartForm::quantityForRequest() const {
@@ -166,19 +193,21 @@ void OrderPartForm::submit() {
 
 const QString OrderServiceForm::invalidText = QStringLiteral("Informe quantidade e preço válidos.");
 
+namespace {
+
+QString servicePriceText(const Json& service) {
+    const Json& price = field(service, "unit_price");
+    return price.is_null() ? QStringLiteral("0") : textForm(price);
+}
+
+} // namespace
+
 OrderServiceForm::OrderServiceForm(const std::vector<Json>& services, QObject* parent)
-    : DialogForm(QStringLiteral("OrderServiceDialog"), parent) {
+    : DialogForm(QStringLiteral("OrderServiceDialog"), parent),
+      m_choice(offeredOnly(services, &OrderServiceForm::offered), {"name", "description", "category"}) {
     setTitle(QStringLiteral("Adicionar serviço à OS"));
-    for (const Json& service : services)
-        if (offered(service))
-            m_offered.push_back(service);
-    m_keys = searchKeys(m_offered, {"name", "description", "category"});
-    if (!m_offered.empty()) {
-        m_selectedId = field(m_offered.front(), "id");
-        const Json& price = field(m_offered.front(), "unit_price");
-        m_priceText = price.is_null() ? QStringLiteral("0") : textForm(price);
-    }
-    applyMatches();
+    if (!m_choice.empty())
+        m_priceText = servicePriceText(m_choice.offered().front());
 }
 
 bool OrderServiceForm::offered(const Json& service) {
@@ -189,7 +218,8 @@ void OrderServiceForm::setSearchText(const QString& text) {
     if (text == m_searchText)
         return;
     m_searchText = text;
-    applyMatches();
+    m_choice.search(text, false);
+    emit changed();
 }
 
 void OrderServiceForm::setQuantityText(const QString& text) {
@@ -206,60 +236,38 @@ void OrderServiceForm::setPriceText(const QString& text) {
     emit textsChanged();
 }
 
-void OrderServiceForm::applyMatches() {
-    m_matches = matching(m_keys, m_searchText);
-    const bool selectedShown = std::any_of(m_matches.begin(), m_matches.end(), [this](size_t i) {
-        return field(m_offered[i], "id") == m_selectedId;
-    });
-    if (!m_matches.empty() && !selectedShown)
-        m_selectedId = field(m_offered[m_matches.front()], "id");
-    emit changed();
-}
-
 QVariantList OrderServiceForm::rows() const {
-    QVariantList out;
-    out.reserve(static_cast<qsizetype>(m_matches.size()));
-    for (const size_t i : m_matches) {
-        const Json& service = m_offered[i];
-        out.append(QVariantMap{
+    return m_choice.rows([](const Json& service, bool selected) {
+        return QVariantMap{
             {QStringLiteral("title"), textOrEmpty(field(service, "name"))},
-            {QStringLiteral("subtitle"), QStringLiteral("R$ ") + textForm(field(service, "unit_price")) +
+            {QStringLiteral("subtitle"), QStringLiteral("R$ ") + displayValue(field(service, "unit_price")) +
                                              QStringLiteral(" • ") +
                                              displayValue(field(service, "category"))},
-            {QStringLiteral("selected"), field(service, "id") == m_selectedId},
-        });
-    }
-    return out;
+            {QStringLiteral("selected"), selected},
+        };
+    });
 }
 
 int OrderServiceForm::selectedRow() const {
-    for (size_t row = 0; row < m_matches.size(); ++row)
-        if (field(m_offered[m_matches[row]], "id") == m_selectedId)
-            return static_cast<int>(row);
-    return -1;
+    return m_choice.selectedRow();
 }
 
 void OrderServiceForm::selectRow(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= m_matches.size())
+    const Json* service = m_choice.selectRow(row);
+    if (!service)
         return;
-    const Json& service = m_offered[m_matches[static_cast<size_t>(row)]];
-    m_selectedId = field(service, "id");
-    const Json& price = field(service, "unit_price");
-    setPriceText(price.is_null() ? QStringLiteral("0") : textForm(price));
+    setPriceText(servicePriceText(*service));
     emit changed();
 }
 
 const Json* OrderServiceForm::selectedService() const {
-    for (const Json& service : m_offered)
-        if (field(service, "id") == m_selectedId)
-            return &service;
-    return nullptr;
+    return m_choice.selected();
 }
 
 QString OrderServiceForm::descriptionText() const {
     const Json* service = selectedService();
-    if (!service && !m_offered.empty())
-        service = &m_offered.front();
+    if (!service && !m_choice.empty())
+        service = &m_choice.offered().front();
     return service ? textOrEmpty(field(*service, "description")) : QString();
 }
 

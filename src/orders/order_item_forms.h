@@ -21,6 +21,40 @@ namespace kd {
 
 class OrdersController;
 
+// The searchable single choice of both item dialogs: the offered records, the matches of the search
+// text, and the selected record (by id), which moves to the first match whenever it is not shown.
+class ItemChoice {
+public:
+    ItemChoice(std::vector<Json> offered, std::initializer_list<const char*> searchFields);
+
+    bool empty() const { return m_offered.empty(); }
+    const std::vector<Json>& offered() const { return m_offered; }
+    // A new search text; with `selectFirstFound` its first match becomes the selected record.
+    void search(const QString& text, bool selectFirstFound);
+    // The matching records in order, each with whether it is the selected one.
+    template <class Row> QVariantList rows(Row row) const {
+        QVariantList out;
+        out.reserve(static_cast<qsizetype>(m_matches.size()));
+        for (const size_t i : m_matches)
+            out.append(row(m_offered[i], field(m_offered[i], "id") == m_selectedId));
+        return out;
+    }
+    bool hasMatches() const { return !m_matches.empty(); }
+    // The row of the selected record among the matches, or -1.
+    int selectedRow() const;
+    // Selects the record of a row; none for a row outside the matches.
+    const Json* selectRow(int row);
+    const Json* selected() const;
+
+private:
+    void keepSelectionShown();
+
+    std::vector<Json> m_offered;
+    std::vector<SearchKey> m_keys;
+    std::vector<size_t> m_matches; // indexes into m_offered
+    Json m_selectedId;
+};
+
 // "Peça usada na OS #n" (OrderPartDialog.qml): the offered products (active not false), the search,
 // the selected product and the quantity to take out of stock.
 class OrderPartForm : public kd::DialogForm {
@@ -35,7 +69,7 @@ public:
     OrderPartForm(const Json& order, const std::vector<Json>& products, QObject* parent = nullptr);
 
     static bool offered(const Json& product);
-    bool hasOffers() const { return !m_offered.empty(); }
+    bool hasOffers() const { return !m_choice.empty(); }
 
     const QString& searchText() const { return m_searchText; }
     // A new search selects its first match, when it has one.
@@ -47,7 +81,7 @@ public:
     QVariantList rows() const;
     // The row of the selected product among the matches, or -1.
     int selectedRow() const;
-    bool canAdd() const { return !m_matches.empty(); }
+    bool canAdd() const { return m_choice.hasMatches(); }
     // Selecting a row makes its product the selected one.
     Q_INVOKABLE void selectRow(int row);
 
@@ -63,12 +97,7 @@ signals:
     void quantityChanged();
 
 private:
-    void applyMatches();
-
-    std::vector<Json> m_offered;
-    std::vector<SearchKey> m_keys;
-    std::vector<size_t> m_matches; // indexes into m_offered
-    Json m_selectedId;
+    ItemChoice m_choice;
     QString m_searchText;
     QString m_quantityText = QStringLiteral("1");
 };
@@ -90,7 +119,7 @@ public:
     OrderServiceForm(const std::vector<Json>& services, QObject* parent = nullptr);
 
     static bool offered(const Json& service);
-    bool hasOffers() const { return !m_offered.empty(); }
+    bool hasOffers() const { return !m_choice.empty(); }
 
     const QString& searchText() const { return m_searchText; }
     // A search keeps the price text, even when it changes the selected service.
@@ -125,12 +154,7 @@ signals:
     void messageRequested(const QString& text);
 
 private:
-    void applyMatches();
-
-    std::vector<Json> m_offered;
-    std::vector<SearchKey> m_keys;
-    std::vector<size_t> m_matches;
-    Json m_selectedId;
+    ItemChoice m_choice;
     QString m_searchText;
     QString m_quantityText = QStringLiteral("1");
     QString m_priceText;

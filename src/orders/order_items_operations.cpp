@@ -102,34 +102,31 @@ QCoro::Task<bool> OrdersController::removeOrderItem(Json order, Json item) {
     co_return true;
 }
 
-QCoro::Task<void> OrdersController::refreshAfterAddition(QPointer<OrderDetailsForm> form,
-                                                         QString failureLeadIn) {
-    if (!form || !form->isOpen())
+QCoro::Task<void> OrdersController::addFromDialog(QPointer<OrderDetailsForm> form,
+                                                  QCoro::Task<bool> (OrdersController::*add)(Json),
+                                                  QString refreshFailureLeadIn) {
+    if (!form)
         co_return;
-    Operation op(m_session, this, FailureText::whole(std::move(failureLeadIn)));
+    QPointer<OrdersController> self(this);
+    const bool added = co_await (this->*add)(form->shownOrder());
+    if (!self || !added || !form || !form->isOpen())
+        co_return;
+    Operation op(m_session, this, FailureText::whole(std::move(refreshFailureLeadIn)));
     const auto fresh = co_await op.request(orderPath(field(form->shownOrder(), "id")));
     if (fresh && op.isObject(*fresh, QStringLiteral("a OS")) && form)
         form->mergeShownOrder(*fresh);
 }
 
 QCoro::Task<void> OrdersController::addPartFromDialog(QPointer<OrderDetailsForm> form) {
-    if (!form)
-        co_return;
-    QPointer<OrdersController> self(this);
-    const bool added = co_await addOrderItem(form->shownOrder());
-    if (self && added)
-        co_await refreshAfterAddition(
-            form, QStringLiteral("A peça foi adicionada, mas não consegui atualizar a OS na tela: "));
+    co_await addFromDialog(
+        form, &OrdersController::addOrderItem,
+        QStringLiteral("A peça foi adicionada, mas não consegui atualizar a OS na tela: "));
 }
 
 QCoro::Task<void> OrdersController::addServiceFromDialog(QPointer<OrderDetailsForm> form) {
-    if (!form)
-        co_return;
-    QPointer<OrdersController> self(this);
-    const bool added = co_await addServiceToOrder(form->shownOrder());
-    if (self && added)
-        co_await refreshAfterAddition(
-            form, QStringLiteral("O serviço foi adicionado, mas não consegui atualizar a OS na tela: "));
+    co_await addFromDialog(
+        form, &OrdersController::addServiceToOrder,
+        QStringLiteral("O serviço foi adicionado, mas não consegui atualizar a OS na tela: "));
 }
 
 QCoro::Task<void> OrdersController::removeItemFromDialog(QPointer<OrderDetailsForm> form, int index) {

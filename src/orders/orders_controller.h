@@ -97,7 +97,11 @@ public:
 
 private:
     const Json* orderAt(int row);
-    QCoro::Task<void> refreshAfterAddition(QPointer<OrderDetailsForm> form, QString failureLeadIn);
+    // Adds a line with `add` from the details dialog and, when it was added and the dialog is still
+    // open, shows the order fetched again.
+    QCoro::Task<void> addFromDialog(QPointer<OrderDetailsForm> form,
+                                    QCoro::Task<bool> (OrdersController::*add)(Json),
+                                    QString refreshFailureLeadIn);
 
     HomeScreenState& m_session;
     OrdersViewModel m_list;

@@ -162,13 +162,13 @@ ApplicationWindow {
         onClicked: Session.runAction()
     }
 
-    // In the overlay, above every dialog and its dim, and clear of the bottom bar.
+    // In the overlay, above every dialog and its dim. On a wide window it sits at the bottom, clear
+    // of the bottom bar; on a narrow one, where dialogs reach the bottom with their buttons, at the top.
     Snackbar {
         id: snackbar
         parent: Overlay.overlay
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16 + (window.footer.visible ? window.footer.height : 0)
+        y: window.wide ? parent.height - height - 16 - (window.footer.visible ? window.footer.height : 0) : 16
         z: 1000
     }
 

@@ -194,7 +194,7 @@ TEST(OrderServiceForm, OffersActiveServicesAndSetsThePriceOnlyWhenARowIsChosen) 
     EXPECT_EQ(names(form.rows(), "title"),
               (QStringList{QStringLiteral("Troca de tela"), QStringLiteral("Limpeza interna")}));
     EXPECT_EQ(names(form.rows(), "subtitle"),
-              (QStringList{QStringLiteral("R$ 150.00 • Celular"), QStringLiteral("R$ null • —")}));
+              (QStringList{QStringLiteral("R$ 150.00 • Celular"), QStringLiteral("R$ — • —")}));
     EXPECT_EQ(form.priceText(), QStringLiteral("150.00"));
     EXPECT_EQ(form.quantityText(), QStringLiteral("1"));
     EXPECT_EQ(form.descriptionText(), QStringLiteral("Inclui película"));

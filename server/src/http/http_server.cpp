@@ -231,6 +231,22 @@ private:
         parser_->body_limit(limit);
         deadline_ += timeForBytes(reserve, s_.limits.minBodyBytesPerSecond);
         lowest().expires_at(deadline_);
+        // A client that waits for a go-ahead before its body gets it now that the body will be read.
+        if (head.version() >= 11 && beast::iequals(head[http::field::expect], "100-continue")) {
+            goAhead_ = {};
+            goAhead_.version(11);
+            goAhead_.result(http::status::continue_);
+            return http::async_write(self().stream(), goAhead_,
+                                     [sp = self().shared_from_this()](beast::error_code ec, size_t) {
+                                         if (ec)
+                                             return sp->abort();
+                                         sp->readBody();
+                                     });
+        }
+        readBody();
+    }
+
+    void readBody() {
         http::async_read(self().stream(), buffer_, *parser_,
                          [sp = self().shared_from_this()](beast::error_code ec, size_t) { sp->onBody(ec); });
     }
@@ -369,6 +385,7 @@ private:
     bool keepAlive_ = false;
     unsigned version_ = 11;
     http::response<http::string_body> answer_;
+    http::response<http::empty_body> goAhead_;
     char drain_[8192];
     size_t drained_ = 0;
 };

@@ -83,7 +83,29 @@ int64_t Call::pathId(size_t index) const {
 
 void Call::json(int status, const Json& value) {
     res.status = status;
-    res.set_content(value.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
+    res.set_content(jsonText(value), kJsonType);
+}
+
+std::string jsonText(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void Call::listAnswer(const std::function<std::string()>& build) {
+    res.status = 200;
+    res.contentType = kJsonType;
+    if (!answers) {
+        res.body = build();
+        return;
+    }
+    std::string key = http.method + ' ' + http.path + '?' + http.query + '#' + std::to_string(companyId()) +
+                      ':' + std::to_string(me().id);
+    if (auto kept = answers->find(key, generation)) {
+        res.body = *kept;
+        return;
+    }
+    auto fresh = std::make_shared<const std::string>(build());
+    res.body = *fresh;
+    answers->keep(key, generation, std::move(fresh));
 }
 
 Router::Router(Store& store, ServerConfig config)
@@ -149,6 +171,8 @@ size_t Router::bodyLimit(const std::string& method, const std::string& path) con
 void Router::run(const Route* route, const Request& req, Response& res, int64_t& userId) {
     userId = 0;
     Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, std::nullopt};
+    call.answers = &answers_;
+    call.generation = store_.writeGeneration();
     try {
         if (!route)
             fail(404, defaultDetail(404));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/answer_cache.h"
 #include "http/json_body.h"
 #include "http/message.h"
 #include "store/store.h"
@@ -21,6 +22,9 @@ struct ServerConfig {
     size_t maxPhotoBodyBytes = 8 << 20; // 5 MB of picture as base64 inside JSON
 };
 
+// A JSON answer's text, with invalid UTF-8 replaced.
+std::string jsonText(const Json& value);
+
 // One request as the route handlers see it.
 struct Call {
     const Request& http;
@@ -30,6 +34,8 @@ struct Call {
     LoginThrottle& userThrottle;
     LoginThrottle& addressThrottle;
     std::optional<User> user;
+    AnswerCache* answers = nullptr;
+    uint64_t generation = 0; // the store's write generation before anything was read
 
     const User& me() const { return *user; }
     int64_t companyId() const { return user->companyId; }
@@ -39,6 +45,9 @@ struct Call {
 
     void json(int status, const Json& value);
     void noContent() { res.status = 204; }
+    // A 200 list answer, kept per route and user until the next committed write; `build` writes the
+    // JSON text and runs only when no kept answer is current.
+    void listAnswer(const std::function<std::string()>& build);
 };
 
 using Handler = std::function<void(Call&)>;
@@ -92,6 +101,7 @@ private:
     std::vector<std::unique_ptr<Route>> routes_;
     std::unique_ptr<LoginThrottle> userThrottle_;
     std::unique_ptr<LoginThrottle> addressThrottle_;
+    AnswerCache answers_{64u << 20};
 };
 
 void sendError(Response& res, int status, const std::string& detail);

@@ -36,10 +36,12 @@ Customer readCustomer(const Json& body) {
 
 void list(Call& c) {
     gate(c, "customers.view", "consultar clientes");
-    Json out = Json::array();
-    for (const auto& x : c.store.customers(c.companyId()))
-        out.push_back(customerJson(x));
-    c.json(200, out);
+    c.listAnswer([&] {
+        Json out = Json::array();
+        for (const auto& x : c.store.customers(c.companyId()))
+            out.push_back(customerJson(x));
+        return jsonText(out);
+    });
 }
 
 void get(Call& c) {

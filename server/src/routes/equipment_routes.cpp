@@ -38,10 +38,12 @@ Equipment readEquipment(Call& c, const Json& body) {
 
 void list(Call& c) {
     gate(c, "equipment.view", "consultar equipamentos");
-    Json out = Json::array();
-    for (const auto& e : c.store.equipmentList(c.companyId()))
-        out.push_back(equipmentJson(e));
-    c.json(200, out);
+    c.listAnswer([&] {
+        Json out = Json::array();
+        for (const auto& e : c.store.equipmentList(c.companyId()))
+            out.push_back(equipmentJson(e));
+        return jsonText(out);
+    });
 }
 
 void get(Call& c) {

@@ -117,10 +117,12 @@ Product readProduct(const Json& body, const Company& company) {
 
 void list(Call& c) {
     gate(c, "products.view", "consultar produtos");
-    Json out = Json::array();
-    for (const auto& p : c.store.products(c.companyId()))
-        out.push_back(productJson(p));
-    c.json(200, out);
+    c.listAnswer([&] {
+        Json out = Json::array();
+        for (const auto& p : c.store.products(c.companyId()))
+            out.push_back(productJson(p));
+        return jsonText(out);
+    });
 }
 
 Product existing(Call& c) {

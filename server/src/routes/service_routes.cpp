@@ -38,10 +38,12 @@ Service readService(const Json& body) {
 
 void list(Call& c) {
     gate(c, "services.view", "consultar serviços");
-    Json out = Json::array();
-    for (const auto& s : c.store.services(c.companyId()))
-        out.push_back(serviceJson(s));
-    c.json(200, out);
+    c.listAnswer([&] {
+        Json out = Json::array();
+        for (const auto& s : c.store.services(c.companyId()))
+            out.push_back(serviceJson(s));
+        return jsonText(out);
+    });
 }
 
 void create(Call& c) {

@@ -51,17 +51,17 @@ void listOrders(Call& c) {
     const User& u = c.me();
     if (!canListOrders(u))
         fail(403, "Seu perfil não permite ver ordens de serviço.");
-    auto orders = c.store.orders(c.companyId(), orderScopeFor(u));
-    std::string text;
-    text.reserve(orders.size() * 640);
-    JsonWriter w(text);
-    w.beginArray();
-    for (const auto& o : orders)
-        writeOrder(w, o, u);
-    w.endArray();
-    c.res.status = 200;
-    c.res.body = std::move(text);
-    c.res.set_header("Content-Type", "application/json; charset=utf-8");
+    c.listAnswer([&] {
+        auto orders = c.store.orders(c.companyId(), orderScopeFor(u));
+        std::string text;
+        text.reserve(orders.size() * 640);
+        JsonWriter w(text);
+        w.beginArray();
+        for (const auto& o : orders)
+            writeOrder(w, o, u);
+        w.endArray();
+        return text;
+    });
 }
 
 void createOrder(Call& c) {

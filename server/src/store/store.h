@@ -174,6 +174,10 @@ public:
 
     virtual bool isEmpty() = 0;
 
+    // Grows after every committed write made through this store, once the write is visible to new
+    // reads: data read after a call that returned G is at least as new as generation G.
+    virtual uint64_t writeGeneration() const = 0;
+
     // Companies and users.
     virtual int64_t createCompany(const std::string& name, const User& owner) = 0;
     virtual std::optional<Company> company(int64_t companyId) = 0;

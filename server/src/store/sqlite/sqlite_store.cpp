@@ -23,7 +23,7 @@ Conn& SqliteStore::conn() {
     thread_local std::unordered_map<uint64_t, std::unique_ptr<Conn>> connections;
     auto& slot = connections[storeId_];
     if (!slot)
-        slot = std::make_unique<Conn>(path_);
+        slot = std::make_unique<Conn>(path_, writes_);
     return *slot;
 }
 

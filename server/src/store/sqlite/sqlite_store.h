@@ -3,6 +3,8 @@
 #include "store/sqlite/statement.h"
 #include "store/store.h"
 
+#include <memory>
+
 namespace kovra::server::sqlite {
 
 // The SQLite store. Its calls are defined by resource, one file each, over the statement helper:
@@ -13,6 +15,7 @@ public:
     explicit SqliteStore(std::string path);
 
     bool isEmpty() override;
+    uint64_t writeGeneration() const override { return writes_->load(std::memory_order_acquire); }
 
     int64_t createCompany(const std::string& name, const User& owner) override;
     std::optional<Company> company(int64_t companyId) override;
@@ -82,6 +85,8 @@ private:
 
     std::string path_;
     uint64_t storeId_;
+    // Shared with the connections, which outlive the store on their threads.
+    std::shared_ptr<std::atomic<uint64_t>> writes_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 } // namespace kovra::server::sqlite

@@ -2,7 +2,24 @@
 
 namespace kovra::server::sqlite {
 
-Conn::Conn(const std::string& path) {
+namespace {
+
+// Frames in the write-ahead log before a commit checkpoints it, as SQLite's own automatic checkpoint
+// does; a WAL hook of our own replaces that one.
+constexpr int kCheckpointFrames = 1000;
+
+int afterCommit(void* writes, sqlite3* db, const char* schema, int frames) {
+    // SQLite calls this once the commit is in the log and its write lock is released.
+    static_cast<std::atomic<uint64_t>*>(writes)->fetch_add(1, std::memory_order_release);
+    if (frames >= kCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+Conn::Conn(const std::string& path, std::shared_ptr<std::atomic<uint64_t>> writes)
+    : writes_(std::move(writes)) {
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -14,6 +31,8 @@ Conn::Conn(const std::string& path) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
+    if (writes_)
+        sqlite3_wal_hook(db_, afterCommit, writes_.get());
 }
 
 Conn::~Conn() {

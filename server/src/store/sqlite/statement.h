@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,7 +103,8 @@ private:
 // One SQLite connection with its prepared statements, kept for the life of the connection.
 class Conn {
 public:
-    explicit Conn(const std::string& path);
+    // `writes` is counted up after each commit on this connection, once the commit is visible.
+    explicit Conn(const std::string& path, std::shared_ptr<std::atomic<uint64_t>> writes = nullptr);
     ~Conn();
     Conn(const Conn&) = delete;
     Conn& operator=(const Conn&) = delete;
@@ -122,6 +125,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::map<const char*, sqlite3_stmt*> cache_; // keyed by the literal's address
+    std::shared_ptr<std::atomic<uint64_t>> writes_;
 };
 
 // Write transactions take the write lock at once, so two writers never deadlock on an upgrade.
