@@ -1,5 +1,7 @@
 #include "update/windows/windows_system.h"
 
+#include "update/windows/command_line.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -36,32 +38,6 @@ std::string narrow(const std::wstring& text) {
 }
 
 namespace {
-
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            // Backslashes before a quote are doubled, and the quote itself escaped.
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line += c;
-    }
-    // Backslashes before the closing quote are doubled so that they do not escape it.
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
 
 // The system's text for the last error, without its final line break.
 std::string lastErrorText(DWORD code) {
@@ -254,16 +230,6 @@ private:
 };
 
 } // namespace
-
-std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& arguments) {
-    std::wstring line;
-    appendQuoted(line, program);
-    for (const auto& argument : arguments) {
-        line += L' ';
-        appendQuoted(line, argument);
-    }
-    return line;
-}
 
 std::unique_ptr<OperatingSystem> platformSystem() {
     return std::make_unique<WindowsSystem>();

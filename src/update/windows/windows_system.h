@@ -3,6 +3,7 @@
 // The self-update's operating system layer on Windows, over Win32 alone.
 
 #include "update/system.h"
+#include "update/windows/command_line.h"
 
 #include <string>
 #include <vector>
@@ -12,9 +13,5 @@ namespace kd::update {
 // UTF-8 and UTF-16 (the text of Win32's wide functions) into each other.
 std::wstring widen(const std::string& text);
 std::string narrow(const std::wstring& text);
-
-// One command line from a program and its arguments, quoted so that the program's C runtime
-// (CommandLineToArgvW's rules) reads back exactly these arguments.
-std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
 } // namespace kd::update
