@@ -1,19 +1,14 @@
 // The work orders tab per keystroke over 50,000 orders: search through the prebuilt keys, the filter,
 // and every chip count, next to a plain substring scan over prebuilt haystacks.
-#include "api/api_client.h"
-#include "app/home_screen_state.h"
-#include "app/ui.h"
+#include "loaded_session.h"
 #include "orders/orders_controller.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -65,72 +60,14 @@ std::string makeCustomers() {
     return list.dump();
 }
 
-class NoUi : public kd::Ui {
-public:
-    void message(const QString&) override {}
-    QCoro::Task<bool> showDialog(kd::DialogForm*) override { co_return false; }
-    bool openUrl(const QUrl&) override { return false; }
-    QCoro::Task<std::optional<QDate>> pickDate(QDate, QDate, QDate, QString) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::vector<kd::PickedFile>> pickImages() override {
-        co_return std::vector<kd::PickedFile>{};
-    }
-};
-
-// A session loaded with the orders over loopback HTTP, as the program loads it.
+// The session loaded over loopback HTTP, with the controller under test.
 struct Loaded {
-    Loaded() {
-        orders = makeOrders();
-        customers = makeCustomers();
-        server.Get("/auth/me", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content(
-                R"({"username": "dono", "user_id": 1, "role": "owner", "modules": ["work_orders"]})",
-                "application/json");
-        });
-        server.Get("/work-orders", [this](const httplib::Request&, httplib::Response& r) {
-            r.set_content(orders, "application/json");
-        });
-        server.Get("/customers", [this](const httplib::Request&, httplib::Response& r) {
-            r.set_content(customers, "application/json");
-        });
-        server.Get(R"(/.*)", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("[]", "application/json");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
-        session = std::make_unique<kd::HomeScreenState>(
-            new kd::ApiClient(kd::BaseUrl{QStringLiteral("http://127.0.0.1:%1").arg(port), {}}, vault,
-                              preferences),
-            ui);
-        controller = new kd::OrdersController(*session);
-        QEventLoop loop;
-        bool done = false;
-        run(session->initialize(), &done, &loop);
-        if (!done)
-            loop.exec();
-    }
-    ~Loaded() {
-        session.reset();
-        server.stop();
-        thread.join();
-    }
-    static QCoro::Task<void> run(QCoro::Task<void> task, bool* done, QEventLoop* loop) {
-        co_await std::move(task);
-        *done = true;
-        loop->quit();
-    }
-
-    std::string orders, customers;
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-    kd::MemoryVault vault;
-    kd::MemoryPreferenceStore preferences;
-    NoUi ui;
-    std::unique_ptr<kd::HomeScreenState> session;
-    kd::OrdersController* controller = nullptr;
+    kd::bench::LoadedSession loaded{
+        R"({"username": "dono", "user_id": 1, "role": "owner", "modules": ["work_orders"]})",
+        {{"/work-orders", makeOrders()}, {"/customers", makeCustomers()}}};
+    kd::HomeScreenState* session = &loaded.session();
+    kd::OrdersController* controller = new kd::OrdersController(*session);
+    Loaded() { loaded.load(); }
 };
 
 Loaded& loaded() {

@@ -7,8 +7,8 @@
 // Every answer is built before any benchmark runs, so no iteration pays for it.
 #include "api/api_client.h"
 #include "app/home_screen_state.h"
-#include "app/ui.h"
 #include "common/json.h"
+#include "no_ui.h"
 #include "orders/orders_controller.h"
 #include "registry/registry_controller.h"
 
@@ -357,18 +357,10 @@ private:
     const Answers& m_answers;
 };
 
-class NoUi : public kd::Ui {
-public:
-    void message(const QString&) override {}
-    QCoro::Task<bool> showDialog(kd::DialogForm*) override { co_return false; }
-    bool openUrl(const QUrl&) override { return false; }
-    QCoro::Task<std::optional<QDate>> pickDate(QDate, QDate, QDate, QString) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::vector<kd::PickedFile>> pickImages() override {
-        co_return std::vector<kd::PickedFile>{};
-    }
-};
+using kd::bench::NoUi;
+}
+}
+;
 
 QCoro::Task<void> signalWhenDone(QCoro::Task<void> task, bool* done, QEventLoop* loop) {
     co_await std::move(task);

@@ -1,20 +1,15 @@
 // The stock tab per keystroke over 50,000 products: the search through the prebuilt keys of the
 // nine searched values and the list model's new rows, next to a plain substring scan over prebuilt
 // haystacks of the same values.
-#include "api/api_client.h"
-#include "app/home_screen_state.h"
-#include "app/ui.h"
+#include "loaded_session.h"
 #include "stock/stock_controller.h"
 #include "stock/stock_text.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -64,67 +59,14 @@ std::string makeProducts() {
     return list.dump();
 }
 
-class NoUi : public kd::Ui {
-public:
-    void message(const QString&) override {}
-    QCoro::Task<bool> showDialog(kd::DialogForm*) override { co_return false; }
-    bool openUrl(const QUrl&) override { return false; }
-    QCoro::Task<std::optional<QDate>> pickDate(QDate, QDate, QDate, QString) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::vector<kd::PickedFile>> pickImages() override {
-        co_return std::vector<kd::PickedFile>{};
-    }
-};
-
-// A session loaded with the products over loopback HTTP, as the program loads them.
+// The session loaded over loopback HTTP, with the controller under test.
 struct Loaded {
-    Loaded() {
-        products = makeProducts();
-        server.Get("/auth/me", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content(R"({"username": "dono", "user_id": 1, "role": "owner", "modules": ["inventory"]})",
-                          "application/json");
-        });
-        server.Get("/products", [this](const httplib::Request&, httplib::Response& r) {
-            r.set_content(products, "application/json");
-        });
-        server.Get(R"(/.*)", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content("[]", "application/json");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
-        session = std::make_unique<kd::HomeScreenState>(
-            new kd::ApiClient(kd::BaseUrl{QStringLiteral("http://127.0.0.1:%1").arg(port), {}}, vault,
-                              preferences),
-            ui);
-        controller = new kd::StockController(*session);
-        QEventLoop loop;
-        bool done = false;
-        run(session->initialize(), &done, &loop);
-        if (!done)
-            loop.exec();
-    }
-    ~Loaded() {
-        session.reset();
-        server.stop();
-        thread.join();
-    }
-    static QCoro::Task<void> run(QCoro::Task<void> task, bool* done, QEventLoop* loop) {
-        co_await std::move(task);
-        *done = true;
-        loop->quit();
-    }
-
-    std::string products;
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-    kd::MemoryVault vault;
-    kd::MemoryPreferenceStore preferences;
-    NoUi ui;
-    std::unique_ptr<kd::HomeScreenState> session;
-    kd::StockController* controller = nullptr;
+    kd::bench::LoadedSession loaded{
+        R"({"username": "dono", "user_id": 1, "role": "owner", "modules": ["inventory"]})",
+        {{"/products", makeProducts()}}};
+    kd::HomeScreenState* session = &loaded.session();
+    kd::StockController* controller = new kd::StockController(*session);
+    Loaded() { loaded.load(); }
 };
 
 Loaded& loaded() {

@@ -175,6 +175,9 @@ const Case kCases[] = {
      Who::Technician, 403, std::nullopt, 201},
     {"PATCH", "/users/{user}", R"({"active": true})", Who::Technician, 403, 404, 200},
     {"GET", "/nfe/imports", "", Who::Technician, 403, std::nullopt, 200},
+    // The owner passes the rights and reaches the reader, which refuses an XML that is not an NF-e.
+    {"POST", "/nfe/preview", R"({"xml": "<NFe/>"})", Who::Technician, 403, std::nullopt, 422},
+    {"POST", "/nfe/import", R"({"xml": "<NFe/>", "items": []})", Who::Seller, 403, std::nullopt, 422},
 };
 
 TEST_F(Authorization, EveryRouteRefusesWhoMayNotUseIt) {

@@ -63,14 +63,5 @@ protected:
     StockController* stock = nullptr;
 };
 
-// The values the products view shows, one display field per row.
-inline QStringList shownTexts(const RecordListModel& model, const char* field) {
-    QStringList out;
-    const int role = model.role(field);
-    EXPECT_GE(role, 0) << "no field " << field;
-    for (int row = 0; row < model.count(); ++row)
-        out << model.data(model.index(row), role).toString();
-    return out;
-}
 
 } // namespace kd::test

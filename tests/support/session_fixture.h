@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/home_screen_state.h"
+#include "app/record_list_model.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
 #include "support/scripted_ui.h"
@@ -108,5 +109,15 @@ protected:
 
     FakeBackend backend;
 };
+
+// The values a list model shows, one display field per row.
+inline QStringList shownTexts(const RecordListModel& model, const char* field) {
+    QStringList out;
+    const int role = model.role(field);
+    EXPECT_GE(role, 0) << "no field " << field;
+    for (int row = 0; row < model.count(); ++row)
+        out << model.data(model.index(row), role).toString();
+    return out;
+}
 
 } // namespace kd::test
