@@ -1,6 +1,7 @@
 #include "app.h"
 #include "auth/passwords.h"
 #include "http/values.h"
+#include "routes/update_routes.h"
 #include "seed/seed.h"
 
 #include <sodium.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -21,6 +23,7 @@ int usage() {
         stderr, "usage:\n"
                 "  kovra-server serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE] "
                 "[--public-url URL]\n"
+                "        [--updates-dir DIR]   (serves DIR/windows/<file> at /updates/windows/<file>)\n"
                 "        [--request-timeout SECONDS] [--idle-timeout SECONDS] "
                 "[--max-connections-per-address N]\n"
                 "  kovra-server create-company --db PATH NAME OWNER_USERNAME   (password on standard input)\n"
@@ -109,6 +112,14 @@ int serve(std::map<std::string, std::string>& opt) {
         return 2;
     std::unique_ptr<Store> store = openSqliteStore(opt["--db"]);
     App app = buildApp(*store, ServerConfig{}, limits);
+    if (opt.count("--updates-dir")) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(opt["--updates-dir"], error)) {
+            std::fprintf(stderr, "--updates-dir is not a folder: %s\n", opt["--updates-dir"].c_str());
+            return 2;
+        }
+        registerUpdateRoutes(*app.router, opt["--updates-dir"]);
+    }
     if (tls && !app.server->useTls(opt["--tls-cert"], opt["--tls-key"])) {
         std::fprintf(stderr, "cannot load the TLS certificate or key\n");
         return 1;

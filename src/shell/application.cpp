@@ -8,10 +8,12 @@
 #include "registry/registry_controller.h"
 #include "stock/stock_controller.h"
 #include "team/team_controller.h"
+#include "update/update_controller.h"
 
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KovraDunelPlugin)
@@ -51,6 +53,13 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
     provideToQml(engine, stock);
     auto* team = new TeamController(session);
     team->registerOperations();
+}
+
+void checkForUpdatesAfterFirstFrame(QQuickWindow& window, HomeScreenState& session) {
+    auto* updates = new UpdateController(session, UpdatePlatform::real());
+    // The window may draw on its own thread: the check starts on the session's, after the first frame.
+    QObject::connect(&window, &QQuickWindow::frameSwapped, updates, &UpdateController::startCheck,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 QString mainQmlUrl() {

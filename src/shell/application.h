@@ -3,6 +3,7 @@
 #include <QString>
 
 class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace kd {
 
@@ -15,6 +16,9 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
 
 // Creates the subsystems' controllers (owned by the session) and hands them to QML.
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session);
+
+// Checks once for a newer release of the application, as soon as the window has drawn its first frame.
+void checkForUpdatesAfterFirstFrame(QQuickWindow& window, HomeScreenState& session);
 
 // The address of the main window's QML file inside the application's resources.
 QString mainQmlUrl();

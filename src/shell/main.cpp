@@ -47,6 +47,8 @@ int main(int argc, char* argv[]) {
                 Qt::QueuedConnection);
         }
         session->initialize();
+        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
+            kd::checkForUpdatesAfterFirstFrame(*window, *session);
         code = QApplication::exec();
     }
     delete session; // after the window that binds to it, before the stores and the Ui it uses
