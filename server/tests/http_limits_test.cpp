@@ -292,7 +292,8 @@ TEST(HttpLimits, BodiesAreRefusedFromTheirDeclaredLength) {
         size_t declared;
     };
     const Row rows[] = {
-        {"/customers", 2u << 20}, {"/auth/login", 1u << 30}, {"/work-orders/1/photos", 9u << 20}};
+        {"/customers", 2u << 20},    {"/auth/login", 1u << 30},  {"/work-orders/1/photos", 9u << 20},
+        {"/nfe/preview", 60u << 20}, {"/nfe/import", 60u << 20}, {"/nfe/imports/1/recover", 60u << 20}};
     for (const auto& r : rows) {
         Raw c(shop.port());
         c.send("POST " + r.path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + shop.token +

@@ -82,6 +82,11 @@ void JsonWriter::value(bool v) {
     out_ += v ? "true" : "false";
 }
 
+void JsonWriter::raw(std::string_view json) {
+    separate();
+    out_ += json;
+}
+
 void JsonWriter::null() {
     separate();
     out_ += "null";

@@ -25,6 +25,8 @@ public:
     void value(int64_t v);
     void value(bool v);
     void null();
+    // Text that is already JSON: a number kept exactly as written ("18216.0000000000"), a dumped value.
+    void raw(std::string_view json);
     void value(const std::optional<int64_t>& v) { v ? value(*v) : null(); }
     void value(const std::optional<std::string>& v) { v ? value(std::string_view(*v)) : null(); }
 

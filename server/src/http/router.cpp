@@ -16,6 +16,20 @@ bool isPhotoUpload(const std::string& method, const std::string& path) {
     return method == "POST" && path.size() > 7 && path.rfind("/photos") == path.size() - 7;
 }
 
+// The requests that carry an NF-e XML: /nfe/preview, /nfe/import and /nfe/imports/{id}/recover.
+bool isNfeUpload(const std::string& method, const std::string& path) {
+    if (method != "POST")
+        return false;
+    if (path == "/nfe/preview" || path == "/nfe/import")
+        return true;
+    const std::string_view head = "/nfe/imports/", tail = "/recover";
+    if (path.size() <= head.size() + tail.size() || path.compare(0, head.size(), head) != 0 ||
+        path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string_view id(path.data() + head.size(), path.size() - head.size() - tail.size());
+    return id.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 User authenticate(Store& store, const Request& req) {
     const std::string header = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
@@ -143,7 +157,9 @@ const Route* Router::match(const std::string& method, const std::string& path,
 }
 
 size_t Router::bodyLimit(const std::string& method, const std::string& path) const {
-    return isPhotoUpload(method, path) ? config_.maxPhotoBodyBytes : config_.maxBodyBytes;
+    if (isPhotoUpload(method, path))
+        return config_.maxPhotoBodyBytes;
+    return isNfeUpload(method, path) ? config_.maxNfeBodyBytes : config_.maxBodyBytes;
 }
 
 void Router::run(const Route* route, const Request& req, Response& res, int64_t& userId) {

@@ -19,6 +19,7 @@ struct ServerConfig {
     std::string publicUrl; // origin of the tracking links, without trailing slash
     size_t maxBodyBytes = 1 << 20;
     size_t maxPhotoBodyBytes = 8 << 20; // 5 MB of picture as base64 inside JSON
+    size_t maxNfeBodyBytes = 6 << 20;   // an NF-e XML of up to 4 MB inside JSON
 };
 
 // One request as the route handlers see it.

@@ -151,6 +151,47 @@ struct NfeImport {
     std::vector<std::string> itemNames;
 };
 
+// One kept line of an import; decimals as the invoice wrote them, the two data as JSON text.
+struct NfeImportLine {
+    int64_t id = 0;
+    std::string description, productCode, ean, ncm, cest, cfop, quantity, unit, unitPrice, total;
+    std::string productData, taxData;
+    std::optional<int64_t> productId;
+};
+
+struct NfeImportDetail : NfeImport {
+    std::optional<std::string> xmlContent;
+    std::vector<NfeImportLine> lines;
+};
+
+// One stock entry of an import: into an existing product, or into the product created from
+// `newProducts[newProduct]`. `line` indexes the record's lines, whose product it also sets.
+struct NfeEntry {
+    size_t line = 0;
+    std::optional<int64_t> productId;
+    std::optional<size_t> newProduct;
+    int64_t quantity = 0;
+};
+
+struct NfeImportPlan {
+    NfeImportDetail record; // id and counts unused
+    std::vector<Product> newProducts;
+    std::vector<NfeEntry> entries;
+    std::string note; // of every stock movement
+};
+
+// Duplicate: the company already imported the access key. ProductGone: a matched product no longer
+// exists. TooLarge: an entry would pass kMaxQuantity (`entry` and `unit` say which).
+enum class NfeImportResult { Ok, Duplicate, ProductGone, TooLarge };
+
+struct NfeImportOutcome {
+    NfeImportResult result = NfeImportResult::Ok;
+    int64_t importId = 0;
+    size_t entry = 0;
+    std::string unit;
+    int64_t createdProducts = 0, matchedProducts = 0, stockMovements = 0;
+};
+
 // TooLarge: the balance would pass kMaxQuantity.
 enum class StockResult { Ok, NotFound, Inactive, Insufficient, TooLarge };
 
@@ -249,6 +290,16 @@ public:
     virtual std::optional<TrackingView> tracking(const std::string& token) = 0;
 
     virtual std::vector<NfeImport> nfeImports(int64_t companyId) = 0;
+    virtual std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) = 0;
+    // The import of an access key by the company, if any.
+    virtual std::optional<int64_t> nfeImportByKey(int64_t companyId, const std::string& accessKey) = 0;
+    // In one transaction: the new products (stock 0), each entry as an "entrada" movement, and the import
+    // record with its lines and XML. Nothing is written unless all of it is.
+    virtual NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) = 0;
+    // Writes the lines of an import that has none, and its XML when none was kept; moves no stock.
+    // False when the import already has lines.
+    virtual bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
+                                 const std::string& xml) = 0;
 };
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path);

@@ -1,5 +1,8 @@
 #include "store/sqlite/sqlite_store.h"
 
+#include "http/values.h"
+
+#include <algorithm>
 #include <unordered_map>
 
 namespace kovra::server::sqlite {
@@ -37,6 +40,162 @@ std::vector<NfeImport> SqliteStore::nfeImports(int64_t companyId) {
         out[it->second].itemNames.push_back(s.text(1));
     }
     return out;
+}
+
+namespace {
+
+#define NFE_IMPORT_COLS                                                                                      \
+    "id, invoice_number, series, issuer_name, issuer_document, issued_at, invoice_total, access_key, "       \
+    "xml_content"
+
+} // namespace
+
+std::optional<NfeImportDetail> SqliteStore::nfeImport(int64_t companyId, int64_t id) {
+    Conn& c = conn();
+    NfeImportDetail d;
+    {
+        auto s =
+            c.q("SELECT " NFE_IMPORT_COLS " FROM nfe_imports WHERE company_id = ? AND id = ?", companyId, id);
+        if (!s.step())
+            return std::nullopt;
+        d.id = s.i64(0);
+        d.invoiceNumber = s.text(1);
+        d.series = s.text(2);
+        d.issuerName = s.text(3);
+        d.issuerDocument = s.text(4);
+        d.issuedAt = s.text(5);
+        d.invoiceTotal = s.text(6);
+        d.accessKey = s.text(7);
+        d.xmlContent = s.optText(8);
+    }
+    auto s = c.q("SELECT id, description, product_code, ean, ncm, cest, cfop, quantity, unit, unit_price, "
+                 "total, product_data, tax_data, product_id FROM nfe_import_items "
+                 "WHERE company_id = ? AND import_id = ? ORDER BY id",
+                 companyId, id);
+    while (s.step()) {
+        NfeImportLine l;
+        l.id = s.i64(0);
+        std::string* texts[] = {&l.description, &l.productCode, &l.ean,         &l.ncm,
+                                &l.cest,        &l.cfop,        &l.quantity,    &l.unit,
+                                &l.unitPrice,   &l.total,       &l.productData, &l.taxData};
+        for (int i = 0; i < 12; ++i)
+            *texts[i] = s.text(1 + i);
+        l.productId = s.optI64(13);
+        d.itemNames.push_back(l.description);
+        d.lines.push_back(std::move(l));
+    }
+    d.itemCount = static_cast<int64_t>(d.lines.size());
+    return d;
+}
+
+std::optional<int64_t> SqliteStore::nfeImportByKey(int64_t companyId, const std::string& accessKey) {
+    auto s =
+        conn().q("SELECT id FROM nfe_imports WHERE company_id = ? AND access_key = ? ORDER BY id LIMIT 1",
+                 companyId, accessKey);
+    if (!s.step())
+        return std::nullopt;
+    return s.i64(0);
+}
+
+void SqliteStore::insertNfeLines(Conn& c, int64_t companyId, int64_t importId,
+                                 const std::vector<NfeImportLine>& lines) {
+    for (const auto& l : lines)
+        c.q("INSERT INTO nfe_import_items (company_id, import_id, description, product_code, ean, ncm, "
+            "cest, cfop, quantity, unit, unit_price, total, product_data, tax_data, product_id) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            companyId, importId, l.description, l.productCode, l.ean, l.ncm, l.cest, l.cfop, l.quantity,
+            l.unit, l.unitPrice, l.total, l.productData, l.taxData, l.productId)
+            .run();
+}
+
+NfeImportOutcome SqliteStore::importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) {
+    Conn& c = conn();
+    Tx tx(c);
+    NfeImportOutcome out;
+    const auto& r = plan.record;
+    // Checked inside the write transaction, so two imports of one key never both pass.
+    {
+        auto s = c.q("SELECT id FROM nfe_imports WHERE company_id = ? AND access_key = ? LIMIT 1", companyId,
+                     r.accessKey);
+        if (s.step()) {
+            out.result = NfeImportResult::Duplicate;
+            out.importId = s.i64(0);
+            return out;
+        }
+    }
+    std::vector<int64_t> created;
+    for (const auto& p : plan.newProducts)
+        created.push_back(insertProduct(c, companyId, p));
+
+    std::vector<NfeImportLine> lines = r.lines;
+    std::vector<int64_t> matched;
+    const int64_t now = nowSeconds();
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const NfeEntry& e = plan.entries[i];
+        const int64_t productId = e.newProduct ? created.at(*e.newProduct) : e.productId.value_or(0);
+        int64_t stock = 0;
+        {
+            auto s =
+                c.q("SELECT stock, unit FROM products WHERE company_id = ? AND id = ?", companyId, productId);
+            if (!s.step()) {
+                out.result = NfeImportResult::ProductGone;
+                out.entry = i;
+                return out;
+            }
+            stock = s.i64(0);
+            out.unit = s.text(1);
+        }
+        int64_t balance = 0;
+        if (__builtin_add_overflow(stock, e.quantity, &balance) || balance > kMaxQuantity) {
+            out.result = NfeImportResult::TooLarge;
+            out.entry = i;
+            return out;
+        }
+        c.q("UPDATE products SET stock = ? WHERE id = ?", balance, productId).run();
+        c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
+            "user_id, created_at) VALUES (?, ?, 'entrada', ?, ?, ?, ?, ?)",
+            companyId, productId, e.quantity, balance, plan.note, userId, now)
+            .run();
+        ++out.stockMovements;
+        if (!e.newProduct && std::find(matched.begin(), matched.end(), productId) == matched.end())
+            matched.push_back(productId);
+        if (e.line < lines.size())
+            lines[e.line].productId = productId;
+    }
+    out.unit.clear();
+    c.q("INSERT INTO nfe_imports (company_id, invoice_number, series, issuer_name, issuer_document, "
+        "issued_at, invoice_total, access_key, xml_content, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        companyId, r.invoiceNumber, r.series, r.issuerName, r.issuerDocument, r.issuedAt, r.invoiceTotal,
+        r.accessKey, r.xmlContent, now)
+        .run();
+    out.importId = c.lastId();
+    insertNfeLines(c, companyId, out.importId, lines);
+    tx.commit();
+    out.createdProducts = static_cast<int64_t>(created.size());
+    out.matchedProducts = static_cast<int64_t>(matched.size());
+    return out;
+}
+
+bool SqliteStore::recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
+                                  const std::string& xml) {
+    Conn& c = conn();
+    Tx tx(c);
+    {
+        auto s = c.q("SELECT COUNT(*) FROM nfe_import_items WHERE company_id = ? AND import_id = ?",
+                     companyId, id);
+        s.step();
+        if (s.i64(0) > 0)
+            return false;
+    }
+    c.q("UPDATE nfe_imports SET xml_content = COALESCE(xml_content, ?) WHERE company_id = ? AND id = ?", xml,
+        companyId, id)
+        .run();
+    if (c.changes() == 0)
+        return false;
+    insertNfeLines(c, companyId, id, lines);
+    tx.commit();
+    return true;
 }
 
 } // namespace kovra::server::sqlite

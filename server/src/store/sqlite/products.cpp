@@ -53,7 +53,10 @@ std::optional<Product> SqliteStore::product(int64_t companyId, int64_t id) {
 }
 
 int64_t SqliteStore::createProduct(int64_t companyId, const Product& p) {
-    Conn& c = conn();
+    return insertProduct(conn(), companyId, p);
+}
+
+int64_t SqliteStore::insertProduct(Conn& c, int64_t companyId, const Product& p) {
     c.q("INSERT INTO products (company_id, name, code, ean, brand, category, supplier_name, "
         "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
         "stock, "

@@ -73,12 +73,21 @@ public:
     std::optional<TrackingView> tracking(const std::string& token) override;
 
     std::vector<NfeImport> nfeImports(int64_t companyId) override;
+    std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) override;
+    std::optional<int64_t> nfeImportByKey(int64_t companyId, const std::string& accessKey) override;
+    NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) override;
+    bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
+                         const std::string& xml) override;
 
 private:
     // The calling thread's connection to this store's database.
     Conn& conn();
     // Inside the caller's transaction; a taken user name is a ConflictError.
     int64_t insertUser(Conn& c, int64_t companyId, const User& u);
+    // Inside the caller's transaction.
+    int64_t insertProduct(Conn& c, int64_t companyId, const Product& p);
+    void insertNfeLines(Conn& c, int64_t companyId, int64_t importId,
+                        const std::vector<NfeImportLine>& lines);
 
     std::string path_;
     uint64_t storeId_;
