@@ -75,7 +75,7 @@ void NfeController::registerOperations() {
 
 std::optional<QString> NfeController::readXml(Operation& op, PickedFile file) {
     if (file.size > xmlSizeLimit) {
-        op.fail(QStringLiteral("O arquivo XML tem mais de 5 MB."));
+        op.fail(QStringLiteral("O arquivo XML tem mais de 4 MB."));
         return std::nullopt;
     }
     readPickedFile(file, xmlSizeLimit);

@@ -24,7 +24,7 @@ class NfeController : public QObject {
     Q_PROPERTY(kd::RecordListModel* invoicesView READ invoices CONSTANT)
 public:
     // The largest XML file read for an import or a completion.
-    static constexpr qint64 xmlSizeLimit = 5 * 1024 * 1024;
+    static constexpr qint64 xmlSizeLimit = 4 * 1024 * 1024;
 
     explicit NfeController(HomeScreenState& session);
 

@@ -427,7 +427,7 @@ TEST_F(NfeImport, FailuresShowTheLeadIn) {
          200,
          previewAnswer,
          200,
-         "O arquivo XML tem mais de 5 MB.",
+         "O arquivo XML tem mais de 4 MB.",
          {}},
         {"unreadable",
          PickedFile{QStringLiteral("sumiu.xml"), 120, {}, QStringLiteral("/nowhere/sumiu.xml")},
