@@ -119,7 +119,7 @@ AppDialog {
                     required property var modelData
                     required property int index
                     width: dialog.tableWidth // qmllint disable unqualified
-                    height: Math.max(48, description.implicitHeight + 12)
+                    height: Math.max(48, description.implicitHeight + 12, codes.implicitHeight + 12)
                     color: index % 2 === 0 ? "transparent" : Theme.surfaceContainerLow
                     Row {
                         anchors.fill: parent
@@ -138,11 +138,14 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
+                            id: codes
                             width: 140
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
                             text: row.modelData.codes
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             font.pixelSize: 13
                             color: Theme.textOnSurface
