@@ -38,6 +38,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString equipmentSearchText MEMBER m_equipmentSearchText NOTIFY equipmentSearchTextChanged)
     Q_PROPERTY(QString serviceSearchText MEMBER m_serviceSearchText NOTIFY serviceSearchTextChanged)
     Q_PROPERTY(QString productSearchText MEMBER m_productSearchText NOTIFY productSearchTextChanged)
+    Q_PROPERTY(QString invoiceSearchText MEMBER m_invoiceSearchText NOTIFY invoiceSearchTextChanged)
     Q_PROPERTY(QString orderStatusFilter MEMBER m_orderStatusFilter NOTIFY orderFiltersChanged)
     Q_PROPERTY(bool unassignedOnly MEMBER m_unassignedOnly NOTIFY orderFiltersChanged)
     Q_PROPERTY(bool overdueOnly MEMBER m_overdueOnly NOTIFY orderFiltersChanged)
@@ -153,6 +154,7 @@ public:
 
     const QString& orderSearchText() const { return m_orderSearchText; }
     const QString& productSearchText() const { return m_productSearchText; }
+    const QString& invoiceSearchText() const { return m_invoiceSearchText; }
     const QString& orderStatusFilter() const { return m_orderStatusFilter; }
     bool unassignedOnly() const { return m_unassignedOnly; }
     bool overdueOnly() const { return m_overdueOnly; }
@@ -191,6 +193,7 @@ signals:
     void equipmentSearchTextChanged();
     void serviceSearchTextChanged();
     void productSearchTextChanged();
+    void invoiceSearchTextChanged();
     void orderFiltersChanged();
 
 private:
@@ -211,6 +214,7 @@ private:
     QString m_equipmentSearchText;
     QString m_serviceSearchText;
     QString m_productSearchText;
+    QString m_invoiceSearchText;
     QString m_orderStatusFilter = QStringLiteral("Todos");
     bool m_unassignedOnly = false;
     bool m_overdueOnly = false;

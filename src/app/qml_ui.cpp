@@ -47,6 +47,14 @@ QCoro::Task<std::vector<PickedFile>> QmlUi::pickImages() {
     co_return describePickedFiles(form.chosen());
 }
 
+QCoro::Task<std::optional<PickedFile>> QmlUi::pickXmlFile() {
+    XmlPickerForm form;
+    if (!co_await showDialog(&form) || form.chosen().isEmpty())
+        co_return std::nullopt;
+    auto described = describePickedFiles({form.chosen()});
+    co_return std::move(described.front());
+}
+
 QCoro::Task<void> QmlUi::printPdf(QByteArray pdf, QString jobName, bool landscape) {
     co_await m_printer->print(std::move(pdf), std::move(jobName), landscape);
 }
@@ -88,6 +96,13 @@ ImagePickerForm::ImagePickerForm(QObject* parent) : DialogForm(QStringLiteral("I
 
 void ImagePickerForm::choose(const QList<QUrl>& files) {
     m_chosen = files;
+    accept();
+}
+
+XmlPickerForm::XmlPickerForm(QObject* parent) : DialogForm(QStringLiteral("XmlPickerDialog"), parent) {}
+
+void XmlPickerForm::choose(const QUrl& file) {
+    m_chosen = file;
     accept();
 }
 

@@ -24,6 +24,7 @@ public:
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                QString helpText) override;
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
+    QCoro::Task<std::optional<PickedFile>> pickXmlFile() override;
     QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter) override;
 
@@ -92,6 +93,18 @@ public:
 
 private:
     QList<QUrl> m_chosen;
+};
+
+// State of the XML file picker (XmlPickerDialog.qml): the one file the platform dialog returned.
+class XmlPickerForm : public kd::DialogForm {
+    Q_OBJECT
+public:
+    explicit XmlPickerForm(QObject* parent = nullptr);
+    const QUrl& chosen() const { return m_chosen; }
+    Q_INVOKABLE void choose(const QUrl& file);
+
+private:
+    QUrl m_chosen;
 };
 
 // State of the save-file dialog (SaveFileDialog.qml): the name offered and the file chosen.

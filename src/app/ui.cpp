@@ -8,6 +8,10 @@ QCoro::Task<void> Ui::printPdf(QByteArray, QString, bool) {
     co_return;
 }
 
+QCoro::Task<std::optional<PickedFile>> Ui::pickXmlFile() {
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> Ui::chooseSaveFile(QString, QString) {
     co_return std::nullopt;
 }

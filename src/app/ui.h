@@ -53,6 +53,10 @@ public:
     // cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickImages() = 0;
 
+    // The platform file picker for one file with the extension "xml", its content not read yet; none
+    // when cancelled (or when the port has no such picker).
+    virtual QCoro::Task<std::optional<PickedFile>> pickXmlFile();
+
     // The system print dialog for a finished PDF document, its job named `jobName`, the page
     // orientation starting as given; completes when the user printed or cancelled. A port that cannot
     // print does nothing.

@@ -29,7 +29,11 @@ Item {
         "OrderPartDialog": orderPartDialog,
         "OrderServiceDialog": orderServiceDialog,
         "ItemRemovalDialog": itemRemovalDialog,
-        "WorkOrderPreviewPage": workOrderPreviewPage
+        "WorkOrderPreviewPage": workOrderPreviewPage,
+        "XmlPickerDialog": xmlPickerDialog,
+        "NfeReviewDialog": nfeReviewDialog,
+        "InvoiceDialog": invoiceDialog,
+        "InvoiceLineDialog": invoiceLineDialog
     })
 
     function open(form) {
@@ -69,4 +73,8 @@ Item {
     Component { id: orderServiceDialog; OrderServiceDialog {} }
     Component { id: itemRemovalDialog; ItemRemovalDialog {} }
     Component { id: workOrderPreviewPage; WorkOrderPreviewPage {} }
+    Component { id: xmlPickerDialog; XmlPickerDialog {} }
+    Component { id: nfeReviewDialog; NfeReviewDialog {} }
+    Component { id: invoiceDialog; InvoiceDialog {} }
+    Component { id: invoiceLineDialog; InvoiceLineDialog {} }
 }

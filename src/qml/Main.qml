@@ -30,7 +30,8 @@ ApplicationWindow {
         [HomeScreen.CustomersTab]: customersView,
         [HomeScreen.EquipmentTab]: equipmentView,
         [HomeScreen.StockTab]: productsView,
-        [HomeScreen.ServicesTab]: servicesView
+        [HomeScreen.ServicesTab]: servicesView,
+        [HomeScreen.InvoicesTab]: invoicesView
     })
 
     header: ToolBar {
@@ -195,6 +196,7 @@ ApplicationWindow {
     Component { id: equipmentView; EquipmentView {} }
     Component { id: servicesView; ServicesView {} }
     Component { id: productsView; ProductsView {} }
+    Component { id: invoicesView; InvoicesView {} }
     Component {
         id: noModules
         Item {

@@ -12,10 +12,12 @@ Item {
     property bool enabled: true
     property int lines: 1
     property bool obscureText: false
-    property string keyboard: ""          // "", "number", "phone", "email"
+    property string keyboard: ""          // "", "number", "digits", "phone", "email"
     property string leadingIcon: ""
     property alias trailing: trailingSlot.data
     property string errorText: ""
+    // A compact field (40 high, smaller type) for forms with many inputs.
+    property bool dense: false
     // The colour behind the field, painted behind the floating label where it cuts the outline.
     property color surfaceColor: Theme.surface
     readonly property bool multiLine: lines > 1 && !obscureText
@@ -55,7 +57,7 @@ Item {
         id: box
         y: 8
         width: parent.width
-        height: root.multiLine ? Math.max(56, root.lines * 20 + 32) : 56
+        height: root.multiLine ? Math.max(56, root.lines * 20 + 32) : (root.dense ? 40 : 56)
         radius: 4
         color: "transparent"
         border.width: root.input.activeFocus ? 2 : 1
@@ -81,13 +83,14 @@ Item {
             leftPadding: 12
             anchors.verticalCenter: parent.verticalCenter
             background: Item {}
-            topPadding: 8
-            bottomPadding: 8
-            font.pixelSize: 16
+            topPadding: root.dense ? 4 : 8
+            bottomPadding: root.dense ? 4 : 8
+            font.pixelSize: root.dense ? 14 : 16
             color: Theme.textOnSurface
             echoMode: root.obscureText ? TextInput.Password : TextInput.Normal
             passwordCharacter: "•"
             inputMethodHints: root.keyboard === "number" ? Qt.ImhFormattedNumbersOnly
+                             : root.keyboard === "digits" ? Qt.ImhDigitsOnly
                              : root.keyboard === "phone" ? Qt.ImhDialableCharactersOnly
                              : root.keyboard === "email" ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
             onTextEdited: root.report(text)
@@ -139,7 +142,7 @@ Item {
                 id: labelText
                 anchors.centerIn: parent
                 text: root.label
-                font.pixelSize: root.floating ? 12 : 16
+                font.pixelSize: root.floating ? 12 : (root.dense ? 14 : 16)
                 color: root.errorText.length > 0 ? Theme.error
                       : root.input.activeFocus ? Theme.primary : Theme.textOnSurfaceVariant
             }

@@ -10,6 +10,8 @@ ColumnLayout {
     property var model
     property int count: list.count
     property Component delegate
+    // What an empty list says while no search is typed.
+    property string emptyText: "Ainda não há registros."
     signal searchEdited(string text)
     spacing: 0
 
@@ -49,7 +51,7 @@ ColumnLayout {
             horizontalAlignment: Text.AlignHCenter
             color: Theme.textOnSurfaceVariant
             text: root.searchText.length > 0 ? "Nenhum resultado para “" + root.searchText + "”."
-                                             : "Ainda não há registros."
+                                             : root.emptyText
         }
     }
 }

@@ -101,6 +101,13 @@ struct ImagePickerFormForeign {
     QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
 };
 
+struct XmlPickerFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::XmlPickerForm)
+    QML_NAMED_ELEMENT(XmlPickerForm)
+    QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
 struct SaveFileFormForeign {
     Q_GADGET
     QML_FOREIGN(kd::SaveFileForm)

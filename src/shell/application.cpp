@@ -2,6 +2,7 @@
 
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
+#include "nfe/nfe_controller.h"
 #include "orders/new_order.h"
 #include "orders/orders_controller.h"
 #include "qml/app_types.h"
@@ -51,6 +52,9 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
     auto* stock = new StockController(session);
     stock->registerOperations();
     provideToQml(engine, stock);
+    auto* nfe = new NfeController(session);
+    nfe->registerOperations();
+    provideToQml(engine, nfe);
     auto* team = new TeamController(session);
     team->registerOperations();
 }

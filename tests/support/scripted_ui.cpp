@@ -54,6 +54,17 @@ QCoro::Task<std::vector<PickedFile>> ScriptedUi::pickImages() {
     co_return answer;
 }
 
+QCoro::Task<std::optional<PickedFile>> ScriptedUi::pickXmlFile() {
+    ++xmlPickerOpened;
+    if (pickedXmlFiles.empty()) {
+        ADD_FAILURE() << "the script has no answer for the XML file picker";
+        co_return std::nullopt;
+    }
+    auto answer = std::move(pickedXmlFiles.front());
+    pickedXmlFiles.pop_front();
+    co_return answer;
+}
+
 QCoro::Task<void> ScriptedUi::printPdf(QByteArray pdf, QString jobName, bool landscape) {
     printJobs.push_back({std::move(pdf), std::move(jobName), landscape});
     co_return;

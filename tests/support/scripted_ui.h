@@ -26,6 +26,7 @@ public:
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                QString helpText) override;
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
+    QCoro::Task<std::optional<PickedFile>> pickXmlFile() override;
     QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter) override;
 
@@ -48,6 +49,9 @@ public:
     // The image picker answers the next entry of `pickedImages` (an empty list: cancelled).
     std::deque<std::vector<PickedFile>> pickedImages;
     int imagePickerOpened = 0;
+    // The XML file picker answers the next entry of `pickedXmlFiles` (none: cancelled).
+    std::deque<std::optional<PickedFile>> pickedXmlFiles;
+    int xmlPickerOpened = 0;
 
     // Every document handed to the print dialog.
     struct PrintJob {

@@ -160,12 +160,12 @@ TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
         EXPECT_EQ(items(QStringLiteral("movementButton")).size(), 3);
         EXPECT_EQ(items(QStringLiteral("editProductButton")).size(), 3);
         EXPECT_EQ(items(QStringLiteral("newProductButton")).size(), 1);
-        // No NF-e import has been registered: no button that would do nothing.
-        EXPECT_TRUE(items(QStringLiteral("nfeImportButton")).isEmpty());
+        // The NF-e import is registered by its subsystem, and the owner may move stock.
+        EXPECT_EQ(items(QStringLiteral("nfeImportButton")).size(), 1);
         EXPECT_EQ(session->actionText(), QString()); // no floating button on this tab
         screenshot(QStringLiteral("stock-%1").arg(width));
     }
-    // A search without match, then an operation registered for the NF-e import shows its button.
+    // A search without match; the button runs the operation registered for the NF-e import.
     session->setProperty("productSearchText", QStringLiteral("xyzzy"));
     QTest::qWait(50);
     auto* empty = shown(QStringLiteral("emptyListText"));

@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import KovraDunel
+
+// One invoice line in the NF-e review: a matched product (inventory icon), a repeated bar code (link
+// icon), or a new product with its inputs in rows of two.
+Rectangle {
+    id: card
+    required property NfeLineCard modelData
+    readonly property bool newProduct: modelData.kind === NfeLineCard.NewProduct
+    signal fieldAccepted()
+    objectName: newProduct ? "newProductCard" : (modelData.kind === NfeLineCard.Matched ? "matchedCard" : "repeatedCard")
+    implicitHeight: column.implicitHeight + 24
+    radius: 12
+    color: Theme.surfaceContainerLow
+    border.color: Theme.outlineVariant
+
+    ColumnLayout {
+        id: column
+        x: 16
+        y: 12
+        width: parent.width - 32
+        spacing: 4
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            Icon {
+                visible: !card.newProduct
+                name: card.modelData.kind === NfeLineCard.Matched ? "inventory_2" : "link"
+                color: Theme.primary
+                Layout.alignment: Qt.AlignTop
+            }
+            Label {
+                objectName: "nfeCardTitle"
+                text: card.modelData.title
+                font.pixelSize: 15
+                font.weight: card.newProduct ? Font.Bold : Font.Medium
+                color: Theme.textOnSurface
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+        Label {
+            objectName: "nfeCardSubtitle"
+            text: card.modelData.subtitle
+            font.pixelSize: 13
+            color: Theme.textOnSurfaceVariant
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.leftMargin: card.newProduct ? 0 : 36
+        }
+        GridLayout {
+            visible: card.newProduct
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 0
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Repeater {
+                model: card.modelData.fields
+                delegate: NfeInput {
+                    required property NfeField modelData
+                    entry: modelData
+                    surfaceColor: Theme.surfaceContainerLow
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
+                    onAccepted: card.fieldAccepted() // qmllint disable unqualified
+                }
+            }
+        }
+    }
+}
