@@ -4,6 +4,8 @@ import QtQuick.Controls
 // Opens the QML dialog that draws a C++ form, chosen by the form's `view`.
 Item {
     id: host
+    // Dialogs open now; the message bar moves out of their way while any is open.
+    property int openDialogs: 0
     // The dialog components by view name; each subsystem adds its dialogs here.
     readonly property var views: ({
         "FieldsDialog": fieldsDialog,
@@ -45,6 +47,11 @@ Item {
             return null
         }
         const dialog = component.createObject(Overlay.overlay, { form: form })
+        // The system's file dialogs are windows of their own and are not counted.
+        if (dialog.closed) {
+            host.openDialogs += 1
+            dialog.closed.connect(function() { host.openDialogs = Math.max(0, host.openDialogs - 1) })
+        }
         dialog.open()
         return dialog
     }

@@ -163,13 +163,15 @@ ApplicationWindow {
         onClicked: Session.runAction()
     }
 
-    // In the overlay, above every dialog and its dim. On a wide window it sits at the bottom, clear
-    // of the bottom bar; on a narrow one, where dialogs reach the bottom with their buttons, at the top.
+    // In the overlay, above every dialog and its dim. It sits at the bottom, clear of the bottom bar,
+    // unless a dialog is open or the window is narrow: dialogs keep their buttons at the bottom, so
+    // then it sits at the top.
     Snackbar {
         id: snackbar
         parent: Overlay.overlay
         anchors.horizontalCenter: parent.horizontalCenter
-        y: window.wide ? parent.height - height - 16 - (window.footer.visible ? window.footer.height : 0) : 16
+        y: window.wide && dialogHost.openDialogs === 0
+           ? parent.height - height - 16 - (window.footer.visible ? window.footer.height : 0) : 16
         z: 1000
     }
 

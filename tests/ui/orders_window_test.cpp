@@ -651,14 +651,16 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     EXPECT_EQ(items(QStringLiteral("serviceQuantityField"))[0]->property("text").toString(),
               QStringLiteral("0"));
     EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/1/items").empty());
-    // On a narrow window the message leaves the dialog's buttons readable.
-    resize(420, 800);
-    settle(window);
-    const auto bars = items(QStringLiteral("snackbar"));
-    const auto confirm = items(QStringLiteral("confirmServiceButton"));
-    ASSERT_EQ(bars.size(), 1);
-    ASSERT_EQ(confirm.size(), 1);
-    EXPECT_FALSE(sceneRect(bars[0]).intersects(sceneRect(confirm[0])));
+    // While a dialog is open the message leaves its buttons readable, at either width.
+    for (const int width : {1280, 420}) {
+        resize(width, 800);
+        settle(window);
+        const auto bars = items(QStringLiteral("snackbar"));
+        const auto confirm = items(QStringLiteral("confirmServiceButton"));
+        ASSERT_EQ(bars.size(), 1);
+        ASSERT_EQ(confirm.size(), 1);
+        EXPECT_FALSE(sceneRect(bars[0]).intersects(sceneRect(confirm[0]))) << width;
+    }
     bothWidths(QStringLiteral("order-service-invalid"));
 
     backend.json("POST", "/work-orders/1/items", "{}", 201);
