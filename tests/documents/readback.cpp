@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace kd::test {
@@ -30,6 +31,10 @@ ToolRun runTool(const QString& program, const QStringList& arguments) {
 
 QString artifactsDir() {
     QString dir = qEnvironmentVariable("KOVRA_ARTIFACTS_DIR");
+#ifdef KOVRA_ARTIFACTS_DIR_DEFAULT
+    if (dir.isEmpty())
+        dir = QStringLiteral(KOVRA_ARTIFACTS_DIR_DEFAULT);
+#endif
     if (dir.isEmpty())
         dir = QDir::temp().filePath(QStringLiteral("kovra-artifacts"));
     QDir().mkpath(dir);
@@ -37,10 +42,14 @@ QString artifactsDir() {
 }
 
 QString saveArtifact(const QString& name, const QByteArray& bytes) {
+    // Tests of one suite run as parallel processes that each save the suite's documents: the file is
+    // replaced whole, so a reader never sees one half written.
     const QString path = QDir(artifactsDir()).filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);
+        file.commit();
+    }
     return path;
 }
 
