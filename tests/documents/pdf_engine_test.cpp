@@ -214,6 +214,16 @@ TEST(PdfText, WrapsWithinItsWidthKeepingTheWordsInOrder) {
     EXPECT_NEAR(document.measure(text(QStringLiteral("um\ndois")), 500), 2 * one, 0.01);
     EXPECT_NEAR(document.measure(text(paragraph), 2000), one, 0.01);
     EXPECT_GT(document.measure(text(paragraph), 200), 3 * one);
+
+    // A part as wide as its text keeps it on one line, at any size.
+    for (const qreal size : {6.0, 7.5, 8.5, 10.0, 13.0}) {
+        const TextStyle style{.size = size};
+        const qreal line = document.measure(text(QStringLiteral("x"), style), 500);
+        const BlockPtr tight =
+            row({{text(QStringLiteral("x"), style), Width::flex()},
+                 {text(QStringLiteral("Concluída  |  06/03/2025 15:30"), style), Width::natural()}});
+        EXPECT_NEAR(document.measure(tight, 300), line, 0.01) << size;
+    }
 }
 
 TEST(PdfRow, SpreadPartsTouchBothEdgesAndCentredPartsShareAMiddle) {

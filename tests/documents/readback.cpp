@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace kd::test {
@@ -85,6 +86,21 @@ std::vector<Word> pdfWords(const QString& path) {
         }
     }
     return words;
+}
+
+QImage renderPage(const QString& path, int page, int dpi) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    const QString number = QString::number(page);
+    const ToolRun run = runTool(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), number,
+                                 QStringLiteral("-l"), number, QStringLiteral("-singlefile"),
+                                 QStringLiteral("-png"), path, prefix});
+    if (run.exitCode != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png"));
 }
 
 QString missingInOrder(const QString& text, const QStringList& expected) {

@@ -7,6 +7,7 @@
 #include "common/qt_printers.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,9 @@ struct Word {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 std::vector<Word> pdfWords(const QString& path);
+
+// One page rendered by pdftoppm at `dpi` (a null image when it could not be rendered).
+QImage renderPage(const QString& path, int page, int dpi);
 
 // Where each string occurs in `text`, looking for each after the previous one; the first string that is
 // not found after its predecessor is named in the result (empty when all were found in order).

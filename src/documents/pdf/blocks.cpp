@@ -77,8 +77,11 @@ public:
           m_color(color), m_lines(std::move(lines)) {}
 
     void paint(QPainter& painter, QPointF topLeft) const override {
-        painter.setFont(m_font);
-        painter.setPen(m_color);
+        // Setting a font resolves it against the device each time: a table's cells mostly share one.
+        if (painter.font() != m_font)
+            painter.setFont(m_font);
+        if (painter.pen().style() != Qt::SolidLine || painter.pen().color() != m_color)
+            painter.setPen(m_color);
         for (const TextLine& line : m_lines) {
             if (!line.text.isEmpty())
                 painter.drawText(QPointF(topLeft.x() + line.x, topLeft.y() + line.top + line.ascent),
@@ -115,18 +118,29 @@ public:
     TextBlock(QString content, TextStyle style) : m_content(std::move(content)), m_style(style) {}
 
     qreal naturalWidth(const LayoutContext& context) const override {
-        const QFontMetricsF metrics(context.font(m_style), context.device);
+        const LayoutContext::Face& face = context.face(m_style);
         qreal widest = 0;
         for (const QString& line : m_content.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
+            widest = std::max(widest, context.width(face, line));
         return widest;
     }
 
     PlacedPtr layout(const LayoutContext& context, qreal width) const override {
-        const QFont font = context.font(m_style);
+        const LayoutContext::Face& face = context.face(m_style);
+        // One line that fits, in the face's own font: its metrics are known without a text layout.
+        if (!m_content.contains(QLatin1Char('\n')) && (m_content.isEmpty() || !m_content.back().isSpace()) &&
+            context.covers(face, m_content)) {
+            const qreal used = context.width(face, m_content);
+            if (used <= width + kTolerance) {
+                std::vector<TextLine> lines{
+                    {m_content, offset(width, used), 0, face.ascent, face.lineHeight}};
+                return std::make_shared<PlacedText>(face.font, m_style.color, std::move(lines));
+            }
+        }
+
         QString prepared = m_content;
         prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(prepared, font, context.device);
+        QTextLayout layout(prepared, face.font, context.device());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -140,20 +154,24 @@ public:
             QString text = prepared.mid(line.textStart(), line.textLength());
             while (!text.isEmpty() && (text.back().isSpace() || text.back() == QChar::LineSeparator))
                 text.chop(1);
-            const qreal used = line.naturalTextWidth();
-            qreal x = 0;
-            if (m_style.align & Qt::AlignHCenter)
-                x = (width - used) / 2;
-            else if (m_style.align & Qt::AlignRight)
-                x = width - used;
-            lines.push_back({std::move(text), x, y, line.ascent(), line.height()});
+            lines.push_back(
+                {std::move(text), offset(width, line.naturalTextWidth()), y, line.ascent(), line.height()});
             y += line.height();
         }
         layout.endLayout();
-        return std::make_shared<PlacedText>(font, m_style.color, std::move(lines));
+        return std::make_shared<PlacedText>(face.font, m_style.color, std::move(lines));
     }
 
 private:
+    // Where a line `used` wide starts within `width`, by the style's alignment.
+    qreal offset(qreal width, qreal used) const {
+        if (m_style.align & Qt::AlignHCenter)
+            return (width - used) / 2;
+        if (m_style.align & Qt::AlignRight)
+            return width - used;
+        return 0;
+    }
+
     QString m_content;
     TextStyle m_style;
 };
@@ -670,6 +688,48 @@ private:
 };
 
 } // namespace
+
+const LayoutContext::Face& LayoutContext::face(const TextStyle& style) const {
+    for (const auto& [key, face] : m_faces) {
+        if (key.size == style.size && key.bold == style.bold)
+            return *face;
+    }
+    const QFont font = m_fonts.font(style.size, style.bold);
+    auto face = std::make_unique<Face>(Face{font, QFontMetricsF(font, m_device)});
+    // A line's height and ascent as QTextLayout gives them (the height rounded up to whole units).
+    QTextLayout probe(QStringLiteral("X"), font, m_device);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1e6);
+    probe.endLayout();
+    face->lineHeight = line.height();
+    face->ascent = line.ascent();
+    m_faces.emplace_back(Key{style.size, style.bold}, std::move(face));
+    return *m_faces.back().second;
+}
+
+qreal LayoutContext::width(const Face& face, const QString& text) const {
+    if (const auto found = face.widths.constFind(text); found != face.widths.constEnd())
+        return *found;
+    const qreal measured = face.metrics.horizontalAdvance(text);
+    face.widths.insert(text, measured);
+    return measured;
+}
+
+bool LayoutContext::covers(const Face& face, const QString& text) const {
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return false;
+        if (face.coverage.empty())
+            face.coverage.resize(0x10000, 0);
+        quint8& known = face.coverage[c.unicode()];
+        if (known == 0)
+            known = face.metrics.inFont(c) ? 1 : 2;
+        if (known == 2)
+            return false;
+    }
+    return true;
+}
 
 std::optional<Split> Placed::split(qreal, bool) const {
     return std::nullopt;

@@ -71,7 +71,7 @@ qreal Document::measure(const BlockPtr& block, qreal width) const {
     sink.open(QIODevice::WriteOnly);
     QPdfWriter writer(&sink);
     writer.setResolution(72);
-    const LayoutContext context{m_fonts, &writer};
+    const LayoutContext context(m_fonts, &writer);
     return block->layout(context, width)->height();
 }
 
@@ -83,7 +83,7 @@ Rendered Document::render(const std::vector<BlockPtr>& blocks) const {
     writer.setCreator(QString());
     // The painter's origin is the corner of the paper; the margins are kept by the layout below.
     writer.setPageLayout(QPageLayout(m_page.size, m_page.orientation, QMarginsF(), QPageLayout::Point));
-    const LayoutContext context{m_fonts, &writer};
+    const LayoutContext context(m_fonts, &writer);
 
     const QRectF paper = writer.pageLayout().fullRect(QPageLayout::Point);
     const QMarginsF& margins = m_page.margins;

@@ -5,23 +5,56 @@
 
 #include "documents/pdf/pdf.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPointF>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPaintDevice;
 
 namespace kd::pdf {
 
 // What layout needs besides the blocks: the fonts, and the device whose resolution the text is
-// measured at (the PDF writer, 72 dots per inch).
-struct LayoutContext {
-    const FontPair& fonts;
-    QPaintDevice* device;
+// measured at (the PDF writer, 72 dots per inch). It keeps what one layout measures again and again:
+// each style's font and line metrics, and the widths of the texts set in it (a long table repeats
+// many of its texts).
+class LayoutContext {
+public:
+    LayoutContext(const FontPair& fonts, QPaintDevice* device) : m_fonts(fonts), m_device(device) {}
 
-    QFont font(const TextStyle& style) const { return fonts.font(style.size, style.bold); }
+    // A style's font with the height and ascent of one of its lines, as QTextLayout sets them.
+    struct Face {
+        QFont font;
+        QFontMetricsF metrics;
+        qreal lineHeight = 0;
+        qreal ascent = 0;
+        mutable QHash<QString, qreal> widths;
+        // Per UTF-16 code unit: 0 not yet asked, 1 drawn by this font, 2 needs a fallback font.
+        mutable std::vector<quint8> coverage;
+    };
+
+    QPaintDevice* device() const { return m_device; }
+    const Face& face(const TextStyle& style) const;
+    QFont font(const TextStyle& style) const { return face(style).font; }
+    // The advance of `text` on one line (kerning included), measured once per face and text.
+    qreal width(const Face& face, const QString& text) const;
+    // Whether every character of `text` is drawn by the face's own font, so that a line of it has
+    // the face's line metrics.
+    bool covers(const Face& face, const QString& text) const;
+
+private:
+    const FontPair& m_fonts;
+    QPaintDevice* m_device;
+    struct Key {
+        qreal size;
+        bool bold;
+    };
+    mutable std::vector<std::pair<Key, std::unique_ptr<Face>>> m_faces;
 };
 
 class Placed;
