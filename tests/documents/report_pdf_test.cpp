@@ -91,15 +91,16 @@ QString noteOf(int index) {
 
 Json movementRow(int index) {
     static const char* kinds[] = {"entrada", "saida", "ajuste"};
-    Json row{
-        {"created_at", "2025-03-05T17:07:00Z"},
-        {"product_name", "Produto " + std::to_string(index)},
-        {"product_code", "P-" + std::to_string(1000 + index)},
-        {"ean", index % 7 == 3 || index == 1 || index == 2 ? Json("789100000" + std::to_string(1000 + index)) : Json("")},
-        {"kind", kinds[index % 3]},
-        {"quantity", index % 2 ? Json("2,5") : Json(index)},
-        {"unit", "UN"},
-        {"note", noteOf(index).toStdString()}};
+    Json row{{"created_at", "2025-03-05T17:07:00Z"},
+             {"product_name", "Produto " + std::to_string(index)},
+             {"product_code", "P-" + std::to_string(1000 + index)},
+             {"ean", index % 7 == 3 || index == 1 || index == 2
+                         ? Json("789100000" + std::to_string(1000 + index))
+                         : Json("")},
+             {"kind", kinds[index % 3]},
+             {"quantity", index % 2 ? Json("2,5") : Json(index)},
+             {"unit", "UN"},
+             {"note", noteOf(index).toStdString()}};
     return row;
 }
 
