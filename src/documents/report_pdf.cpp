@@ -405,13 +405,13 @@ std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, co
     return blocks;
 }
 
-} // namespace
-
-QByteArray buildReportPdf(const ReportPdfInput& input) {
+QByteArray renderReport(const ReportPdfInput& input) {
     const ReportKind kind = kindOf(input);
     const QString title = titleOf(kind);
     const QString company = input.companyName.isEmpty() ? QStringLiteral("Empresa") : input.companyName;
-    const QString generated = QStringLiteral("Gerado em ") + formatDateTime(input.generatedAt);
+    const QDateTime generatedAt =
+        input.generatedAt.isValid() ? input.generatedAt : QDateTime::currentDateTime();
+    const QString generated = QStringLiteral("Gerado em ") + formatDateTime(generatedAt);
     const ReportFigures figures = reportFigures(input.rows);
 
     Document document(reportFonts(),
@@ -435,6 +435,18 @@ QByteArray buildReportPdf(const ReportPdfInput& input) {
         });
     });
     return document.render(contentOf(kind, input, figures)).pdf;
+}
+
+} // namespace
+
+QByteArray buildReportPdf(const ReportPdfInput& input) {
+    try {
+        return renderReport(input);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 } // namespace kd

@@ -20,7 +20,8 @@ struct ReportPdfInput {
     bool isMovements = false;
     // The session's company; the running header reads "Empresa" when it is empty.
     QString companyName;
-    // Local time of the run, printed as "Gerado em DD/MM/YYYY HH:MM".
+    // Local time of the run, printed as "Gerado em DD/MM/YYYY HH:MM" (the time of the build when it is
+    // not set).
     QDateTime generatedAt;
 };
 
