@@ -351,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- running header -----------------------------------------------------------------------------------
 
 struct CompanyCase {
+    const char* name;
     const char* company;
     const char* shown;
 };
@@ -364,7 +365,8 @@ TEST_P(CompanyHeaderTest, CompanyOrEmpresaThenTitleAndGenerationTime) {
     input.rows = {{{"code", "A"}, {"name", "Item"}}};
     input.companyName = QString::fromUtf8(GetParam().company);
     input.generatedAt = generatedAt();
-    const QString path = build(input, QStringLiteral("report-company-%1.pdf").arg(qHash(input.companyName)));
+    const QString path =
+        build(input, QStringLiteral("report-company-%1.pdf").arg(QLatin1String(GetParam().name)));
     // The company alone on the first line; the title beside "Gerado em" on the second.
     const QStringList lines = pdfText(path).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
@@ -374,9 +376,10 @@ TEST_P(CompanyHeaderTest, CompanyOrEmpresaThenTitleAndGenerationTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Companies, CompanyHeaderTest,
-                         ::testing::Values(CompanyCase{"", "Empresa"},
-                                           CompanyCase{"Assistência Técnica Ávila",
-                                                       "Assistência Técnica Ávila"}));
+                         ::testing::Values(CompanyCase{"empty", "", "Empresa"},
+                                           CompanyCase{"named", "Assistência Técnica Ávila",
+                                                       "Assistência Técnica Ávila"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- work orders --------------------------------------------------------------------------------------
 
