@@ -131,7 +131,7 @@ void Call::listAnswer(const std::function<std::string()>& build) {
     }
     res.status = 200;
     res.contentType = kJsonType;
-    res.body = *answer.body;
+    res.keptBody = std::move(answer.body);
 }
 
 Router::Router(Store& store, ServerConfig config)

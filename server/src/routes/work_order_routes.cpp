@@ -52,13 +52,10 @@ void listOrders(Call& c) {
     if (!canListOrders(u))
         fail(403, "Seu perfil não permite ver ordens de serviço.");
     c.listAnswer([&] {
-        auto orders = c.store.orders(c.companyId(), orderScopeFor(u));
         std::string text;
-        text.reserve(orders.size() * 640);
         JsonWriter w(text);
         w.beginArray();
-        for (const auto& o : orders)
-            writeOrder(w, o, u);
+        c.store.eachOrder(c.companyId(), orderScopeFor(u), [&](const WorkOrder& o) { writeOrder(w, o, u); });
         w.endArray();
         return text;
     });
