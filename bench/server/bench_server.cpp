@@ -307,6 +307,7 @@ void BM_OrdersAnswerBuild(benchmark::State& state) {
             for (const auto& o : orders)
                 writeOrder(w, o, owner);
         } else {
+            text.reserve(bytes + bytes / 16); // as the route does with the size of the user's last answer
             store->eachOrder(owner.companyId, scope, [&](const WorkOrder& o) { writeOrder(w, o, owner); });
         }
         w.endArray();
