@@ -2,12 +2,17 @@
 // closed-loop load of keep-alive connections (load.h):
 //   - GET /auth/me with 1 connection (the baseline of the same run), 32 and 200 connections;
 //   - GET /work-orders of a shop with 60 orders at 200 connections;
-//   - GET /work-orders of a shop with 20,000 orders on one connection.
+//   - GET /work-orders of a shop with 20,000 orders on one connection;
+//   - the server time of that answer built after a write, kept, and named by If-None-Match (304), with
+//     /auth/me's as baseline; and its building in this process, the old way and the one-pass way.
 // Each case reports answers per second, p50/p99/max latency, timeouts (no answer within 2 s, counted in the
 // latencies with their wait) and errors. The database is filled through the storage interface before the
 // server starts.
+#include "auth/order_rights.h"
 #include "auth/passwords.h"
+#include "http/json_writer.h"
 #include "load.h"
+#include "routes/common.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
@@ -208,6 +213,115 @@ void BM_ListOrdersLargeShop(benchmark::State& state) {
     state.counters["orders"] = kLargeShopOrders;
 }
 BENCHMARK(BM_ListOrdersLargeShop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The orders answer of the 20,000-order shop as the server times it: the milliseconds of its line in
+// the request log, from the request's first byte to the answer ready to send.
+double serverMs(const std::string& answerPath) {
+    std::ifstream in(fixture().dir / "server.log");
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.rfind("GET " + answerPath + " ", 0) == 0)
+            last = line;
+    auto ms = last.rfind("ms user=");
+    auto from = last.rfind(' ', ms);
+    if (ms == std::string::npos || from == std::string::npos)
+        throw std::runtime_error("no log line for " + answerPath);
+    return std::atof(last.c_str() + from + 1);
+}
+
+std::string headerOf(const std::string& answer, const std::string& name) {
+    auto at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    at += name.size() + 4;
+    return answer.substr(at, answer.find("\r\n", at) - at);
+}
+
+std::string getOnce(const std::string& path, const std::string& token, const std::string& extra = "") {
+    return roundTrip(fixture().port, "GET " + path +
+                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                         "Authorization: Bearer " +
+                                         token + "\r\n" + extra + "\r\n");
+}
+
+// A committed write that changes no list: every kept answer is stale afterwards.
+void writeSomething() {
+    static bool price = false;
+    price = !price;
+    std::string body = std::string("{\"require_product_price\": ") + (price ? "true" : "false") + "}";
+    roundTrip(fixture().port, "PATCH /company/product-settings HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Connection: close\r\nAuthorization: Bearer " +
+                                  fixture().largeShopToken +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// Server time of GET /work-orders with 20,000 orders as owner. range(0): 0 = first read after a write
+// (built), 1 = kept, 2 = kept and named by If-None-Match (304); /auth/me's time is the baseline.
+void BM_OrdersAnswerServerTime(benchmark::State& state) {
+    const std::string& token = fixture().largeShopToken;
+    const int mode = static_cast<int>(state.range(0));
+    std::string tag = headerOf(getOnce("/work-orders", token), "ETag");
+    double total = 0, baseline = 0;
+    for (auto _ : state) {
+        if (mode == 0)
+            writeSomething();
+        std::string answer =
+            getOnce("/work-orders", token, mode == 2 ? "If-None-Match: " + tag + "\r\n" : std::string());
+        const int expected = mode == 2 ? 304 : 200;
+        if (answer.size() < 12 || std::atoi(answer.c_str() + 9) != expected)
+            state.SkipWithError("unexpected answer");
+        const double ms = serverMs("/work-orders");
+        getOnce("/auth/me", token);
+        baseline += serverMs("/auth/me");
+        total += ms;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["server_ms"] = total / state.iterations();
+    state.counters["auth_me_ms"] = baseline / state.iterations();
+    state.counters["orders"] = kLargeShopOrders;
+}
+BENCHMARK(BM_OrdersAnswerServerTime)
+    ->ArgName("built0_kept1_304_2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same answer built in this process from the same file: as the route built it before (every record
+// read into a list, then written) against the one-pass reading the route uses now.
+void BM_OrdersAnswerBuild(benchmark::State& state) {
+    auto store = openSqliteStore((fixture().dir / "bench.db").string());
+    const User owner = *store->userByName("dono");
+    const OrderScope scope = orderScopeFor(owner);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text;
+        JsonWriter w(text);
+        w.beginArray();
+        if (state.range(0) == 0) {
+            auto orders = store->orders(owner.companyId, scope);
+            text.reserve(orders.size() * 640);
+            for (const auto& o : orders)
+                writeOrder(w, o, owner);
+        } else {
+            text.reserve(bytes + bytes / 16); // as the route does with the size of the user's last answer
+            store->eachOrder(owner.companyId, scope, [&](const WorkOrder& o) { writeOrder(w, o, owner); });
+        }
+        w.endArray();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_OrdersAnswerBuild)
+    ->ArgName("records0_onepass1")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -34,6 +34,34 @@ constexpr auto kLingerTime = std::chrono::seconds(5);
 constexpr size_t kLingerBytes = 16u << 20;
 constexpr auto kTlsCloseTime = std::chrono::seconds(2);
 
+// An answer's body held by a shared pointer, so a kept list answer of megabytes is written from the
+// cache's own copy instead of being copied for each request.
+struct SharedTextBody {
+    using value_type = std::shared_ptr<const std::string>;
+
+    static std::uint64_t size(const value_type& body) { return body ? body->size() : 0; }
+
+    class writer {
+    public:
+        using const_buffers_type = net::const_buffer;
+
+        template <bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields>&, const value_type& body) : body_(body) {}
+
+        void init(beast::error_code& ec) { ec = {}; }
+
+        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
+            ec = {};
+            if (!body_ || body_->empty())
+                return boost::none;
+            return {{const_buffers_type(body_->data(), body_->size()), false}};
+        }
+
+    private:
+        const value_type& body_;
+    };
+};
+
 // Connections per address and in all; a connection past either cap is closed at once.
 class ConnectionLimiter : public std::enable_shared_from_this<ConnectionLimiter> {
 public:
@@ -313,11 +341,14 @@ private:
             answer_.set(name, value);
         if (!r.contentType.empty())
             answer_.set(http::field::content_type, r.contentType);
-        answer_.body() = std::move(r.body);
+        answer_.body() =
+            r.keptBody ? std::move(r.keptBody) : std::make_shared<const std::string>(std::move(r.body));
         answer_.keep_alive(keepAlive_ && !linger);
-        answer_.prepare_payload();
-        lowest().expires_after(s_.limits.requestTimeout +
-                               timeForBytes(answer_.body().size(), s_.limits.minBodyBytesPerSecond));
+        // A 204 or 304 has no body and no Content-Length (a 304's would have to be the full answer's).
+        if (r.status != 204 && r.status != 304)
+            answer_.prepare_payload();
+        lowest().expires_after(s_.limits.requestTimeout + timeForBytes(SharedTextBody::size(answer_.body()),
+                                                                       s_.limits.minBodyBytesPerSecond));
         http::async_write(self().stream(), answer_,
                           [sp = self().shared_from_this(), linger,
                            keep = answer_.keep_alive()](beast::error_code ec, size_t) {
@@ -384,7 +415,7 @@ private:
     const Route* route_ = nullptr;
     bool keepAlive_ = false;
     unsigned version_ = 11;
-    http::response<http::string_body> answer_;
+    http::response<SharedTextBody> answer_;
     http::response<http::empty_body> goAhead_;
     char drain_[8192];
     size_t drained_ = 0;

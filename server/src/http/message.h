@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,8 @@ struct Response {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type and Content-Length
     std::string contentType;
+    // A body shared with the answer cache, sent instead of `body` when set.
+    std::shared_ptr<const std::string> keptBody;
 
     void set_header(const std::string& name, const std::string& value);
     void set_content(std::string text, const std::string& type) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <unordered_map>
 
 namespace kovra::server {
 
@@ -46,20 +48,44 @@ std::optional<std::string> readDueDate(const BodyReader& in) {
     return due;
 }
 
+// The size of each user's last orders answer: the next one is reserved at once instead of growing by
+// copies, whose fresh pages cost more than writing a list of thousands of orders.
+class AnswerSizes {
+public:
+    size_t forUser(int64_t userId) {
+        std::lock_guard lock(m_);
+        auto it = bytes_.find(userId);
+        return it == bytes_.end() ? 0 : it->second;
+    }
+    void set(int64_t userId, size_t bytes) {
+        std::lock_guard lock(m_);
+        if (bytes_.size() > 10000)
+            bytes_.clear();
+        bytes_[userId] = bytes;
+    }
+
+private:
+    std::mutex m_;
+    std::unordered_map<int64_t, size_t> bytes_;
+};
+
 void listOrders(Call& c) {
+    static AnswerSizes sizes;
     requireModule(c, "work_orders", "acessar ordens de serviço");
     const User& u = c.me();
     if (!canListOrders(u))
         fail(403, "Seu perfil não permite ver ordens de serviço.");
     c.listAnswer([&] {
-        auto orders = c.store.orders(c.companyId(), orderScopeFor(u));
         std::string text;
-        text.reserve(orders.size() * 640);
+        const size_t last = sizes.forUser(u.id);
+        text.reserve(last + last / 16);
         JsonWriter w(text);
         w.beginArray();
-        for (const auto& o : orders)
-            writeOrder(w, o, u);
+        c.store.eachOrder(c.companyId(), orderScopeFor(u), [&](const WorkOrder& o) { writeOrder(w, o, u); });
         w.endArray();
+        sizes.set(u.id, text.size());
+        if (text.capacity() > text.size() + text.size() / 4 + 4096)
+            text.shrink_to_fit(); // the kept answer holds no more than it says
         return text;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -268,6 +269,13 @@ public:
                                                  int limit) = 0;
 
     virtual std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) = 0;
+    // Calls `visit` with each order `orders` would return, in the same order, without holding the whole
+    // list: the order passed is valid only during the call. The default reads the list first.
+    virtual void eachOrder(int64_t companyId, const OrderScope& scope,
+                           const std::function<void(const WorkOrder&)>& visit) {
+        for (const auto& o : orders(companyId, scope))
+            visit(o);
+    }
     virtual std::optional<WorkOrder> order(int64_t companyId, int64_t id) = 0;
     virtual int64_t createOrder(int64_t companyId, const NewOrder& o) = 0;
     virtual bool updateOrder(int64_t companyId, int64_t id, const OrderPatch& p) = 0;

@@ -58,6 +58,8 @@ public:
                                          int limit) override;
 
     std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) override;
+    void eachOrder(int64_t companyId, const OrderScope& scope,
+                   const std::function<void(const WorkOrder&)>& visit) override;
     std::optional<WorkOrder> order(int64_t companyId, int64_t id) override;
     int64_t createOrder(int64_t companyId, const NewOrder& o) override;
     bool updateOrder(int64_t companyId, int64_t id, const OrderPatch& p) override;

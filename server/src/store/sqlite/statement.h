@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kovra::server::sqlite {
 
@@ -84,6 +85,11 @@ public:
     std::string text(int c) const {
         auto p = reinterpret_cast<const char*>(sqlite3_column_blob(s_, c));
         return p ? std::string(p, sqlite3_column_bytes(s_, c)) : std::string();
+    }
+    // The column's bytes, valid until the next step.
+    std::string_view view(int c) const {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_blob(s_, c));
+        return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(s_, c))) : std::string_view();
     }
     std::optional<int64_t> optI64(int c) const { return null(c) ? std::nullopt : std::optional(i64(c)); }
     std::optional<std::string> optText(int c) const {

@@ -21,6 +21,32 @@ std::string equipmentLine(const std::string& kind, const std::string& brand, con
     return out;
 }
 
+// The same line as equipmentLine, written into `out` without allocating once it has the room.
+void setEquipmentLine(std::string& out, std::string_view kind, std::string_view brand,
+                      std::string_view model) {
+    out.clear();
+    const char* ws = " \t\r\n\f\v";
+    for (std::string_view part : {kind, brand, model}) {
+        size_t b = part.find_first_not_of(ws);
+        if (b == std::string_view::npos)
+            continue;
+        size_t e = part.find_last_not_of(ws);
+        if (!out.empty())
+            out += ' ';
+        out.append(part.substr(b, e - b + 1));
+    }
+}
+
+void setText(std::optional<std::string>& to, const Stmt& s, int c) {
+    if (s.null(c)) {
+        to.reset();
+        return;
+    }
+    if (!to)
+        to.emplace();
+    to->assign(s.view(c));
+}
+
 #define ORDER_SELECT                                                                                         \
     "SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "     \
     "w.complaint, w.accompanied_items, w.observations, w.diagnosis, w.solution, w.due_date, w.created_at, "  \
@@ -53,6 +79,33 @@ WorkOrder readOrder(const Stmt& s) {
     o.equipmentHasNoPassword = s.flag(20);
     o.laborCost = s.i64(21);
     return o;
+}
+
+// readOrder into an order whose strings are reused from row to row.
+void fillOrder(const Stmt& s, WorkOrder& o) {
+    o.id = s.i64(0);
+    o.number = s.i64(1);
+    o.status.assign(s.view(2));
+    o.customerId = s.i64(3);
+    o.customerName.assign(s.view(4));
+    o.equipmentId = s.optI64(5);
+    if (o.equipmentId)
+        setEquipmentLine(o.equipment, s.view(6), s.view(7), s.view(8));
+    else
+        o.equipment.clear();
+    o.complaint.assign(s.view(9));
+    o.accompaniedItems.assign(s.view(10));
+    o.observations.assign(s.view(11));
+    o.diagnosis.assign(s.view(12));
+    o.solution.assign(s.view(13));
+    setText(o.dueDate, s, 14);
+    o.createdAt = s.i64(15);
+    o.createdByUserId = s.i64(16);
+    o.assignedUserId = s.optI64(17);
+    setText(o.assignedUsername, s, 18);
+    setText(o.equipmentPassword, s, 19);
+    o.equipmentHasNoPassword = s.flag(20);
+    o.laborCost = s.i64(21);
 }
 
 OrderItem readItem(const Stmt& s, int o) {
@@ -98,6 +151,54 @@ std::vector<WorkOrder> SqliteStore::orders(int64_t companyId, const OrderScope& 
         }
     }
     return out;
+}
+
+void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
+                            const std::function<void(const WorkOrder&)>& visit) {
+    Conn& c = conn();
+    // One snapshot for the three reads, so every item and photo belongs to an order as it was read.
+    c.exec("BEGIN");
+    struct End {
+        Conn& c;
+        ~End() { sqlite3_exec(c.raw(), "COMMIT", nullptr, nullptr, nullptr); }
+    } end{c};
+    // Items and photos newest order first, as the orders come, so each order takes its own from the front.
+    std::vector<std::pair<int64_t, OrderItem>> items;
+    {
+        auto s = c.q("SELECT work_order_id, id, product_id, service_id, description, quantity, unit_price "
+                     "FROM work_order_items WHERE company_id = ? ORDER BY work_order_id DESC, id",
+                     companyId);
+        while (s.step())
+            items.emplace_back(s.i64(0), readItem(s, 1));
+    }
+    std::vector<std::pair<int64_t, PhotoInfo>> photos;
+    {
+        auto s = c.q("SELECT work_order_id, id, filename, mime_type FROM work_order_photos "
+                     "WHERE company_id = ? ORDER BY work_order_id DESC, id",
+                     companyId);
+        while (s.step())
+            photos.emplace_back(s.i64(0), PhotoInfo{s.i64(1), s.text(2), s.text(3)});
+    }
+    auto s = c.q(ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
+                              "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
+                              "ORDER BY w.id DESC",
+                 companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
+    WorkOrder o;
+    size_t item = 0, photo = 0;
+    while (s.step()) {
+        fillOrder(s, o);
+        o.items.clear();
+        while (item < items.size() && items[item].first > o.id)
+            ++item; // an order the user does not see
+        for (; item < items.size() && items[item].first == o.id; ++item)
+            o.items.push_back(items[item].second);
+        o.photos.clear();
+        while (photo < photos.size() && photos[photo].first > o.id)
+            ++photo;
+        for (; photo < photos.size() && photos[photo].first == o.id; ++photo)
+            o.photos.push_back(photos[photo].second);
+        visit(o);
+    }
 }
 
 std::optional<WorkOrder> SqliteStore::order(int64_t companyId, int64_t id) {
