@@ -207,6 +207,17 @@ struct ConflictError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Login throttling kept in the database, shared by every server process on it. Times are wall-clock
+// milliseconds; `outcome` is LoginThrottle::Outcome as an int. Same rules as LoginThrottle.
+class SharedThrottle {
+public:
+    virtual ~SharedThrottle() = default;
+    // 0 when the attempt may go on (then in progress until finish), else the seconds to wait.
+    virtual int64_t begin(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs) = 0;
+    virtual void finish(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs,
+                        int outcome) = 0;
+};
+
 // Storage of every company's records. Each call is atomic; calls that change several rows run in one
 // transaction. Every lookup is scoped by company, so an id of another company reads as missing.
 class Store {
@@ -218,6 +229,9 @@ public:
     // Grows after every committed write made through this store, once the write is visible to new
     // reads: data read after a call that returned G is at least as new as generation G.
     virtual uint64_t writeGeneration() const = 0;
+
+    // The login throttle shared with other processes, or none when this process keeps its own.
+    virtual SharedThrottle* sharedThrottle() { return nullptr; }
 
     // Companies and users.
     virtual int64_t createCompany(const std::string& name, const User& owner) = 0;
@@ -307,5 +321,9 @@ public:
 };
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path);
+// `url` is postgresql://… or postgres://…; at most `maxConnections` connections at once.
+std::unique_ptr<Store> openPostgresStore(const std::string& url, size_t maxConnections);
+// PostgreSQL for a postgresql:// or postgres:// URL, else the SQLite file at that path.
+bool isPostgresUrl(const std::string& db);
 
 } // namespace kovra::server
