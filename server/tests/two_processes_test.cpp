@@ -183,3 +183,24 @@ TEST(TwoProcesses, ConcurrentOrdersAndBookingsStayConsistent) {
         }
     }
 }
+
+TEST(TwoProcesses, LoginFailuresCountAcrossProcesses) {
+    if (!usingPostgres())
+        GTEST_SKIP() << "runs with KOVRA_TEST_PG_URL (scripts/with-postgres.sh)";
+    TempDir dir;
+    auto db = dir.path / "throttle.db";
+    ASSERT_EQ(runServerCommand({"create-company", "--db", db.string(), "Oficina", "dono.alvo"}, "senha-123\n")
+                  .exitCode,
+              0);
+    ServerProcess a(db), b(db);
+    const Api apis[] = {Api(a.port()), Api(b.port())};
+    const Json wrong{{"username", "dono.alvo"}, {"password", "errada-123"}};
+    // Six failures split between the processes: three each, under the free five of either alone.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(apis[i % 2].post("/auth/login", wrong).status, 401) << "attempt " << i + 1;
+    for (const Api& api : apis) {
+        Reply r = api.post("/auth/login", Json{{"username", "dono.alvo"}, {"password", "senha-123"}});
+        EXPECT_EQ(r.status, 429) << "even the right password waits: " << r.body;
+        EXPECT_NE(r.detail().find("Muitas tentativas de acesso"), std::string::npos) << r.body;
+    }
+}

@@ -181,16 +181,16 @@ int64_t PgStore::insertUser(Db& db, int64_t companyId, const User& u) {
 int64_t PgStore::Throttle::begin(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs) {
     return s_.write([&](Db& db) -> int64_t {
         db.q("INSERT INTO login_throttle (key) VALUES ($1) ON CONFLICT (key) DO NOTHING", key);
-        auto r = db.q("SELECT failures, in_progress, blocked_until_ms, last_failure_ms FROM login_throttle "
-                      "WHERE key = $1 FOR UPDATE",
+        auto r = db.q("SELECT failures, in_progress, blocked_until_ms, last_failure_ms, began_ms "
+                      "FROM login_throttle WHERE key = $1 FOR UPDATE",
                       key);
         int64_t failures = i64(r[0][0]), inProgress = i64(r[0][1]);
-        const int64_t blockedUntil = i64(r[0][2]), lastFailure = i64(r[0][3]);
-        // A quiet period as long as the cap forgives the earlier failures; attempts of a process that
-        // stopped midway stop counting as in progress after a while.
+        const int64_t blockedUntil = i64(r[0][2]), lastFailure = i64(r[0][3]), began = i64(r[0][4]);
+        // A quiet period as long as the cap forgives the earlier failures.
         if (failures > 0 && nowMs - lastFailure > capMs)
             failures = 0;
-        if (inProgress > 0 && nowMs - std::max(lastFailure, blockedUntil) > 60000 && failures == 0)
+        // Attempts of a process that stopped midway stop counting once no attempt began for a minute.
+        if (inProgress > 0 && nowMs - began > 60000)
             inProgress = 0;
         int64_t wait = 0;
         if (blockedUntil > nowMs)
@@ -199,8 +199,10 @@ int64_t PgStore::Throttle::begin(const std::string& key, int freeFailures, int64
             wait = 1;
         else
             ++inProgress;
-        db.q("UPDATE login_throttle SET failures = $1, in_progress = $2 WHERE key = $3", failures, inProgress,
-             key);
+        db.q("UPDATE login_throttle SET failures = $1, in_progress = $2, began_ms = CASE WHEN $3::boolean "
+             "THEN $4 "
+             "ELSE began_ms END WHERE key = $5",
+             failures, inProgress, wait == 0, nowMs, key);
         db.commit(false);
         return wait;
     });

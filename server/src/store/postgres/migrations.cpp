@@ -218,7 +218,8 @@ CREATE TABLE login_throttle (
     failures INTEGER NOT NULL DEFAULT 0,
     in_progress INTEGER NOT NULL DEFAULT 0,
     blocked_until_ms BIGINT NOT NULL DEFAULT 0,
-    last_failure_ms BIGINT NOT NULL DEFAULT 0
+    last_failure_ms BIGINT NOT NULL DEFAULT 0,
+    began_ms BIGINT NOT NULL DEFAULT 0
 );
 )sql",
 };
