@@ -39,7 +39,7 @@ Company prepare(const Api& api, const std::string& owner) {
     for (int i = 0; i < 3; ++i) {
         int64_t p = idOf(api.post("/products", Json{{"name", "Peça " + std::to_string(i)}}, owner));
         EXPECT_EQ(api.post("/stock/movements",
-                           Json{{"product_id", p}, {"kind", "entrada"}, {"quantity", "300"}}, owner)
+                           Json{{"product_id", p}, {"kind", "entrada"}, {"quantity", "3000"}}, owner)
                       .status,
                   201);
         c.products.push_back(p);
