@@ -13,6 +13,54 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
+namespace {
+constexpr char kMark[] = "\xEF\xBF\xBE"; // U+FFFE
+constexpr size_t kMarkSize = 3;
+} // namespace
+
+std::string escapeText(const std::string& s) {
+    if (s.find('\0') == std::string::npos && s.find(kMark) == std::string::npos)
+        return s;
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '\0') {
+            out.append(kMark, kMarkSize).push_back('0');
+            ++i;
+        } else if (s.compare(i, kMarkSize, kMark) == 0) {
+            out.append(kMark, kMarkSize).append(kMark, kMarkSize);
+            i += kMarkSize;
+        } else {
+            out.push_back(s[i++]);
+        }
+    }
+    return out;
+}
+
+std::string unescapeText(const char* p, size_t n) {
+    std::string s(p, n);
+    if (s.find(kMark) == std::string::npos)
+        return s;
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, kMarkSize, kMark) == 0 && i + kMarkSize < s.size()) {
+            if (s[i + kMarkSize] == '0') {
+                out.push_back('\0');
+                i += kMarkSize + 1;
+                continue;
+            }
+            if (s.compare(i + kMarkSize, kMarkSize, kMark) == 0) {
+                out.append(kMark, kMarkSize);
+                i += 2 * kMarkSize;
+                continue;
+            }
+        }
+        out.push_back(s[i++]);
+    }
+    return out;
+}
+
 Conn::Conn(const std::string& url) : c_(url) {}
 
 const std::string& Conn::prepared(const char* sql) {

@@ -16,6 +16,11 @@ namespace kovra::server::postgres {
 // A statement parameter in PostgreSQL's text form; none is SQL NULL.
 using Param = std::optional<std::string>;
 
+// PostgreSQL text cannot hold a NUL character, which the records may: it is kept as U+FFFE followed
+// by "0", and a U+FFFE of the text as two of them. Text without either passes unchanged.
+std::string escapeText(const std::string& s);
+std::string unescapeText(const char* p, size_t n);
+
 inline Param param(int64_t v) {
     return std::to_string(v);
 }
@@ -26,10 +31,10 @@ inline Param param(bool v) {
     return std::string(v ? "true" : "false");
 }
 inline Param param(const std::string& v) {
-    return v;
+    return escapeText(v);
 }
 inline Param param(const char* v) {
-    return std::string(v);
+    return escapeText(v);
 }
 inline Param param(std::nullopt_t) {
     return std::nullopt;
@@ -118,7 +123,7 @@ inline bool flag(const pqxx::field& f) {
     return f.as<bool>();
 }
 inline std::string text(const pqxx::field& f) {
-    return f.is_null() ? std::string() : std::string(f.c_str(), f.size());
+    return f.is_null() ? std::string() : unescapeText(f.c_str(), f.size());
 }
 inline std::optional<int64_t> optI64(const pqxx::field& f) {
     return f.is_null() ? std::nullopt : std::optional(f.as<int64_t>());
