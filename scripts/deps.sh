@@ -16,7 +16,7 @@ PACKAGES=(
   libboost1.81-dev libboost-system1.81-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libsodium-dev libpugixml-dev
   libpqxx-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri poppler-utils qpdf zbar-tools
+  xvfb xauth libgl1-mesa-dri poppler-utils qpdf zbar-tools python3-reportlab
   nodejs sqlite3 wrk
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 )

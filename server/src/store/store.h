@@ -202,6 +202,21 @@ struct StockOutcome {
     int64_t id = 0; // the new movement or item
 };
 
+// Filters of the two period reports. Times are seconds since the epoch: `fromAt` inclusive, `toAt`
+// exclusive; an unset member does not filter.
+struct OrderReportFilter {
+    std::optional<int64_t> fromAt, toAt;
+    std::optional<std::string> status;
+    std::optional<int64_t> customerId;
+    std::optional<int64_t> number;
+};
+
+struct MovementReportFilter {
+    std::optional<int64_t> fromAt, toAt;
+    std::optional<std::string> kind;
+    std::optional<int64_t> productId;
+};
+
 // A unique key was already taken (user names).
 struct ConflictError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -318,6 +333,11 @@ public:
     // False when the import already has lines.
     virtual bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
                                  const std::string& xml) = 0;
+
+    // Reports: the company's orders (with their items; no photos, no password) and stock movements
+    // created inside the filter's period and matching its other members, oldest first.
+    virtual std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) = 0;
+    virtual std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) = 0;
 };
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path);

@@ -9,7 +9,7 @@ namespace kovra::server::postgres {
 
 // The PostgreSQL store, which several server processes may share. Its calls are defined by resource
 // like the SQLite store's: companies.cpp (companies, users, sessions, login throttle),
-// registries.cpp, stock.cpp, work_orders.cpp and nfe.cpp.
+// registries.cpp, stock.cpp, work_orders.cpp, nfe.cpp and reports.cpp.
 //
 // Every write runs in one transaction that also bumps the shared write generation, so a reader in
 // any process sees the generation move exactly when the write becomes visible. Rows whose values a
@@ -87,6 +87,9 @@ public:
     NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) override;
     bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
                          const std::string& xml) override;
+
+    std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) override;
+    std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) override;
 
     SharedThrottle* sharedThrottle() override { return &throttle_; }
 
