@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-pdf-dev qml6-module-qtquick-pdf libqrencode-dev
   fonts-material-design-icons-iconfont fonts-liberation2
   libboost1.81-dev libboost-system1.81-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libsodium-dev libpugixml-dev
+  libpqxx-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri poppler-utils qpdf zbar-tools python3-reportlab
   nodejs sqlite3 wrk

@@ -24,6 +24,7 @@ struct Conn {
     std::string in;
     Clock::time_point started;
     bool connecting = false;
+    size_t next = 0; // index into the plan's requests
 };
 
 int openConnection(int port, int source) {
@@ -65,6 +66,9 @@ LoadResult runLoad(const LoadPlan& plan) {
     latencies.reserve(1 << 20);
     int ep = epoll_create1(0);
     std::vector<Conn> conns(plan.connections);
+    auto requestOf = [&](const Conn& c) -> const std::string& {
+        return plan.requests.empty() ? plan.request : plan.requests[c.next % plan.requests.size()];
+    };
     auto arm = [&](Conn& c) {
         c.fd = openConnection(plan.port, 1 + c.index % std::max(1, plan.sourceAddresses));
         c.sent = 0;
@@ -89,6 +93,7 @@ LoadResult runLoad(const LoadPlan& plan) {
     };
     for (int i = 0; i < plan.connections; ++i) {
         conns[i].index = i;
+        conns[i].next = static_cast<size_t>(i);
         arm(conns[i]);
     }
     const auto begin = Clock::now();
@@ -105,10 +110,10 @@ LoadResult runLoad(const LoadPlan& plan) {
                 drop(c);
                 continue;
             }
-            if ((events[k].events & EPOLLOUT) && c.sent < plan.request.size()) {
+            const std::string& request = requestOf(c);
+            if ((events[k].events & EPOLLOUT) && c.sent < request.size()) {
                 c.connecting = false;
-                ssize_t w =
-                    send(c.fd, plan.request.data() + c.sent, plan.request.size() - c.sent, MSG_NOSIGNAL);
+                ssize_t w = send(c.fd, request.data() + c.sent, request.size() - c.sent, MSG_NOSIGNAL);
                 if (w < 0 && errno != EAGAIN) {
                     ++result.errors;
                     drop(c);
@@ -116,7 +121,7 @@ LoadResult runLoad(const LoadPlan& plan) {
                 }
                 if (w > 0)
                     c.sent += static_cast<size_t>(w);
-                if (c.sent == plan.request.size())
+                if (c.sent == request.size())
                     want(c, EPOLLIN);
             }
             if (events[k].events & EPOLLIN) {
@@ -137,9 +142,10 @@ LoadResult runLoad(const LoadPlan& plan) {
                     if (now < end) {
                         latencies.push_back(
                             std::chrono::duration<double, std::milli>(now - c.started).count());
-                        status == 200 ? ++result.answers : ++result.errors;
+                        status >= 200 && status < 300 ? ++result.answers : ++result.errors;
                     }
                     c.in.erase(0, len);
+                    ++c.next;
                     if (broken) { // an answer with "Connection: close": a new connection, no error
                         drop(c);
                         continue;

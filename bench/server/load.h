@@ -11,7 +11,7 @@
 namespace kovra::bench {
 
 struct LoadResult {
-    int64_t answers = 0;  // complete answers with status 200
+    int64_t answers = 0;  // complete answers with a 2xx status
     int64_t errors = 0;   // other statuses, refused or broken connections
     int64_t timeouts = 0; // requests without an answer within the request timeout (2 s)
     double seconds = 0;
@@ -24,6 +24,9 @@ struct LoadPlan {
     int connections = 1;
     int sourceAddresses = 8; // 127.0.0.1 .. 127.0.0.N
     std::string request;     // the whole request, sent again after each answer
+    // When not empty, used instead of `request`: each connection sends these in turn, connection i
+    // starting at requests[i % size].
+    std::vector<std::string> requests;
     std::chrono::milliseconds duration{3000};
     std::chrono::milliseconds requestTimeout{2000};
 };

@@ -55,6 +55,7 @@ App buildApp(Store& store, const ServerConfig& config, const HttpLimits& limits)
     registerUserRoutes(r);
     registerNfeRoutes(r);
     registerTrackingRoutes(r);
+    registerReportRoutes(r);
     app.server = std::make_unique<HttpServer>(r, limits);
     return app;
 }

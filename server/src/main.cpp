@@ -3,6 +3,8 @@
 #include "http/values.h"
 #include "routes/update_routes.h"
 #include "seed/seed.h"
+#include "store/migrations.h"
+#include "store/postgres/connection.h"
 
 #include <sodium.h>
 
@@ -21,6 +23,7 @@ namespace {
 int usage() {
     std::fprintf(
         stderr, "usage:\n"
+                "  (--db is a SQLite file, or postgresql://USER@HOST[:PORT]/DBNAME for PostgreSQL)\n"
                 "  kovra-server serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE] "
                 "[--public-url URL]\n"
                 "        [--updates-dir DIR]   (serves DIR/windows/<file> at /updates/windows/<file>)\n"
@@ -78,6 +81,25 @@ bool readLimits(std::map<std::string, std::string>& opt, HttpLimits& limits) {
     return true;
 }
 
+// The store named by --db: a postgresql:// URL, or the path of a SQLite file. One database connection
+// per worker that may use it at once, so no request waits for a connection.
+std::unique_ptr<Store> openStore(const std::string& db, const HttpLimits& limits = {}) {
+    if (!isPostgresUrl(db))
+        return openSqliteStore(db);
+    const size_t connections = static_cast<size_t>(limits.workers + limits.hashWorkers + limits.ioThreads);
+    try {
+        return openPostgresStore(db, connections);
+    } catch (const SchemaTooNew&) {
+        throw;
+    } catch (const std::exception& e) {
+        std::string reason = e.what();
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+            reason.pop_back();
+        throw std::runtime_error("cannot connect to the database " + postgres::redactedUrl(db) + ": " +
+                                 reason);
+    }
+}
+
 int serve(std::map<std::string, std::string>& opt) {
     if (!opt.count("--db") || !opt.count("--listen"))
         return usage();
@@ -110,7 +132,7 @@ int serve(std::map<std::string, std::string>& opt) {
     HttpLimits limits;
     if (!readLimits(opt, limits))
         return 2;
-    std::unique_ptr<Store> store = openSqliteStore(opt["--db"]);
+    std::unique_ptr<Store> store = openStore(opt["--db"], limits);
     App app = buildApp(*store, ServerConfig{}, limits);
     if (opt.count("--updates-dir")) {
         std::error_code error;
@@ -188,7 +210,7 @@ int createCompany(std::map<std::string, std::string>& opt, const std::vector<std
         std::fprintf(stderr, "the password needs at least 8 characters\n");
         return 2;
     }
-    auto store = openSqliteStore(opt["--db"]);
+    auto store = openStore(opt["--db"]);
     if (store->userByName(username)) {
         std::fprintf(stderr, "user name already in use: %s\n", username.c_str());
         return 1;
@@ -207,7 +229,7 @@ int createCompany(std::map<std::string, std::string>& opt, const std::vector<std
 int seed(std::map<std::string, std::string>& opt) {
     if (!opt.count("--db"))
         return usage();
-    auto store = openSqliteStore(opt["--db"]);
+    auto store = openStore(opt["--db"]);
     if (!seedDemo(*store, std::cout)) {
         std::fprintf(stderr, "the database already has data; seed-demo only fills an empty database\n");
         return 1;

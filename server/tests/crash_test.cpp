@@ -55,7 +55,8 @@ TEST(Crash, KilledDuringBookingsLeavesConsistentStock) {
     for (auto& w : writers)
         w.join();
 
-    EXPECT_EQ(sqlScalar(db, "PRAGMA integrity_check"), "ok");
+    if (!usingPostgres())
+        EXPECT_EQ(sqlScalar(db, "PRAGMA integrity_check"), "ok");
     server.start();
     Api again(server.port());
     std::string token = again.login("dono.crash", "senha-123");

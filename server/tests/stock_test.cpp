@@ -260,8 +260,10 @@ TEST_F(Stock, QuantitiesAndBalancesStayUnderTheirCeiling) {
               "Devolver esta peça ao estoque levaria o saldo acima do máximo de 1000000000.000 PC.");
     EXPECT_EQ(stockOf(p), ceiling);
     EXPECT_EQ(api->get(order, techStock).json()["items"].size(), 1u) << "the item stays on the order";
-    EXPECT_EQ(sqlScalar(server->db(), "SELECT typeof(stock) FROM products WHERE id = " + std::to_string(p)),
-              "integer");
+    if (!usingPostgres())
+        EXPECT_EQ(
+            sqlScalar(server->db(), "SELECT typeof(stock) FROM products WHERE id = " + std::to_string(p)),
+            "integer");
     EXPECT_EQ(api->post(order + "/items", Json{{"product_id", p}, {"quantity", "1000000000.001"}}, techStock)
                   .detail(),
               "O campo “Quantidade usada” excede o máximo de 1000000000.000.");

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <pqxx/pqxx>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -77,7 +80,54 @@ std::string readFile(const fs::path& p) {
 
 } // namespace
 
-RunResult runServerCommand(const std::vector<std::string>& args, const std::string& input) {
+namespace {
+
+const char* adminUrl() {
+    const char* url = std::getenv("KOVRA_TEST_PG_URL");
+    return url && *url ? url : nullptr;
+}
+
+// The admin URL with another database name.
+std::string urlOfDatabase(const std::string& admin, const std::string& name) {
+    auto authority = admin.find("://");
+    auto slash = admin.find('/', authority + 3);
+    auto query = admin.find('?', authority + 3);
+    std::string head = admin.substr(0, std::min(slash, query));
+    std::string tail = query == std::string::npos ? "" : admin.substr(query);
+    return head + "/" + name + tail;
+}
+
+} // namespace
+
+bool usingPostgres() {
+    return adminUrl() != nullptr;
+}
+
+std::string dbArg(const fs::path& db) {
+    const char* admin = adminUrl();
+    if (!admin || db.string().rfind("postgres", 0) == 0)
+        return db.string();
+    // Temporary paths are unique, so their hash names a database no other test uses.
+    char name[32];
+    std::snprintf(name, sizeof name, "kt_%016zx", std::hash<std::string>{}(db.string()));
+    static std::mutex m;
+    static std::set<std::string> created;
+    std::lock_guard lock(m);
+    if (!created.count(name)) {
+        pqxx::connection c(admin);
+        pqxx::nontransaction t(c);
+        if (t.exec_params("SELECT 1 FROM pg_database WHERE datname = $1", std::string(name)).empty())
+            t.exec(std::string("CREATE DATABASE ") + name); // a generated identifier, never input
+        created.insert(name);
+    }
+    return urlOfDatabase(admin, name);
+}
+
+RunResult runServerCommand(const std::vector<std::string>& argsIn, const std::string& input) {
+    std::vector<std::string> args = argsIn;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--db")
+            args[i + 1] = dbArg(args[i + 1]);
     TempDir dir;
     fs::path inPath = dir.path / "in", outPath = dir.path / "out";
     std::ofstream(inPath, std::ios::binary) << input;
@@ -103,7 +153,7 @@ ServerProcess::~ServerProcess() {
 
 void ServerProcess::start() {
     int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {"serve", "--db", db_.string()};
+    std::vector<std::string> args = {"serve", "--db", dbArg(db_)};
     if (std::find(extra_.begin(), extra_.end(), "--listen") == extra_.end())
         args.insert(args.end(), {"--listen", "127.0.0.1:0"});
     args.insert(args.end(), extra_.begin(), extra_.end());
@@ -208,6 +258,21 @@ sqlite3* openDb(const fs::path& db) {
 } // namespace
 
 void expireToken(const fs::path& db, const std::string& token) {
+    if (usingPostgres()) {
+        pqxx::connection c(dbArg(db));
+        pqxx::work t(c);
+        std::string hash = server::tokenHash(token);
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char b : hash)
+            hex += {digits[b >> 4], digits[b & 15]};
+        auto r =
+            t.exec_params("UPDATE sessions SET expires_at = 1 WHERE token_hash = decode($1, 'hex')", hex);
+        if (r.affected_rows() != 1)
+            throw std::runtime_error("token to expire not found");
+        t.commit();
+        return;
+    }
     sqlite3* h = openDb(db);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(h, "UPDATE sessions SET expires_at = 1 WHERE token_hash = ?", -1, &s, nullptr);
@@ -222,6 +287,18 @@ void expireToken(const fs::path& db, const std::string& token) {
 }
 
 std::string sqlScalar(const fs::path& db, const std::string& sql) {
+    if (usingPostgres()) {
+        pqxx::connection c(dbArg(db));
+        pqxx::nontransaction t(c);
+        auto r = t.exec(sql);
+        if (r.empty() || r[0][0].is_null())
+            return "";
+        // Booleans read as SQLite stores them.
+        std::string v = r[0][0].c_str();
+        if (r[0][0].type() == 16)
+            return v == "t" ? "1" : "0";
+        return v;
+    }
     sqlite3* h = openDb(db);
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {

@@ -107,6 +107,12 @@ struct DemoServer {
     std::string owner, technician, technician2, seller, stock, custom, otherOwner;
 };
 
+// True when the tests run against PostgreSQL (KOVRA_TEST_PG_URL names the cluster's administration
+// database): every database path then stands for a fresh PostgreSQL database of its own.
+bool usingPostgres();
+// What `--db` receives for a database path: the path itself, or the URL of its PostgreSQL database.
+std::string dbArg(const std::filesystem::path& db);
+
 // Marks the session of a token as expired directly in the database.
 void expireToken(const std::filesystem::path& db, const std::string& token);
 

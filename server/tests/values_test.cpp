@@ -51,6 +51,36 @@ TEST(Dates, OnlyRealCalendarDays) {
     EXPECT_EQ(isoTimestamp(0), "1970-01-01T00:00:00+00:00");
 }
 
+TEST(Dates, InstantsWithOffsetReadAsEpochMilliseconds) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> millis;
+    } cases[] = {
+        {"2025-03-01T03:00:00.000Z", 1740798000000},
+        {"2025-03-01T00:00:00-03:00", 1740798000000},
+        {"2025-03-01T03:00:00+00:00", 1740798000000},
+        {"2025-03-01T03:00:00Z", 1740798000000},
+        {"2025-03-01T03:00:00.5Z", 1740798000500},
+        {"2025-03-01T03:00:00.123456789Z", 1740798000123},
+        {"2024-02-29T23:59:59.999+05:30", 1709231399999},
+        {"1970-01-01T00:00:00Z", 0},
+        {"2025-03-01T03:00:00", std::nullopt},  // no offset: which instant is unknown
+        {"2025-03-01", std::nullopt},           // a day is not an instant
+        {"2023-02-29T00:00:00Z", std::nullopt}, // no such day
+        {"2025-03-01T24:00:00Z", std::nullopt},
+        {"2025-03-01T03:00:00.Z", std::nullopt},
+        {"2025-03-01T03:00:00.0000000001Z", std::nullopt},
+        {"2025-03-01T03:00:00+0300", std::nullopt},
+        {"2025-03-01 03:00:00Z", std::nullopt},
+        {"2025-03-01T03:00:00ZZ", std::nullopt},
+        {"amanhã", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseIsoInstantMillis(c.text), c.millis) << c.text;
+    EXPECT_EQ(parseIsoInstantMillis(isoTimestamp(1767225600)), 1767225600000);
+}
+
 TEST(Listen, LoopbackDecidesWhetherPlainHttpIsAllowed) {
     EXPECT_TRUE(isLoopback("127.0.0.1"));
     EXPECT_TRUE(isLoopback("127.8.9.10"));

@@ -111,13 +111,20 @@ void HomeScreenState::applyProfile(const Json& profile) {
     if (const auto tabs = availableTabIds(); !tabs.isEmpty())
         m_selectedTab = tabs.first();
 
-    if (hasModule(moduleInventory))
-        m_reportType = QStringLiteral("Movimentações de estoque");
-    else if (hasModule(moduleNfe))
-        m_reportType = QStringLiteral("Notas fiscais de entrada");
-    else
-        m_reportType = QStringLiteral("Ordens de serviço");
+    const QString reportType = hasModule(moduleInventory) ? QStringLiteral("Movimentações de estoque")
+                               : hasModule(moduleNfe)     ? QStringLiteral("Notas fiscais de entrada")
+                                                          : QStringLiteral("Ordens de serviço");
+    updateReportSettings([&reportType](ReportSettings& report) { report.type = reportType; });
     emit sessionChanged();
+}
+
+void HomeScreenState::updateReportSettings(const std::function<void(ReportSettings&)>& change) {
+    ReportSettings next = m_report;
+    change(next);
+    if (next == m_report)
+        return;
+    m_report = std::move(next);
+    emit reportSettingsChanged();
 }
 
 void HomeScreenState::setProductRequirements(bool requirePrice, bool requireFiscalData) {

@@ -5,6 +5,7 @@
 #include "common/json.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -23,6 +24,27 @@ class FormField;
 class Ui;
 
 using RecordList = std::vector<Json>;
+
+// The settings of the reports tab. They outlive the tab and a sign-out; a new profile resets only the
+// kind. `busy` and `previewing` tell that a report is being produced and which button started it.
+struct ReportSettings {
+    QString type = QStringLiteral("Movimentações de estoque");
+    std::optional<QDate> start;
+    std::optional<QDate> end;
+    QString movementKind = QStringLiteral("Todas");
+    std::optional<qint64> productId;
+    QString stockFilter = QStringLiteral("Todos os produtos");
+    QString productSearchText;
+    QString supplier = QStringLiteral("Todos");
+    QString invoiceNumberText;
+    QString status = QStringLiteral("Todos");
+    std::optional<qint64> customerId;
+    QString orderNumberText;
+    bool busy = false;
+    bool previewing = false;
+
+    bool operator==(const ReportSettings&) const = default;
+};
 
 // The session of the one main screen, for the life of the application: the backend client, the
 // profile, the six record lists, the selected tab and every tab's filters. QML binds to its
@@ -145,7 +167,10 @@ public:
     bool hasLoadError() const { return m_loadError.has_value(); }
     QString title() const;
     // The report kind the reports tab starts with, chosen by the profile's modules.
-    const QString& reportType() const { return m_reportType; }
+    const QString& reportType() const { return m_report.type; }
+    const ReportSettings& reportSettings() const { return m_report; }
+    // Changes the report settings; reportSettingsChanged() when anything changed.
+    void updateReportSettings(const std::function<void(ReportSettings&)>& change);
 
     QString loginUserText() const { return m_loginUserText; }
     void setLoginUserText(const QString& text);
@@ -195,6 +220,7 @@ signals:
     void productSearchTextChanged();
     void invoiceSearchTextChanged();
     void orderFiltersChanged();
+    void reportSettingsChanged();
 
 private:
     QCoro::Task<void> fetchProfile();
@@ -233,7 +259,7 @@ private:
     QSet<QString> m_modules;
     QSet<QString> m_permissions;
     std::optional<QString> m_loadError;
-    QString m_reportType = QStringLiteral("Movimentações de estoque");
+    ReportSettings m_report;
     quint64 m_generation = 0;
 
     std::array<RecordList, listCount> m_lists;

@@ -59,8 +59,10 @@ QCoro::Task<void> QmlUi::printPdf(QByteArray pdf, QString jobName, bool landscap
     co_await m_printer->print(std::move(pdf), std::move(jobName), landscape);
 }
 
-QCoro::Task<std::optional<QString>> QmlUi::chooseSaveFile(QString suggestedName, QString filter) {
+QCoro::Task<std::optional<QString>> QmlUi::chooseSaveFile(QString suggestedName, QString filter,
+                                                          QString title) {
     SaveFileForm form(std::move(suggestedName), std::move(filter));
+    form.setTitle(title);
     if (!co_await showDialog(&form) || form.chosenPath().isEmpty())
         co_return std::nullopt;
     co_return form.chosenPath();

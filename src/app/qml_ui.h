@@ -26,7 +26,8 @@ public:
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
     QCoro::Task<std::optional<PickedFile>> pickXmlFile() override;
     QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter) override;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter,
+                                                       QString title) override;
 
     // Where printPdf prints: the system print dialog unless another printer was put in its place.
     void setPrinter(PdfPrinter* printer) { m_printer = printer ? printer : &m_systemPrinter; }

@@ -12,7 +12,7 @@ QCoro::Task<std::optional<PickedFile>> Ui::pickXmlFile() {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> Ui::chooseSaveFile(QString, QString) {
+QCoro::Task<std::optional<QString>> Ui::chooseSaveFile(QString, QString, QString) {
     co_return std::nullopt;
 }
 

@@ -62,9 +62,10 @@ public:
     // print does nothing.
     virtual QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape);
 
-    // The platform save-file dialog offering `suggestedName`, with a file-type filter such as
-    // "PDF (*.pdf)"; the chosen path, none when cancelled (or when the port has no such dialog).
-    virtual QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter);
+    // The platform save-file dialog titled `title`, offering `suggestedName`, with a file-type filter
+    // such as "PDF (*.pdf)"; the chosen path, none when cancelled (or when the port has no such dialog).
+    virtual QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter,
+                                                               QString title);
 };
 
 } // namespace kd

@@ -202,7 +202,8 @@ QCoro::Task<void> OrdersController::sharePreviewed(QPointer<WorkOrderPreviewForm
         co_return;
     Operation op(m_session, this);
     const QByteArray bytes = page->pdf();
-    const auto path = co_await op.ui().chooseSaveFile(page->documentName(), QStringLiteral("PDF (*.pdf)"));
+    const auto path = co_await op.ui().chooseSaveFile(page->documentName(), QStringLiteral("PDF (*.pdf)"),
+                                                      QStringLiteral("Salvar cópia"));
     if (!path || !op.alive())
         co_return;
     // A copy that could not be written is told: the user would otherwise take it as saved.

@@ -35,7 +35,8 @@ Item {
         "XmlPickerDialog": xmlPickerDialog,
         "NfeReviewDialog": nfeReviewDialog,
         "InvoiceDialog": invoiceDialog,
-        "InvoiceLineDialog": invoiceLineDialog
+        "InvoiceLineDialog": invoiceLineDialog,
+        "ReportPreviewDialog": reportPreviewDialog
     })
 
     function open(form) {
@@ -84,4 +85,5 @@ Item {
     Component { id: nfeReviewDialog; NfeReviewDialog {} }
     Component { id: invoiceDialog; InvoiceDialog {} }
     Component { id: invoiceLineDialog; InvoiceLineDialog {} }
+    Component { id: reportPreviewDialog; ReportPreviewDialog {} }
 }

@@ -31,7 +31,8 @@ ApplicationWindow {
         [HomeScreen.EquipmentTab]: equipmentView,
         [HomeScreen.StockTab]: productsView,
         [HomeScreen.ServicesTab]: servicesView,
-        [HomeScreen.InvoicesTab]: invoicesView
+        [HomeScreen.InvoicesTab]: invoicesView,
+        [HomeScreen.ReportsTab]: reportsView
     })
 
     header: ToolBar {
@@ -199,6 +200,7 @@ ApplicationWindow {
     Component { id: servicesView; ServicesView {} }
     Component { id: productsView; ProductsView {} }
     Component { id: invoicesView; InvoicesView {} }
+    Component { id: reportsView; ReportsView {} }
     Component {
         id: noModules
         Item {

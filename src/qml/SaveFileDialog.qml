@@ -2,13 +2,13 @@ import QtQuick
 import Qt.labs.platform as Platform
 import KovraDunel
 
-// The platform save-file dialog over a C++ SaveFileForm, offering the form's file name in the
-// documents folder.
+// The platform save-file dialog over a C++ SaveFileForm, titled by the form, offering the form's file
+// name in the documents folder.
 Platform.FileDialog {
     id: picker
     objectName: "saveFileDialog"
     required property SaveFileForm form
-    title: "Salvar cópia"
+    title: form.title
     fileMode: Platform.FileDialog.SaveFile
     folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
     currentFile: folder + "/" + form.suggestedName

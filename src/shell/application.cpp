@@ -7,6 +7,7 @@
 #include "orders/orders_controller.h"
 #include "qml/app_types.h"
 #include "registry/registry_controller.h"
+#include "reports/reports_controller.h"
 #include "stock/stock_controller.h"
 #include "team/team_controller.h"
 #include "update/update_controller.h"
@@ -55,6 +56,7 @@ void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session)
     auto* nfe = new NfeController(session);
     nfe->registerOperations();
     provideToQml(engine, nfe);
+    provideToQml(engine, new ReportsController(session));
     auto* team = new TeamController(session);
     team->registerOperations();
 }

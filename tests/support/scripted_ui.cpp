@@ -70,8 +70,9 @@ QCoro::Task<void> ScriptedUi::printPdf(QByteArray pdf, QString jobName, bool lan
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> ScriptedUi::chooseSaveFile(QString suggestedName, QString filter) {
-    saveRequests.push_back({std::move(suggestedName), std::move(filter)});
+QCoro::Task<std::optional<QString>> ScriptedUi::chooseSaveFile(QString suggestedName, QString filter,
+                                                               QString title) {
+    saveRequests.push_back({std::move(suggestedName), std::move(filter), std::move(title)});
     if (savePaths.empty()) {
         ADD_FAILURE() << "the script has no answer for the save-file dialog";
         co_return std::nullopt;

@@ -28,7 +28,8 @@ public:
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
     QCoro::Task<std::optional<PickedFile>> pickXmlFile() override;
     QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
-    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter) override;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter,
+                                                       QString title) override;
 
     void then(Step step) { m_steps.push_back(std::move(step)); }
     bool scriptDone() const { return m_steps.empty(); }
@@ -65,6 +66,7 @@ public:
     struct SaveRequest {
         QString suggestedName;
         QString filter;
+        QString title;
     };
     std::vector<SaveRequest> saveRequests;
     std::deque<std::optional<QString>> savePaths;

@@ -1,6 +1,9 @@
 #include "auth/rate_limit.h"
 
+#include "store/store.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace kovra::server {
 
@@ -28,7 +31,17 @@ void LoginThrottle::failLocked(Entry& e, Clock::time_point now) {
     }
 }
 
+namespace {
+int64_t wallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 int64_t LoginThrottle::begin(const std::string& key, Clock::time_point now) {
+    if (shared_)
+        return shared_->begin(key, free_, std::chrono::milliseconds(cap_).count(), wallMs());
     std::lock_guard lock(m_);
     if (entries_.size() > 100000)
         sweep(now);
@@ -44,6 +57,16 @@ int64_t LoginThrottle::begin(const std::string& key, Clock::time_point now) {
 }
 
 void LoginThrottle::finish(const std::string& key, Clock::time_point now, Outcome outcome) {
+    if (shared_) {
+        // Called when an attempt ends, also while its refusal unwinds: never throws.
+        try {
+            shared_->finish(key, free_, std::chrono::milliseconds(cap_).count(), wallMs(),
+                            static_cast<int>(outcome));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "login throttle not updated: %s\n", e.what());
+        }
+        return;
+    }
     std::lock_guard lock(m_);
     auto it = entries_.find(key);
     if (it == entries_.end())

@@ -7,6 +7,8 @@
 
 namespace kovra::server {
 
+class SharedThrottle;
+
 // Slows down repeated login failures per key (a user name, an address). After a few free failures
 // each further one doubles the wait, up to a cap, so a guesser is slowed while the real user is
 // never locked out for longer than the cap. A success clears the key.
@@ -19,6 +21,10 @@ public:
     enum class Outcome { Failed, Succeeded, Neither };
 
     LoginThrottle(int freeFailures, std::chrono::seconds maxDelay) : free_(freeFailures), cap_(maxDelay) {}
+
+    // Keeps begin and finish in state shared with other server processes (same rules, wall-clock
+    // time) instead of this process's memory.
+    void share(SharedThrottle* shared) { shared_ = shared; }
 
     // Starts an attempt: 0 when it may go on (it is then in progress until finish), else the seconds
     // the key must still wait.
@@ -44,6 +50,7 @@ private:
 
     int free_;
     std::chrono::seconds cap_;
+    SharedThrottle* shared_ = nullptr;
     std::mutex m_;
     std::unordered_map<std::string, Entry> entries_;
 };

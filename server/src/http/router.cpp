@@ -137,7 +137,10 @@ void Call::listAnswer(const std::function<std::string()>& build) {
 Router::Router(Store& store, ServerConfig config)
     : store_(store), config_(std::move(config)),
       userThrottle_(std::make_unique<LoginThrottle>(5, std::chrono::seconds(300))),
-      addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))) {}
+      addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))) {
+    userThrottle_->share(store_.sharedThrottle());
+    addressThrottle_->share(store_.sharedThrottle());
+}
 
 Router::~Router() = default;
 

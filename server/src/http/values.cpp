@@ -90,6 +90,67 @@ std::string isoTimestamp(int64_t epochSeconds) {
     return buf;
 }
 
+namespace {
+// Days from 1970-01-01 to a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// `count` digits at `at` as a number; none when any is not a digit.
+std::optional<int> digitsAt(std::string_view t, size_t at, size_t count) {
+    if (at + count > t.size())
+        return std::nullopt;
+    int v = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+        v = v * 10 + (t[i] - '0');
+    }
+    return v;
+}
+} // namespace
+
+std::optional<int64_t> parseIsoInstantMillis(std::string_view t) {
+    if (t.size() < 20 || !isValidDate(t.substr(0, 10)) || (t[10] != 'T' && t[10] != 't') || t[13] != ':' ||
+        t[16] != ':')
+        return std::nullopt;
+    auto hour = digitsAt(t, 11, 2), minute = digitsAt(t, 14, 2), second = digitsAt(t, 17, 2);
+    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
+        return std::nullopt;
+    size_t i = 19;
+    int64_t millis = 0;
+    if (t[i] == '.') {
+        size_t start = ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        size_t count = i - start;
+        if (count == 0 || count > 9)
+            return std::nullopt;
+        for (size_t k = 0; k < 3; ++k)
+            millis = millis * 10 + (k < count ? t[start + k] - '0' : 0);
+    }
+    int64_t offsetMinutes = 0;
+    std::string_view zone = t.substr(i);
+    if (zone == "Z" || zone == "z") {
+        offsetMinutes = 0;
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        auto oh = digitsAt(zone, 1, 2), om = digitsAt(zone, 4, 2);
+        if (!oh || !om || *oh > 23 || *om > 59)
+            return std::nullopt;
+        offsetMinutes = (zone[0] == '-' ? -1 : 1) * (*oh * 60 + *om);
+    } else {
+        return std::nullopt;
+    }
+    const int64_t days = daysFromCivil(*digitsAt(t, 0, 4), *digitsAt(t, 5, 2), *digitsAt(t, 8, 2));
+    const int64_t seconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - offsetMinutes * 60;
+    return seconds * 1000 + millis;
+}
+
 std::string localDatePlusDays(int64_t epochSeconds, int days) {
     std::time_t t = static_cast<std::time_t>(epochSeconds);
     std::tm tm{};

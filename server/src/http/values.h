@@ -28,6 +28,11 @@ bool isValidDate(std::string_view text);
 // Seconds since the epoch as ISO 8601 in UTC with an explicit offset ("2026-03-05T14:02:11+00:00").
 std::string isoTimestamp(int64_t epochSeconds);
 
+// An instant in ISO 8601 with a time of day and an offset ("2025-03-01T03:00:00.000Z",
+// "2025-03-01T00:00:00-03:00"), as milliseconds since the epoch. Seconds may carry up to nine
+// decimals (cut to milliseconds). None for any other text, a day that does not exist or a missing offset.
+std::optional<int64_t> parseIsoInstantMillis(std::string_view text);
+
 // Local calendar date plus a number of days, as YYYY-MM-DD.
 std::string localDatePlusDays(int64_t epochSeconds, int days);
 

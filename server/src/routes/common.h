@@ -19,6 +19,7 @@ void registerCompanyRoutes(Router& r);
 void registerUserRoutes(Router& r);
 void registerNfeRoutes(Router& r);
 void registerTrackingRoutes(Router& r);
+void registerReportRoutes(Router& r);
 
 // Refusals for a missing module or permission; `action` completes "Seu perfil não permite ...".
 void requireModule(const Call& c, const std::string& module, const std::string& action);

@@ -227,6 +227,8 @@ void applyMigrations(sqlite3* db) {
     exec(db, "COMMIT");
 
     const int total = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
+    if (current > total)
+        throw SchemaTooNew(current, total);
     for (int version = current + 1; version <= total; ++version) {
         exec(db, "BEGIN IMMEDIATE");
         try {

@@ -203,9 +203,35 @@ struct StockOutcome {
     int64_t id = 0; // the new movement or item
 };
 
+// Filters of the two period reports. Times are seconds since the epoch: `fromAt` inclusive, `toAt`
+// exclusive; an unset member does not filter.
+struct OrderReportFilter {
+    std::optional<int64_t> fromAt, toAt;
+    std::optional<std::string> status;
+    std::optional<int64_t> customerId;
+    std::optional<int64_t> number;
+};
+
+struct MovementReportFilter {
+    std::optional<int64_t> fromAt, toAt;
+    std::optional<std::string> kind;
+    std::optional<int64_t> productId;
+};
+
 // A unique key was already taken (user names).
 struct ConflictError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Login throttling kept in the database, shared by every server process on it. Times are wall-clock
+// milliseconds; `outcome` is LoginThrottle::Outcome as an int. Same rules as LoginThrottle.
+class SharedThrottle {
+public:
+    virtual ~SharedThrottle() = default;
+    // 0 when the attempt may go on (then in progress until finish), else the seconds to wait.
+    virtual int64_t begin(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs) = 0;
+    virtual void finish(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs,
+                        int outcome) = 0;
 };
 
 // Storage of every company's records. Each call is atomic; calls that change several rows run in one
@@ -219,6 +245,9 @@ public:
     // Grows after every committed write made through this store, once the write is visible to new
     // reads: data read after a call that returned G is at least as new as generation G.
     virtual uint64_t writeGeneration() const = 0;
+
+    // The login throttle shared with other processes, or none when this process keeps its own.
+    virtual SharedThrottle* sharedThrottle() { return nullptr; }
 
     // Companies and users.
     virtual int64_t createCompany(const std::string& name, const User& owner) = 0;
@@ -312,8 +341,17 @@ public:
     // False when the import already has lines.
     virtual bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
                                  const std::string& xml) = 0;
+
+    // Reports: the company's orders (with their items; no photos, no password) and stock movements
+    // created inside the filter's period and matching its other members, oldest first.
+    virtual std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) = 0;
+    virtual std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) = 0;
 };
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path);
+// `url` is postgresql://… or postgres://…; at most `maxConnections` connections at once.
+std::unique_ptr<Store> openPostgresStore(const std::string& url, size_t maxConnections);
+// PostgreSQL for a postgresql:// or postgres:// URL, else the SQLite file at that path.
+bool isPostgresUrl(const std::string& db);
 
 } // namespace kovra::server

@@ -84,6 +84,9 @@ public:
     bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
                          const std::string& xml) override;
 
+    std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) override;
+    std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) override;
+
 private:
     // The calling thread's connection to this store's database.
     Conn& conn();

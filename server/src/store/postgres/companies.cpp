@@ -1,0 +1,258 @@
+#include "store/postgres/pg_store.h"
+
+#include "http/values.h"
+#include "store/postgres/migrations.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace kovra::server {
+
+namespace postgres {
+
+namespace {
+
+std::string toJsonList(const std::vector<std::string>& v) {
+    return nlohmann::json(v).dump();
+}
+
+std::vector<std::string> fromJsonList(const std::string& s) {
+    auto j = nlohmann::json::parse(s, nullptr, false);
+    std::vector<std::string> out;
+    if (j.is_array())
+        for (auto& e : j)
+            if (e.is_string())
+                out.push_back(e.get<std::string>());
+    return out;
+}
+
+#define USER_COLS                                                                                            \
+    "u.id, u.company_id, u.username, u.role, u.active, u.modules, u.permissions, u.password_hash"
+
+User readUser(const pqxx::row& r) {
+    User u;
+    u.id = i64(r[0]);
+    u.companyId = i64(r[1]);
+    u.username = text(r[2]);
+    u.role = text(r[3]);
+    u.active = flag(r[4]);
+    u.modules = fromJsonList(text(r[5]));
+    u.permissions = fromJsonList(text(r[6]));
+    u.passwordHash = text(r[7]);
+    return u;
+}
+
+} // namespace
+
+PgStore::PgStore(const std::string& url, size_t maxConnections) : pool_(url, maxConnections) {
+    auto lease = pool_.acquire();
+    applyMigrations(lease->raw());
+}
+
+bool PgStore::isEmpty() {
+    return read([](Db& db) { return i64(db.q("SELECT COUNT(*) FROM companies")[0][0]) == 0; });
+}
+
+uint64_t PgStore::writeGeneration() const {
+    return read([](Db& db) {
+        return static_cast<uint64_t>(i64(db.q("SELECT value FROM write_generation WHERE id = 1")[0][0]));
+    });
+}
+
+int64_t PgStore::createCompany(const std::string& name, const User& owner) {
+    return write([&](Db& db) {
+        int64_t companyId = i64(db.q("INSERT INTO companies (name, created_at) VALUES ($1, $2) RETURNING id",
+                                     name, nowSeconds())[0][0]);
+        insertUser(db, companyId, owner);
+        db.commit();
+        return companyId;
+    });
+}
+
+std::optional<Company> PgStore::company(int64_t companyId) {
+    return read([&](Db& db) -> std::optional<Company> {
+        auto r = db.q("SELECT id, name, require_product_price, require_product_fiscal_data FROM companies "
+                      "WHERE id = $1",
+                      companyId);
+        if (r.empty())
+            return std::nullopt;
+        return Company{i64(r[0][0]), text(r[0][1]), flag(r[0][2]), flag(r[0][3])};
+    });
+}
+
+Company PgStore::updateProductSettings(int64_t companyId, std::optional<bool> price,
+                                       std::optional<bool> fiscal) {
+    write([&](Db& db) {
+        db.q("UPDATE companies SET require_product_price = COALESCE($1::boolean, require_product_price), "
+             "require_product_fiscal_data = COALESCE($2::boolean, require_product_fiscal_data) WHERE id = $3",
+             price, fiscal, companyId);
+        db.commit();
+        return 0;
+    });
+    return *company(companyId);
+}
+
+std::optional<User> PgStore::userByName(const std::string& username) {
+    return read([&](Db& db) -> std::optional<User> {
+        auto r = db.q("SELECT " USER_COLS " FROM users u WHERE u.username = $1", username);
+        if (r.empty())
+            return std::nullopt;
+        return readUser(r[0]);
+    });
+}
+
+std::optional<User> PgStore::user(int64_t companyId, int64_t userId) {
+    return read([&](Db& db) -> std::optional<User> {
+        auto r = db.q("SELECT " USER_COLS " FROM users u WHERE u.company_id = $1 AND u.id = $2", companyId,
+                      userId);
+        if (r.empty())
+            return std::nullopt;
+        return readUser(r[0]);
+    });
+}
+
+std::vector<User> PgStore::users(int64_t companyId) {
+    return read([&](Db& db) {
+        std::vector<User> out;
+        for (const auto& row :
+             db.q("SELECT " USER_COLS " FROM users u WHERE u.company_id = $1 ORDER BY u.id", companyId))
+            out.push_back(readUser(row));
+        return out;
+    });
+}
+
+int64_t PgStore::createUser(int64_t companyId, const User& user) {
+    return write([&](Db& db) {
+        int64_t id = insertUser(db, companyId, user);
+        db.commit();
+        return id;
+    });
+}
+
+void PgStore::updateUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) {
+    write([&](Db& db) {
+        db.q("UPDATE users SET role = $1, active = $2, modules = $3, permissions = $4, "
+             "password_hash = COALESCE($5, password_hash) WHERE company_id = $6 AND id = $7",
+             u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions), newHash, companyId, u.id);
+        if (!u.active || newHash)
+            db.q("DELETE FROM sessions WHERE user_id = $1 AND company_id = $2", u.id, companyId);
+        db.commit();
+        return 0;
+    });
+}
+
+void PgStore::addSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t expiresAt) {
+    write([&](Db& db) {
+        // Expired sessions are swept here so the table does not grow without bound.
+        int64_t now = nowSeconds();
+        db.q("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", userId, now);
+        db.q("INSERT INTO sessions (company_id, user_id, token_hash, created_at, expires_at) "
+             "VALUES ($1, $2, decode($3, 'hex'), $4, $5)",
+             companyId, userId, hex(tokenHash), now, expiresAt);
+        db.commit();
+        return 0;
+    });
+}
+
+std::optional<User> PgStore::userForSession(const std::string& tokenHash, int64_t now) {
+    return read([&](Db& db) -> std::optional<User> {
+        auto r = db.q("SELECT " USER_COLS " FROM sessions s JOIN users u ON u.id = s.user_id "
+                      "WHERE s.token_hash = decode($1, 'hex') AND s.expires_at > $2 AND u.active",
+                      hex(tokenHash), now);
+        if (r.empty())
+            return std::nullopt;
+        return readUser(r[0]);
+    });
+}
+
+int64_t PgStore::insertUser(Db& db, int64_t companyId, const User& u) {
+    try {
+        return i64(db.q("INSERT INTO users (company_id, username, role, active, modules, permissions, "
+                        "password_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+                        companyId, u.username, u.role, u.active, toJsonList(u.modules),
+                        toJsonList(u.permissions), u.passwordHash, nowSeconds())[0][0]);
+    } catch (const pqxx::unique_violation&) {
+        throw ConflictError("username taken");
+    }
+}
+
+// The same rules as LoginThrottle, on a row locked for the transaction.
+int64_t PgStore::Throttle::begin(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs) {
+    return s_.write([&](Db& db) -> int64_t {
+        db.q("INSERT INTO login_throttle (key) VALUES ($1) ON CONFLICT (key) DO NOTHING", key);
+        auto r = db.q("SELECT failures, in_progress, blocked_until_ms, last_failure_ms, began_ms "
+                      "FROM login_throttle WHERE key = $1 FOR UPDATE",
+                      key);
+        int64_t failures = i64(r[0][0]), inProgress = i64(r[0][1]);
+        const int64_t blockedUntil = i64(r[0][2]), lastFailure = i64(r[0][3]), began = i64(r[0][4]);
+        // A quiet period as long as the cap forgives the earlier failures.
+        if (failures > 0 && nowMs - lastFailure > capMs)
+            failures = 0;
+        // Attempts of a process that stopped midway stop counting once no attempt began for a minute.
+        if (inProgress > 0 && nowMs - began > 60000)
+            inProgress = 0;
+        int64_t wait = 0;
+        if (blockedUntil > nowMs)
+            wait = std::max<int64_t>(1, (blockedUntil - nowMs) / 1000);
+        else if (inProgress > 0 && failures + inProgress > freeFailures)
+            wait = 1;
+        else
+            ++inProgress;
+        db.q("UPDATE login_throttle SET failures = $1, in_progress = $2, began_ms = CASE WHEN $3::boolean "
+             "THEN $4 "
+             "ELSE began_ms END WHERE key = $5",
+             failures, inProgress, wait == 0, nowMs, key);
+        db.commit(false);
+        return wait;
+    });
+}
+
+void PgStore::Throttle::finish(const std::string& key, int freeFailures, int64_t capMs, int64_t nowMs,
+                               int outcome) {
+    s_.write([&](Db& db) {
+        auto r = db.q("SELECT failures, in_progress, blocked_until_ms, last_failure_ms FROM login_throttle "
+                      "WHERE key = $1 FOR UPDATE",
+                      key);
+        if (r.empty()) {
+            db.commit(false);
+            return 0;
+        }
+        int64_t failures = i64(r[0][0]), inProgress = std::max<int64_t>(0, i64(r[0][1]) - 1);
+        int64_t blockedUntil = i64(r[0][2]), lastFailure = i64(r[0][3]);
+        if (outcome == 0) { // failed
+            if (failures > 0 && nowMs - lastFailure > capMs)
+                failures = 0;
+            ++failures;
+            lastFailure = nowMs;
+            if (failures > freeFailures) {
+                int64_t extra = std::min<int64_t>(failures - freeFailures - 1, 20);
+                blockedUntil = nowMs + std::min<int64_t>((int64_t{1} << extra) * 1000, capMs);
+            }
+        } else if (outcome == 1) { // succeeded
+            failures = 0;
+            blockedUntil = 0;
+            lastFailure = 0;
+        }
+        if (failures == 0 && inProgress == 0)
+            db.q("DELETE FROM login_throttle WHERE key = $1", key);
+        else
+            db.q("UPDATE login_throttle SET failures = $1, in_progress = $2, blocked_until_ms = $3, "
+                 "last_failure_ms = $4 WHERE key = $5",
+                 failures, inProgress, blockedUntil, lastFailure, key);
+        db.commit(false);
+        return 0;
+    });
+}
+
+} // namespace postgres
+
+bool isPostgresUrl(const std::string& db) {
+    return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<Store> openPostgresStore(const std::string& url, size_t maxConnections) {
+    return std::make_unique<postgres::PgStore>(url, maxConnections);
+}
+
+} // namespace kovra::server

@@ -1,0 +1,258 @@
+#include "store/postgres/pg_store.h"
+
+#include "http/values.h"
+
+namespace kovra::server::postgres {
+
+namespace {
+
+Customer readCustomer(const pqxx::row& r) {
+    return Customer{i64(r[0]), text(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5])};
+}
+
+Equipment readEquipment(const pqxx::row& r) {
+    return Equipment{i64(r[0]), i64(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5]), text(r[6])};
+}
+
+Service readService(const pqxx::row& r) {
+    return Service{i64(r[0]), text(r[1]), text(r[2]), text(r[3]), i64(r[4]), flag(r[5])};
+}
+
+#define PRODUCT_COLS                                                                                         \
+    "id, name, code, ean, brand, category, supplier_name, supplier_document, unit, ncm, cest, cfop, "        \
+    "origin, icms_cst, pis_cst, cofins_cst, ipi_cst, stock, min_stock, cost, price, icms_rate, pis_rate, "   \
+    "cofins_rate, ipi_rate, active, in_test"
+
+Product readProduct(const pqxx::row& r) {
+    Product p;
+    p.id = i64(r[0]);
+    std::string* texts[] = {
+        &p.name, &p.code, &p.ean,  &p.brand,  &p.category, &p.supplierName, &p.supplierDocument, &p.unit,
+        &p.ncm,  &p.cest, &p.cfop, &p.origin, &p.icmsCst,  &p.pisCst,       &p.cofinsCst,        &p.ipiCst};
+    for (int i = 0; i < 16; ++i)
+        *texts[i] = text(r[1 + i]);
+    p.stock = i64(r[17]);
+    p.minStock = i64(r[18]);
+    p.cost = i64(r[19]);
+    p.price = i64(r[20]);
+    p.icmsRate = optI64(r[21]);
+    p.pisRate = optI64(r[22]);
+    p.cofinsRate = optI64(r[23]);
+    p.ipiRate = optI64(r[24]);
+    p.active = flag(r[25]);
+    p.inTest = flag(r[26]);
+    return p;
+}
+
+} // namespace
+
+// Names sort as SQLite's NOCASE does: ASCII letters folded, then byte order.
+
+std::vector<Customer> PgStore::customers(int64_t companyId) {
+    return read([&](Db& db) {
+        std::vector<Customer> out;
+        for (const auto& r : db.q("SELECT id, name, document, phone, email, address FROM customers "
+                                  "WHERE company_id = $1 ORDER BY ascii_fold(name) COLLATE \"C\", id",
+                                  companyId))
+            out.push_back(readCustomer(r));
+        return out;
+    });
+}
+
+std::optional<Customer> PgStore::customer(int64_t companyId, int64_t id) {
+    return read([&](Db& db) -> std::optional<Customer> {
+        auto r = db.q("SELECT id, name, document, phone, email, address FROM customers "
+                      "WHERE company_id = $1 AND id = $2",
+                      companyId, id);
+        if (r.empty())
+            return std::nullopt;
+        return readCustomer(r[0]);
+    });
+}
+
+int64_t PgStore::createCustomer(int64_t companyId, const Customer& x) {
+    return write([&](Db& db) {
+        int64_t id =
+            i64(db.q("INSERT INTO customers (company_id, name, document, phone, email, address, "
+                     "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+                     companyId, x.name, x.document, x.phone, x.email, x.address, nowSeconds())[0][0]);
+        db.commit();
+        return id;
+    });
+}
+
+bool PgStore::updateCustomer(int64_t companyId, const Customer& x) {
+    return write([&](Db& db) {
+        auto r = db.q("UPDATE customers SET name = $1, document = $2, phone = $3, email = $4, address = $5 "
+                      "WHERE company_id = $6 AND id = $7",
+                      x.name, x.document, x.phone, x.email, x.address, companyId, x.id);
+        if (r.affected_rows() == 0)
+            return false;
+        db.commit();
+        return true;
+    });
+}
+
+std::vector<Equipment> PgStore::equipmentList(int64_t companyId) {
+    return read([&](Db& db) {
+        std::vector<Equipment> out;
+        for (const auto& r :
+             db.q("SELECT id, customer_id, kind, brand, model, serial_number, notes FROM equipment "
+                  "WHERE company_id = $1 ORDER BY id DESC",
+                  companyId))
+            out.push_back(readEquipment(r));
+        return out;
+    });
+}
+
+std::optional<Equipment> PgStore::equipment(int64_t companyId, int64_t id) {
+    return read([&](Db& db) -> std::optional<Equipment> {
+        auto r = db.q("SELECT id, customer_id, kind, brand, model, serial_number, notes FROM equipment "
+                      "WHERE company_id = $1 AND id = $2",
+                      companyId, id);
+        if (r.empty())
+            return std::nullopt;
+        return readEquipment(r[0]);
+    });
+}
+
+int64_t PgStore::createEquipment(int64_t companyId, const Equipment& e) {
+    return write([&](Db& db) {
+        int64_t id = i64(db.q(
+            "INSERT INTO equipment (company_id, customer_id, kind, brand, model, serial_number, "
+            "notes, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+            companyId, e.customerId, e.kind, e.brand, e.model, e.serialNumber, e.notes, nowSeconds())[0][0]);
+        db.commit();
+        return id;
+    });
+}
+
+bool PgStore::updateEquipment(int64_t companyId, const Equipment& e) {
+    return write([&](Db& db) {
+        auto r = db.q("UPDATE equipment SET customer_id = $1, kind = $2, brand = $3, model = $4, "
+                      "serial_number = $5, notes = $6 WHERE company_id = $7 AND id = $8",
+                      e.customerId, e.kind, e.brand, e.model, e.serialNumber, e.notes, companyId, e.id);
+        if (r.affected_rows() == 0)
+            return false;
+        db.commit();
+        return true;
+    });
+}
+
+std::vector<Service> PgStore::services(int64_t companyId) {
+    return read([&](Db& db) {
+        std::vector<Service> out;
+        for (const auto& r : db.q("SELECT id, name, description, category, unit_price, active FROM services "
+                                  "WHERE company_id = $1 ORDER BY ascii_fold(name) COLLATE \"C\", id",
+                                  companyId))
+            out.push_back(readService(r));
+        return out;
+    });
+}
+
+std::optional<Service> PgStore::service(int64_t companyId, int64_t id) {
+    return read([&](Db& db) -> std::optional<Service> {
+        auto r = db.q("SELECT id, name, description, category, unit_price, active FROM services "
+                      "WHERE company_id = $1 AND id = $2",
+                      companyId, id);
+        if (r.empty())
+            return std::nullopt;
+        return readService(r[0]);
+    });
+}
+
+int64_t PgStore::createService(int64_t companyId, const Service& x) {
+    return write([&](Db& db) {
+        int64_t id = i64(
+            db.q("INSERT INTO services (company_id, name, description, category, unit_price, active, "
+                 "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+                 companyId, x.name, x.description, x.category, x.unitPrice, x.active, nowSeconds())[0][0]);
+        db.commit();
+        return id;
+    });
+}
+
+bool PgStore::updateService(int64_t companyId, const Service& x) {
+    return write([&](Db& db) {
+        auto r = db.q("UPDATE services SET name = $1, description = $2, category = $3, unit_price = $4, "
+                      "active = $5 WHERE company_id = $6 AND id = $7",
+                      x.name, x.description, x.category, x.unitPrice, x.active, companyId, x.id);
+        if (r.affected_rows() == 0)
+            return false;
+        db.commit();
+        return true;
+    });
+}
+
+std::vector<Product> PgStore::products(int64_t companyId) {
+    return read([&](Db& db) {
+        std::vector<Product> out;
+        for (const auto& r : db.q("SELECT " PRODUCT_COLS " FROM products WHERE company_id = $1 "
+                                  "ORDER BY ascii_fold(name) COLLATE \"C\", id",
+                                  companyId))
+            out.push_back(readProduct(r));
+        return out;
+    });
+}
+
+std::optional<Product> PgStore::product(int64_t companyId, int64_t id) {
+    return read([&](Db& db) -> std::optional<Product> {
+        auto r =
+            db.q("SELECT " PRODUCT_COLS " FROM products WHERE company_id = $1 AND id = $2", companyId, id);
+        if (r.empty())
+            return std::nullopt;
+        return readProduct(r[0]);
+    });
+}
+
+int64_t PgStore::createProduct(int64_t companyId, const Product& p) {
+    return write([&](Db& db) {
+        int64_t id = insertProduct(db, companyId, p);
+        db.commit();
+        return id;
+    });
+}
+
+int64_t PgStore::insertProduct(Db& db, int64_t companyId, const Product& p) {
+    return i64(
+        db.q("INSERT INTO products (company_id, name, code, ean, brand, category, supplier_name, "
+             "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
+             "stock, min_stock, cost, price, icms_rate, pis_rate, cofins_rate, ipi_rate, active, in_test, "
+             "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+             "$17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28) RETURNING id",
+             companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument,
+             p.unit, p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock,
+             p.minStock, p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest,
+             nowSeconds())[0][0]);
+}
+
+bool PgStore::updateProduct(int64_t companyId, const Product& p) {
+    return write([&](Db& db) {
+        auto r =
+            db.q("UPDATE products SET name = $1, code = $2, ean = $3, brand = $4, category = $5, "
+                 "supplier_name = $6, supplier_document = $7, unit = $8, ncm = $9, cest = $10, cfop = $11, "
+                 "origin = $12, icms_cst = $13, pis_cst = $14, cofins_cst = $15, ipi_cst = $16, "
+                 "min_stock = $17, cost = $18, price = $19, icms_rate = $20, pis_rate = $21, "
+                 "cofins_rate = $22, ipi_rate = $23, in_test = $24 WHERE company_id = $25 AND id = $26",
+                 p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit,
+                 p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.minStock,
+                 p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, companyId, p.id);
+        if (r.affected_rows() == 0)
+            return false;
+        db.commit();
+        return true;
+    });
+}
+
+bool PgStore::setProductActive(int64_t companyId, int64_t id, bool active) {
+    return write([&](Db& db) {
+        auto r =
+            db.q("UPDATE products SET active = $1 WHERE company_id = $2 AND id = $3", active, companyId, id);
+        if (r.affected_rows() == 0)
+            return false;
+        db.commit();
+        return true;
+    });
+}
+
+} // namespace kovra::server::postgres

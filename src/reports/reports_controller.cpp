@@ -1,0 +1,455 @@
+#include "reports/reports_controller.h"
+
+#include "app/access.h"
+#include "app/home_screen_state.h"
+#include "app/operation.h"
+#include "app/ui.h"
+#include "documents/report_pdf.h"
+#include "reports/report_rules.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kd {
+
+namespace {
+
+// The movement kinds as the screen labels them and as they are stored.
+const QStringList movementKindValues = {allMovementKinds, QStringLiteral("entrada"), QStringLiteral("saida"),
+                                        QStringLiteral("ajuste")};
+const QStringList statusValues = {allStatuses,
+                                  QStringLiteral("Aberta"),
+                                  QStringLiteral("Em andamento"),
+                                  QStringLiteral("Aguardando peça"),
+                                  QStringLiteral("Concluída"),
+                                  QStringLiteral("Entregue"),
+                                  QStringLiteral("Cancelada")};
+
+QStringList namesOf(const std::vector<Json>& records) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(records.size()));
+    for (const Json& record : records)
+        out << textForm(field(record, "name"));
+    return out;
+}
+
+// The row of a record id in a drop-down whose first entry stands for "all"; -1 for an id no longer listed.
+int rowOf(const std::vector<Json>& records, const std::optional<qint64>& id) {
+    if (!id)
+        return 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (intValue(field(records[i], "id")) == id)
+            return static_cast<int>(i) + 1;
+    }
+    return -1;
+}
+
+std::optional<qint64> idAtRow(const std::vector<Json>& records, int row) {
+    if (row <= 0 || row > static_cast<int>(records.size()))
+        return std::nullopt;
+    return intValue(field(records[static_cast<size_t>(row - 1)], "id"));
+}
+
+bool isBackendKind(const QString& kind) {
+    return kind != reportKind::stockPosition && kind != reportKind::invoices;
+}
+
+} // namespace
+
+ReportPreviewForm::ReportPreviewForm(QByteArray pdf, QString title, QObject* parent)
+    : DialogForm(QStringLiteral("ReportPreviewDialog"), parent), m_pages(std::move(pdf)) {
+    setTitle(title);
+}
+
+ReportsController::ReportsController(HomeScreenState& session)
+    : QObject(&session), m_session(session), m_builder(buildReportPdf) {
+    connect(&m_session, &HomeScreenState::reportSettingsChanged, this, &ReportsController::changed);
+    connect(&m_session, &HomeScreenState::listsChanged, this, &ReportsController::changed);
+    connect(&m_session, &HomeScreenState::sessionChanged, this, &ReportsController::changed);
+}
+
+// --- the screen ---------------------------------------------------------------------------------
+
+QStringList ReportsController::kinds() const {
+    QStringList out;
+    if (m_session.hasModule(moduleInventory))
+        out << reportKind::movements;
+    if (m_session.hasModule(moduleInventory) && m_session.can(permission::productsView))
+        out << reportKind::stockPosition;
+    if (m_session.hasModule(moduleWorkOrders))
+        out << reportKind::workOrders;
+    if (m_session.hasModule(moduleNfe))
+        out << reportKind::invoices;
+    return out;
+}
+
+QString ReportsController::reportType() const {
+    return m_session.reportSettings().type;
+}
+
+QString ReportsController::filterSection() const {
+    const QString& type = m_session.reportSettings().type;
+    if (type == reportKind::movements)
+        return QStringLiteral("movements");
+    if (type == reportKind::stockPosition)
+        return QStringLiteral("stock");
+    if (type == reportKind::invoices)
+        return QStringLiteral("invoices");
+    return QStringLiteral("orders");
+}
+
+bool ReportsController::showPeriod() const {
+    return m_session.reportSettings().type != reportKind::stockPosition;
+}
+
+QString ReportsController::startText() const {
+    return QStringLiteral("De: ") + reportDateText(m_session.reportSettings().start);
+}
+
+QString ReportsController::endText() const {
+    return QStringLiteral("Até: ") + reportDateText(m_session.reportSettings().end);
+}
+
+bool ReportsController::periodSet() const {
+    return m_session.reportSettings().start || m_session.reportSettings().end;
+}
+
+QStringList ReportsController::movementKindLabels() {
+    return {QStringLiteral("Todas"), QStringLiteral("Entradas"), QStringLiteral("Saídas"),
+            QStringLiteral("Ajustes de saldo")};
+}
+
+int ReportsController::movementKindIndex() const {
+    return static_cast<int>(movementKindValues.indexOf(m_session.reportSettings().movementKind));
+}
+
+QStringList ReportsController::productLabels() const {
+    return QStringList{allStock} + namesOf(m_session.products());
+}
+
+int ReportsController::productIndex() const {
+    return rowOf(m_session.products(), m_session.reportSettings().productId);
+}
+
+QString ReportsController::productText() const {
+    const auto& id = m_session.reportSettings().productId;
+    if (!id)
+        return allStock;
+    return recordName(m_session.products(), *id, QStringLiteral("Produto selecionado"));
+}
+
+QStringList ReportsController::stockFilters() {
+    return {allStock, QStringLiteral("No mínimo ou abaixo"), QStringLiteral("Sem saldo")};
+}
+
+int ReportsController::stockFilterIndex() const {
+    return static_cast<int>(stockFilters().indexOf(m_session.reportSettings().stockFilter));
+}
+
+QString ReportsController::productSearchText() const {
+    return m_session.reportSettings().productSearchText;
+}
+
+void ReportsController::setProductSearchText(const QString& text) {
+    m_session.updateReportSettings([&text](ReportSettings& s) { s.productSearchText = text; });
+}
+
+QStringList ReportsController::supplierLabels() const {
+    return QStringList{QStringLiteral("Todos os fornecedores")} + reportSuppliers(m_session.nfeImports());
+}
+
+int ReportsController::supplierIndex() const {
+    // A supplier no longer among the imports shows as "all" while the setting keeps filtering by it.
+    const QString& supplier = m_session.reportSettings().supplier;
+    if (supplier == allSuppliers)
+        return 0;
+    return std::max(0, static_cast<int>(supplierLabels().indexOf(supplier)));
+}
+
+QString ReportsController::invoiceNumberText() const {
+    return m_session.reportSettings().invoiceNumberText;
+}
+
+void ReportsController::setInvoiceNumberText(const QString& text) {
+    m_session.updateReportSettings([&text](ReportSettings& s) { s.invoiceNumberText = text; });
+}
+
+QStringList ReportsController::statusLabels() {
+    QStringList out = statusValues;
+    out[0] = QStringLiteral("Todos os status");
+    return out;
+}
+
+int ReportsController::statusIndex() const {
+    return static_cast<int>(statusValues.indexOf(m_session.reportSettings().status));
+}
+
+QStringList ReportsController::customerLabels() const {
+    return QStringList{QStringLiteral("Todos os clientes")} + namesOf(m_session.customers());
+}
+
+int ReportsController::customerIndex() const {
+    return rowOf(m_session.customers(), m_session.reportSettings().customerId);
+}
+
+QString ReportsController::customerText() const {
+    const auto& id = m_session.reportSettings().customerId;
+    if (!id)
+        return QStringLiteral("Todos os clientes");
+    return recordName(m_session.customers(), *id, QStringLiteral("Cliente selecionado"));
+}
+
+QString ReportsController::orderNumberText() const {
+    return m_session.reportSettings().orderNumberText;
+}
+
+void ReportsController::setOrderNumberText(const QString& text) {
+    m_session.updateReportSettings([&text](ReportSettings& s) { s.orderNumberText = text; });
+}
+
+bool ReportsController::busy() const {
+    return m_session.reportSettings().busy;
+}
+
+bool ReportsController::previewBusy() const {
+    return busy() && m_session.reportSettings().previewing;
+}
+
+bool ReportsController::generateBusy() const {
+    return busy() && !m_session.reportSettings().previewing;
+}
+
+QString ReportsController::previewLabel() const {
+    return previewBusy() ? QStringLiteral("Preparando visualização...") : QStringLiteral("Visualizar PDF");
+}
+
+QString ReportsController::generateLabel() const {
+    return generateBusy() ? QStringLiteral("Gerando PDF...") : QStringLiteral("Gerar PDF");
+}
+
+// --- choices ------------------------------------------------------------------------------------
+
+void ReportsController::chooseKind(int index) {
+    const QStringList offered = kinds();
+    if (index < 0 || index >= offered.size())
+        return;
+    const QString kind = offered[index];
+    m_session.updateReportSettings([&kind](ReportSettings& s) { s.type = kind; });
+}
+
+void ReportsController::clearPeriod() {
+    m_session.updateReportSettings([](ReportSettings& s) {
+        s.start.reset();
+        s.end.reset();
+    });
+}
+
+void ReportsController::chooseMovementKind(int index) {
+    if (index < 0 || index >= movementKindValues.size())
+        return;
+    const QString kind = movementKindValues[index];
+    m_session.updateReportSettings([&kind](ReportSettings& s) { s.movementKind = kind; });
+}
+
+void ReportsController::chooseProduct(int index) {
+    if (index < 0 || index > static_cast<int>(m_session.products().size()))
+        return;
+    const auto id = idAtRow(m_session.products(), index);
+    m_session.updateReportSettings([&id](ReportSettings& s) { s.productId = id; });
+}
+
+void ReportsController::chooseStockFilter(int index) {
+    const QStringList filters = stockFilters();
+    if (index < 0 || index >= filters.size())
+        return;
+    const QString filter = filters[index];
+    m_session.updateReportSettings([&filter](ReportSettings& s) { s.stockFilter = filter; });
+}
+
+void ReportsController::chooseSupplier(int index) {
+    const QStringList labels = supplierLabels();
+    if (index < 0 || index >= labels.size())
+        return;
+    const QString supplier = index == 0 ? allSuppliers : labels[index];
+    m_session.updateReportSettings([&supplier](ReportSettings& s) { s.supplier = supplier; });
+}
+
+void ReportsController::chooseStatus(int index) {
+    if (index < 0 || index >= statusValues.size())
+        return;
+    const QString status = statusValues[index];
+    m_session.updateReportSettings([&status](ReportSettings& s) { s.status = status; });
+}
+
+void ReportsController::chooseCustomer(int index) {
+    if (index < 0 || index > static_cast<int>(m_session.customers().size()))
+        return;
+    const auto id = idAtRow(m_session.customers(), index);
+    m_session.updateReportSettings([&id](ReportSettings& s) { s.customerId = id; });
+}
+
+void ReportsController::startChooseReportDate(bool isStart) {
+    chooseReportDate(isStart);
+}
+
+void ReportsController::startGenerateReport(bool previewInApp) {
+    generateReport(previewInApp);
+}
+
+// --- operations ---------------------------------------------------------------------------------
+
+QCoro::Task<void> ReportsController::chooseReportDate(bool isStart) {
+    Operation op(m_session, this);
+    const ReportSettings& settings = m_session.reportSettings();
+    const std::optional<QDate> current = isStart ? settings.start : settings.end;
+    const QDate initial = current.value_or(QDate::currentDate());
+    const QString help =
+        isStart ? QStringLiteral("Data inicial do relatório") : QStringLiteral("Data final do relatório");
+    const auto picked = co_await op.ui().pickDate(initial, QDate(2000, 1, 1), QDate(2100, 1, 1), help);
+    if (!picked || !op.alive())
+        co_return;
+    const QDate day = *picked;
+    m_session.updateReportSettings([isStart, day](ReportSettings& s) { (isStart ? s.start : s.end) = day; });
+}
+
+QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
+    const ReportSettings settings = m_session.reportSettings();
+    if (settings.busy)
+        co_return;
+    if (settings.type != reportKind::stockPosition && settings.start && settings.end &&
+        *settings.start > *settings.end) {
+        m_session.message(QStringLiteral("A data inicial precisa ser anterior ou igual à data final."));
+        co_return;
+    }
+    if (settings.type == reportKind::workOrders && !settings.orderNumberText.trimmed().isEmpty() &&
+        !reportOrderNumber(settings.orderNumberText)) {
+        m_session.message(QStringLiteral("Informe um número válido para a OS."));
+        co_return;
+    }
+    QPointer<ReportsController> self(this);
+    m_session.updateReportSettings([previewInApp](ReportSettings& s) {
+        s.busy = true;
+        s.previewing = previewInApp;
+    });
+    co_await produceReport(settings, previewInApp);
+    // However the run ended, the buttons come back while the screen is there, even for a run that a
+    // sign-out made silent: the flags belong to the screen, not to the user.
+    if (!self)
+        co_return;
+    m_session.updateReportSettings([](ReportSettings& s) {
+        s.busy = false;
+        s.previewing = false;
+    });
+}
+
+QCoro::Task<QByteArray> ReportsController::buildDocument(QString filterLine, std::vector<Json> rows,
+                                                         QString kind) {
+    ReportPdfInput input;
+    input.filterLine = std::move(filterLine);
+    input.isInvoices = kind == reportKind::invoices;
+    input.isStockPosition = kind == reportKind::stockPosition;
+    input.isMovements = kind == reportKind::movements;
+    input.rows = QList<Json>(rows.begin(), rows.end());
+    input.companyName = m_session.companyName();
+    input.generatedAt = QDateTime::currentDateTime();
+    co_return m_builder(input);
+}
+
+QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool previewInApp) {
+    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível gerar o relatório: ")));
+    const QString kind = settings.type;
+
+    QueryParameters query;
+    if (settings.start)
+        query.append({QStringLiteral("from_at"), reportBoundary(*settings.start, false)});
+    if (settings.end)
+        query.append({QStringLiteral("to_at"), reportBoundary(*settings.end, true)});
+
+    std::vector<Json> rows;
+    QString filterLine;
+    QString path;
+    if (kind == reportKind::movements) {
+        if (settings.movementKind != allMovementKinds)
+            query.append({QStringLiteral("kind"), settings.movementKind});
+        if (settings.productId)
+            query.append({QStringLiteral("product_id"), QString::number(*settings.productId)});
+        path = QStringLiteral("/reports/stock-movements");
+        const QString product = settings.productId ? recordName(m_session.products(), *settings.productId,
+                                                                QStringLiteral("Produto selecionado"))
+                                                   : allStock;
+        filterLine = movementFilterLine(settings.start, settings.end, product, settings.movementKind);
+    } else if (kind == reportKind::stockPosition) {
+        rows = stockPositionRows(m_session.products(), settings.stockFilter, settings.productSearchText);
+        filterLine = stockFilterLine(settings.stockFilter, settings.productSearchText);
+    } else if (kind == reportKind::invoices) {
+        rows = invoiceRows(m_session.nfeImports(), settings.start, settings.end, settings.supplier,
+                           settings.invoiceNumberText);
+        filterLine =
+            invoiceFilterLine(settings.start, settings.end, settings.supplier, settings.invoiceNumberText);
+    } else {
+        const auto number = reportOrderNumber(settings.orderNumberText);
+        if (settings.status != allStatuses)
+            query.append({QStringLiteral("status_filter"), settings.status});
+        if (settings.customerId)
+            query.append({QStringLiteral("customer_id"), QString::number(*settings.customerId)});
+        if (number)
+            query.append({QStringLiteral("number"), QString::number(*number)});
+        path = QStringLiteral("/reports/work-orders");
+        const QString customer = settings.customerId ? recordName(m_session.customers(), *settings.customerId,
+                                                                  QStringLiteral("Cliente selecionado"))
+                                                     : QStringLiteral("Todos os clientes");
+        filterLine = workOrderFilterLine(settings.start, settings.end, customer, settings.status, number);
+    }
+
+    if (isBackendKind(kind)) {
+        if (!query.isEmpty())
+            path += u'?' + encodeQuery(query);
+        const auto answer = co_await op.request(path);
+        if (!answer || !op.isArray(*answer, QStringLiteral("o relatório")))
+            co_return;
+        for (const Json& row : *answer) {
+            if (!op.isObject(row, QStringLiteral("uma linha do relatório")))
+                co_return;
+        }
+        rows.assign(answer->begin(), answer->end());
+    }
+
+    if (rows.empty()) {
+        op.message(QStringLiteral("Nenhum registro encontrado com esses filtros."));
+        co_return;
+    }
+    const qsizetype rowCount = static_cast<qsizetype>(rows.size());
+    const auto pdf = co_await op.attempt(buildDocument(filterLine, std::move(rows), kind));
+    if (!pdf)
+        co_return;
+    const QString fileName = reportFileName(kind, QDateTime::currentDateTime());
+
+    if (!op.alive())
+        co_return;
+    if (previewInApp) {
+        ReportPreviewForm preview(*pdf, reportPreviewTitle(kind));
+        co_await op.dialog(&preview);
+        co_return;
+    }
+
+    const auto chosen = co_await op.ui().chooseSaveFile(fileName, QStringLiteral("PDF (*.pdf)"),
+                                                        QStringLiteral("Salvar relatório formatado em PDF"));
+    if (!chosen || !op.alive())
+        co_return;
+    const QString target = reportSavePath(*chosen);
+    // QSaveFile writes beside the target and renames it over the old file once everything is on disk.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*pdf) != pdf->size() || !file.flush() ||
+        !file.commit()) {
+        op.fail(QStringLiteral("Não foi possível gravar o arquivo ") + target + QStringLiteral(": ") +
+                file.errorString());
+        co_return;
+    }
+    op.message(QStringLiteral("Relatório PDF salvo com ") + QString::number(rowCount) +
+               QStringLiteral(" registros. Abra o arquivo para imprimir ou compartilhar."));
+}
+
+} // namespace kd

@@ -1,0 +1,140 @@
+// The reports against the real reference server and its demo shop: each kind produced through the
+// client's operation, saved where the save dialog answers, and read back with pdftotext.
+#include "../documents/readback.h"
+#include "app/home_screen_state.h"
+#include "reports/report_rules.h"
+#include "reports/reports_controller.h"
+#include "support/server_process.h"
+#include "support/session_fixture.h"
+
+#include "common/dates.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace kd;
+using namespace kd::test;
+
+namespace {
+
+class ReportsClient : public ClientStack {
+public:
+    ReportsClient(const QString& origin, const QString& user, const QString& password) {
+        startSession(BaseUrl{origin, {}});
+        signInAs(user, password);
+    }
+    ReportsController* reports = nullptr;
+
+    // Produces the report of the session's settings, saved as `name` among the artifacts; its text.
+    QString saved(const QString& name) {
+        ui.messages.clear();
+        const QString path = QDir(artifactsDir()).filePath(name);
+        QFile::remove(path + QStringLiteral(".pdf"));
+        ui.savePaths.push_back(path); // without ".pdf": the operation appends it
+        await(reports->generateReport(false));
+        return QFile::exists(path + QStringLiteral(".pdf")) ? pdfText(path + QStringLiteral(".pdf"))
+                                                            : QString();
+    }
+
+protected:
+    void addControllers() override { reports = new ReportsController(*session); }
+};
+
+class ReportsEndToEnd : public ServerTest {};
+
+TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
+    ReportsClient owner(server.origin(), QStringLiteral("dono"), QStringLiteral("dono1234"));
+    ASSERT_TRUE(owner.session->hasToken()) << owner.ui.messages.join(u'\n').toStdString();
+    const auto set = [&owner](const std::function<void(ReportSettings&)>& change) {
+        owner.session->updateReportSettings([&change](ReportSettings& s) {
+            s = ReportSettings{};
+            change(s);
+        });
+    };
+
+    // Work orders of the last 40 days: the demo shop opened all of its orders then.
+    set([](ReportSettings& s) {
+        s.type = reportKind::workOrders;
+        s.start = QDate::currentDate().addDays(-40);
+        s.end = QDate::currentDate();
+    });
+    QString text = owner.saved(QStringLiteral("e2e_relatorio_ordens"));
+    const qsizetype orders = static_cast<qsizetype>(owner.session->orders().size());
+    ASSERT_GT(orders, 0);
+    EXPECT_EQ(owner.ui.messages,
+              QStringList{QStringLiteral("Relatório PDF salvo com ") + QString::number(orders) +
+                          QStringLiteral(" registros. Abra o arquivo para imprimir ou compartilhar.")});
+    EXPECT_EQ(missingInOrder(
+                  text, {QStringLiteral("Oficina Demo"), QStringLiteral("RELATÓRIO DE ORDENS DE SERVIÇO"),
+                         QStringLiteral("Filtros aplicados: Período: ") +
+                             formatDate(QDate::currentDate().addDays(-40)) + QStringLiteral(" 00:00"),
+                         QStringLiteral("DETALHAMENTO DAS ORDENS"), QStringLiteral("Página 1 de")}),
+              QString());
+
+    // One status only: the backend filters, the message counts what it answered.
+    set([](ReportSettings& s) {
+        s.type = reportKind::workOrders;
+        s.status = QStringLiteral("Entregue");
+    });
+    text = owner.saved(QStringLiteral("e2e_relatorio_ordens_entregues"));
+    qsizetype delivered = 0;
+    for (const Json& order : owner.session->orders())
+        delivered += order.value("status", "") == "Entregue";
+    ASSERT_GT(delivered, 0);
+    EXPECT_EQ(owner.ui.messages,
+              QStringList{QStringLiteral("Relatório PDF salvo com ") + QString::number(delivered) +
+                          QStringLiteral(" registros. Abra o arquivo para imprimir ou compartilhar.")});
+    EXPECT_FALSE(text.contains(QStringLiteral("Aguardando peça")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Status: Entregue")));
+
+    // Stock movements: the parts booked on the demo's orders left stock.
+    set([](ReportSettings& s) {
+        s.type = reportKind::movements;
+        s.movementKind = QStringLiteral("saida");
+    });
+    text = owner.saved(QStringLiteral("e2e_relatorio_movimentacoes"));
+    ASSERT_EQ(owner.ui.messages.size(), 1);
+    EXPECT_TRUE(owner.ui.messages[0].startsWith(QStringLiteral("Relatório PDF salvo com ")))
+        << owner.ui.messages[0].toStdString();
+    EXPECT_EQ(missingInOrder(text, {QStringLiteral("RELATÓRIO DE MOVIMENTAÇÕES DE ESTOQUE"),
+                                    QStringLiteral("Tipo: saida"), QStringLiteral("Saída")}),
+              QString());
+    EXPECT_FALSE(text.contains(QStringLiteral("Entrada ")));
+
+    // Stock position from the session's products.
+    set([](ReportSettings& s) { s.type = reportKind::stockPosition; });
+    text = owner.saved(QStringLiteral("e2e_relatorio_posicao_estoque"));
+    EXPECT_EQ(owner.ui.messages,
+              QStringList{QStringLiteral("Relatório PDF salvo com ") +
+                          QString::number(owner.session->products().size()) +
+                          QStringLiteral(" registros. Abra o arquivo para imprimir ou compartilhar.")});
+    EXPECT_EQ(missingInOrder(text, {QStringLiteral("RELATÓRIO DE POSIÇÃO DO ESTOQUE"),
+                                    QStringLiteral("Filtros aplicados: Situação: Todos os produtos"),
+                                    QStringLiteral("Totais estimados")}),
+              QString());
+
+    // The demo shop has imported no NF-e yet.
+    set([](ReportSettings& s) { s.type = reportKind::invoices; });
+    text = owner.saved(QStringLiteral("e2e_relatorio_nfe_entrada"));
+    EXPECT_EQ(owner.ui.messages,
+              QStringList{QStringLiteral("Nenhum registro encontrado com esses filtros.")});
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(owner.session->reportSettings().busy);
+}
+
+TEST_F(ReportsEndToEnd, RefusedWithoutTheRight) {
+    // "personalizado" has reports.view but not the inventory module: the server refuses the movements.
+    ReportsClient custom(server.origin(), QStringLiteral("personalizado"),
+                         QStringLiteral("personalizado1234"));
+    ASSERT_TRUE(custom.session->hasToken());
+    custom.session->updateReportSettings([](ReportSettings& s) { s.type = reportKind::movements; });
+    custom.ui.messages.clear();
+    await(custom.reports->generateReport(false));
+    ASSERT_EQ(custom.ui.messages.size(), 1);
+    EXPECT_EQ(
+        custom.ui.messages[0],
+        QStringLiteral(
+            "Não foi possível gerar o relatório: Exception: Seu perfil não permite acessar o estoque."));
+}
+
+} // namespace

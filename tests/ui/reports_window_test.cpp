@@ -1,0 +1,212 @@
+// The reports tab in a real window (Xvfb), clicked and typed into as a user does: kinds switched from
+// the drop-down, dates chosen in the picker, the period cleared, a refusal in the message bar, and the
+// preview opened and closed, with screenshots at 1280×800 and 420 wide.
+#include "app/home_screen_state.h"
+#include "app/qml_ui.h"
+#include "reports/report_rules.h"
+#include "reports/reports_controller.h"
+#include "support/async.h"
+#include "window_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kd;
+using namespace kd::test;
+
+namespace {
+
+const char* ownerProfile =
+    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
+    "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
+
+const char* orderRows = R"([
+    {"number": 12, "created_at": "2025-03-05T17:07:00Z", "customer_name": "Maria Souza", "equipment": "Notebook Dell",
+     "status": "Aberta", "labor_cost": "80.00", "complaint": "Não liga", "diagnosis": null, "solution": null,
+     "items": [{"description": "Limpeza", "quantity": "1.000", "unit_price": "50.00"}]}
+])";
+
+class ReportsWindowTest : public WindowFixture {
+protected:
+    void start() {
+        backend.json("GET", "/auth/me", ownerProfile);
+        for (const char* path : {"/work-orders", "/equipment", "/services", "/nfe/imports"})
+            backend.json("GET", path, "[]");
+        backend.json("GET", "/customers", R"([{"id": 21, "name": "Maria Souza"}])");
+        backend.json("GET", "/products",
+                     R"([{"id": 5, "name": "Bateria de notebook com nome bem comprido para cortar"}])");
+        backend.json("GET", "/reports/work-orders", orderRows);
+        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        createSession();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
+        reports = session->findChild<ReportsController*>();
+        ASSERT_NE(reports, nullptr);
+        session->setSelectedTab(ReportsTab);
+        settle(window);
+        backend.clearRequests();
+    }
+
+    QQuickItem* shown(const QString& name) {
+        const auto found = visibleItems(window, name);
+        if (found.isEmpty())
+            return nullptr;
+        scrollIntoView(found.front());
+        settle(window);
+        return found.front();
+    }
+    bool isShown(const QString& name) { return !visibleItems(window, name).isEmpty(); }
+
+    // Opens the drop-down `choice` and clicks its entry `index`.
+    void choose(const QString& choice, int index) {
+        auto* box = shown(choice + QStringLiteral("Box"));
+        ASSERT_NE(box, nullptr) << choice.toStdString();
+        clickItem(window, box);
+        const QString entry = choice + QStringLiteral("Entry_") + QString::number(index);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(entry); }, 3000)) << entry.toStdString();
+        QTest::qWait(0);
+        settle(window);
+        clickItem(window, visibleItems(window, entry).front());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !isShown(entry); }, 3000));
+    }
+
+    // Waits until `text` was asked for and the message bar shows it.
+    bool messageShown(const QString& text) {
+        auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
+        const bool asked = QTest::qWaitFor(
+            [&] {
+                for (const auto& call : messages) {
+                    if (call.at(0).toString() == text)
+                        return true;
+                }
+                return false;
+            },
+            5000);
+        messages.clear();
+        return asked && bar &&
+               QTest::qWaitFor(
+                   [&] {
+                       return bar->isVisible() && bar->opacity() >= 1 &&
+                              bar->property("text").toString() == text;
+                   },
+                   15000);
+    }
+
+    QString textOf(const QString& name) {
+        const auto found = visibleItems(window, name);
+        return found.isEmpty() ? QStringLiteral("<none>") : found.front()->property("text").toString();
+    }
+
+    ReportsController* reports = nullptr;
+    QSignalSpy messages{&ui, &QmlUi::messageRequested};
+};
+
+const int widths[] = {1280, 420};
+
+TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resizeWindow(window, width, 800);
+        session->updateReportSettings([](ReportSettings& s) { s = ReportSettings{}; });
+        settle(window);
+        EXPECT_TRUE(isShown(QStringLiteral("reportsIntro")));
+        EXPECT_TRUE(isShown(QStringLiteral("movementFilters")));
+        EXPECT_FALSE(isShown(QStringLiteral("orderFilters")));
+        EXPECT_FALSE(isShown(QStringLiteral("clearPeriodButton")));
+        EXPECT_EQ(textOf(QStringLiteral("reportStartButton")), QStringLiteral("De: Qualquer data"));
+        screenshot(QStringLiteral("reports-movements-%1").arg(width));
+
+        // The start date from the picker: its help text, a day clicked, "OK".
+        clickItem(window, shown(QStringLiteral("reportStartButton")));
+        ASSERT_NE(waitForDialog(window, QStringLiteral("datePickerDialog")), nullptr);
+        EXPECT_EQ(textOf(QStringLiteral("datePickerHelp")), QStringLiteral("Data inicial do relatório"));
+        screenshot(QStringLiteral("reports-date-picker-%1").arg(width));
+        clickItem(window, shown(QStringLiteral("day_10")));
+        clickItem(window, shown(QStringLiteral("datePickerOk")));
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        const QDate tenth(QDate::currentDate().year(), QDate::currentDate().month(), 10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->reportSettings().start == tenth; }, 3000));
+        settle(window);
+        EXPECT_EQ(textOf(QStringLiteral("reportStartButton")),
+                  QStringLiteral("De: ") + reportDateText(tenth));
+        EXPECT_TRUE(isShown(QStringLiteral("clearPeriodButton")));
+        screenshot(QStringLiteral("reports-period-%1").arg(width));
+
+        // The stock position hides the period, which comes back with the work orders.
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportKind"), 1));
+        EXPECT_EQ(session->reportSettings().type, reportKind::stockPosition);
+        EXPECT_FALSE(isShown(QStringLiteral("reportPeriod")));
+        EXPECT_TRUE(isShown(QStringLiteral("stockFilters")));
+        screenshot(QStringLiteral("reports-stock-%1").arg(width));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportKind"), 2));
+        EXPECT_EQ(session->reportSettings().type, reportKind::workOrders);
+        EXPECT_TRUE(isShown(QStringLiteral("orderFilters")));
+        EXPECT_TRUE(isShown(QStringLiteral("clearPeriodButton")));
+        clickItem(window, shown(QStringLiteral("clearPeriodButton")));
+        settle(window);
+        EXPECT_FALSE(session->reportSettings().start);
+        EXPECT_FALSE(isShown(QStringLiteral("clearPeriodButton")));
+        EXPECT_EQ(textOf(QStringLiteral("reportStartButton")), QStringLiteral("De: Qualquer data"));
+
+        // A number that is not one, typed into the field: the message on screen, nothing asked.
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportCustomer"), 1));
+        EXPECT_EQ(session->reportSettings().customerId, 21);
+        auto* number = shown(QStringLiteral("orderNumberField"));
+        ASSERT_NE(number, nullptr);
+        auto* input = qobject_cast<QQuickItem*>(number->property("input").value<QObject*>());
+        ASSERT_NE(input, nullptr);
+        clickItem(window, input);
+        typeText(window, QStringLiteral("12a"));
+        EXPECT_EQ(session->reportSettings().orderNumberText, QStringLiteral("12a"));
+        clickItem(window, shown(QStringLiteral("generateReportButton")));
+        EXPECT_TRUE(messageShown(QStringLiteral("Informe um número válido para a OS.")));
+        screenshot(QStringLiteral("reports-orders-invalid-number-%1").arg(width));
+        EXPECT_TRUE(backend.requests().empty());
+        session->updateReportSettings([](ReportSettings& s) { s.orderNumberText.clear(); });
+    }
+}
+
+TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->updateReportSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resizeWindow(window, width, 800);
+        for (const bool byEscape : {true, false}) {
+            clickItem(window, shown(QStringLiteral("previewReportButton")));
+            auto* dialog = waitForDialog(window, QStringLiteral("reportPreviewDialog"), 10000);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(reports->previewBusy());
+            EXPECT_EQ(textOf(QStringLiteral("reportPreviewTitle")),
+                      QStringLiteral("Visualização — Ordens de serviço"));
+            auto* box = qobject_cast<QQuickItem*>(dialog);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->width(), std::min(1120, width - 40));
+            EXPECT_EQ(box->height(), 760);
+            EXPECT_GE(sceneRect(box).left(), 19.5);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return isShown(QStringLiteral("reportPreviewPage_0")); }, 5000));
+            settle(window);
+            screenshot(QStringLiteral("reports-preview-%1").arg(width));
+            // A click beside the box does not close it.
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            settle(window);
+            EXPECT_NE(openDialog(window, QStringLiteral("reportPreviewDialog")), nullptr);
+            if (byEscape)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                clickItem(window, shown(QStringLiteral("closeReportPreviewButton")));
+            ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("reportPreviewDialog")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->busy(); }, 3000));
+            EXPECT_EQ(textOf(QStringLiteral("previewReportButton")), QStringLiteral("Visualizar PDF"));
+        }
+    }
+    EXPECT_EQ(backend.requestsTo("GET", "/reports/work-orders").size(), 4u);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+} // namespace
