@@ -126,7 +126,8 @@ QDate calendarDate(const IsoDateTime& parsed) {
 QString formatDate(const QDate& date) {
     if (!date.isValid())
         return {};
-    return twoDigits(date.day()) + u'/' + twoDigits(date.month()) + u'/' + QString::number(date.year());
+    return twoDigits(date.day()) + u'/' + twoDigits(date.month()) + u'/' +
+           QString::number(date.year()).rightJustified(4, u'0');
 }
 
 QString formatDateTime(const QDateTime& dateTime) {

@@ -166,6 +166,9 @@ TEST(FormatDate, TwoDigitDayAndMonth) {
     EXPECT_EQ(kd::formatDate(QDate(2025, 3, 5)), u"05/03/2025"_s);
     EXPECT_EQ(kd::formatDate(QDate(2025, 12, 31)), u"31/12/2025"_s);
     EXPECT_EQ(kd::formatDate(QDate(2024, 2, 29)), u"29/02/2024"_s);
+    // Four year digits, as the backend's dates have them.
+    EXPECT_EQ(kd::formatDate(QDate(226, 3, 5)), u"05/03/0226"_s);
+    EXPECT_EQ(kd::formatDate(QDate(9, 1, 2)), u"02/01/0009"_s);
     EXPECT_EQ(kd::formatDate(QDate()), u""_s);
 }
 
