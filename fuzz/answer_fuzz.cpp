@@ -72,6 +72,15 @@ void checkTextForms(const kd::Json& value) {
     }
 }
 
+// Whether the bytes are UTF-8 by Qt's own decoder: they survive decoding and encoding unchanged (Qt
+// drops a leading byte-order mark, which the JSON reader skips too).
+bool qtReadsAsUtf8(const QByteArray& bytes) {
+    QByteArray again = QString::fromUtf8(bytes).toUtf8();
+    if (bytes.startsWith("\xEF\xBB\xBF") && !again.startsWith("\xEF\xBB\xBF"))
+        again.prepend("\xEF\xBB\xBF");
+    return again == bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,13 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         value = kd::parseAnswer(body, contentType);
     } catch (const kd::Error& error) {
         FUZZ_CHECK(error.text().startsWith(QStringLiteral("Exception: Resposta inválida da API: ")));
+        if (error.text().contains(QStringLiteral("aninhamento")))
+            FUZZ_CHECK(body.count('[') + body.count('{') > kd::maxAnswerDepth);
         // Refused as UTF-8 only when the bytes really are not UTF-8.
         if (error.text().contains(QStringLiteral("UTF-8")))
-            FUZZ_CHECK(utf8 && QString::fromUtf8(body).toUtf8() != body);
+            FUZZ_CHECK(utf8 && !qtReadsAsUtf8(body));
         return 0;
     }
     if (utf8)
-        FUZZ_CHECK(QString::fromUtf8(body).toUtf8() == body);
+        FUZZ_CHECK(qtReadsAsUtf8(body));
     if (body.isEmpty())
         FUZZ_CHECK(value.is_null());
 

@@ -71,7 +71,8 @@ TEST_F(ApiClientTest, NoAuthorizationWithoutToken) {
 TEST_F(ApiClientTest, QueryStringTravelsAsWritten) {
     backend.json("GET", "/reports/work-orders", "[]");
     call(QStringLiteral("/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z"));
-    EXPECT_EQ(backend.requests().at(0).target, "/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z");
+    EXPECT_EQ(backend.requests().at(0).target,
+              "/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z");
 }
 
 TEST_F(ApiClientTest, DecodesByTheAnswersCharset) {
@@ -84,13 +85,13 @@ TEST_F(ApiClientTest, DecodesByTheAnswersCharset) {
         {"application/json", "{\"v\":\"a\xc3\xa7\xc3\xa3o\"}", "ação"},
         {"application/json; charset=utf-8", "{\"v\":\"\xc3\xa7\"}", "ç"},
         {"application/json; charset=\"UTF-8\"", "{\"v\":\"\xc3\xa7\"}", "ç"},
-        {"application/json", "{\"v\":\"\xe7\"}", std::nullopt},                // Latin-1 byte in UTF-8
+        {"application/json", "{\"v\":\"\xe7\"}", std::nullopt},                    // Latin-1 byte in UTF-8
         {"application/json; charset=utf-8", "{\"v\":\"\xc0\xaf\"}", std::nullopt}, // overlong form
         {"application/json; charset=utf-8", "{\"v\":\"\xed\xa0\x80\"}", std::nullopt}, // surrogate
         {"application/json; charset=iso-8859-1", "{\"v\":\"\xe7\"}", "ç"},
-        {"text/plain", "{\"v\":\"\xe7\"}", "ç"},                                 // no charset: Latin-1
+        {"text/plain", "{\"v\":\"\xe7\"}", "ç"}, // no charset: Latin-1
         {nullptr, "{\"v\":\"\xe7\"}", "ç"},
-        {"application/json; charset=klingon", "{\"v\":\"\xe7\"}", "ç"},          // unknown: Latin-1
+        {"application/json; charset=klingon", "{\"v\":\"\xe7\"}", "ç"}, // unknown: Latin-1
         {"application/json; charset=us-ascii", "{\"v\":\"\xe7\"}", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -152,6 +153,53 @@ TEST_F(ApiClientTest, BodyThatIsNotJsonFailsWhateverTheStatus) {
     }
 }
 
+TEST(ParseAnswer, NestingIsBoundedWhateverTheAnswersSize) {
+    const auto nested = [](int depth, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return QByteArray::fromStdString(text);
+    };
+    const QString tooDeep =
+        QStringLiteral("Exception: Resposta inválida da API: o JSON tem níveis de aninhamento demais.");
+    struct Case {
+        QByteArray body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nested(maxAnswerDepth, "[", "]"), true},
+        {nested(maxAnswerDepth, "{\"a\":", "}"), true},
+        {nested(maxAnswerDepth + 1, "[", "]"), false},
+        {nested(maxAnswerDepth + 1, "{\"a\":", "}"), false},
+        // Deep enough to exhaust the stack of any recursive walk of the value.
+        {nested(500000, "[", "]"), false},
+        {nested(500000, "[{\"a\":", "}]"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.left(40).toStdString());
+        if (c.accepted) {
+            const Json value = parseAnswer(c.body, "application/json");
+            EXPECT_EQ(value.dump(), c.body.toStdString());
+        } else {
+            try {
+                parseAnswer(c.body, "application/json");
+                ADD_FAILURE() << "accepted";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.text(), tooDeep);
+            }
+        }
+    }
+    // Nesting that closes again does not add up: many shallow records are fine.
+    std::string wide = "[";
+    for (int i = 0; i < 1000; ++i)
+        wide += i == 0 ? "[[{\"a\":[1]}]]" : ",[[{\"a\":[1]}]]";
+    wide += "]";
+    EXPECT_EQ(parseAnswer(QByteArray::fromStdString(wide), "application/json").size(), 1000u);
+}
+
 TEST(ApiClientTransport, ConnectionFailureCarriesQtText) {
     MemoryVault vault;
     MemoryPreferenceStore preferences;
@@ -200,10 +248,11 @@ TEST(ApiClientTransport, ConnectionDroppedWhileTheBodyIsReadFailsWithTheTranspor
         QByteArray partial;
     };
     const Case cases[] = {
-        {"2xx, part of the body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+        {"2xx, part of the body",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
          R"([{"id": 1}, {"id")"},
-        {"2xx, no byte of the body yet", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
-         ""},
+        {"2xx, no byte of the body yet",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n", ""},
         {"error status, part of the detail",
          "HTTP/1.1 422 Unprocessable Entity\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n",
          R"({"detail": "Nome)"},
