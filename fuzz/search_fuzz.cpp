@@ -25,7 +25,14 @@ bool plainMatches(const QString& query, const std::vector<kd::Json>& values) {
         if (!value.is_null())
             texts.append(kd::textForm(value).toLower());
     const QString haystack = texts.join(u' ');
-    const QString lowered = query.toLower();
+    // The query's ends are trimmed of all white space (U+0085 included) and the byte-order mark;
+    // terms are split at white space but U+0085.
+    QString lowered = query.toLower();
+    const auto trimSpace = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
+    while (!lowered.isEmpty() && trimSpace(lowered.front()))
+        lowered.remove(0, 1);
+    while (!lowered.isEmpty() && trimSpace(lowered.back()))
+        lowered.chop(1);
     QStringList terms;
     QString term;
     for (const QChar c : lowered) {
