@@ -71,8 +71,7 @@ TEST_F(ApiClientTest, NoAuthorizationWithoutToken) {
 TEST_F(ApiClientTest, QueryStringTravelsAsWritten) {
     backend.json("GET", "/reports/work-orders", "[]");
     call(QStringLiteral("/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z"));
-    EXPECT_EQ(backend.requests().at(0).target,
-              "/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z");
+    EXPECT_EQ(backend.requests().at(0).target, "/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z");
 }
 
 TEST_F(ApiClientTest, DecodesByTheAnswersCharset) {
@@ -85,13 +84,13 @@ TEST_F(ApiClientTest, DecodesByTheAnswersCharset) {
         {"application/json", "{\"v\":\"a\xc3\xa7\xc3\xa3o\"}", "ação"},
         {"application/json; charset=utf-8", "{\"v\":\"\xc3\xa7\"}", "ç"},
         {"application/json; charset=\"UTF-8\"", "{\"v\":\"\xc3\xa7\"}", "ç"},
-        {"application/json", "{\"v\":\"\xe7\"}", std::nullopt},                    // Latin-1 byte in UTF-8
+        {"application/json", "{\"v\":\"\xe7\"}", std::nullopt},                // Latin-1 byte in UTF-8
         {"application/json; charset=utf-8", "{\"v\":\"\xc0\xaf\"}", std::nullopt}, // overlong form
         {"application/json; charset=utf-8", "{\"v\":\"\xed\xa0\x80\"}", std::nullopt}, // surrogate
         {"application/json; charset=iso-8859-1", "{\"v\":\"\xe7\"}", "ç"},
-        {"text/plain", "{\"v\":\"\xe7\"}", "ç"}, // no charset: Latin-1
+        {"text/plain", "{\"v\":\"\xe7\"}", "ç"},                                 // no charset: Latin-1
         {nullptr, "{\"v\":\"\xe7\"}", "ç"},
-        {"application/json; charset=klingon", "{\"v\":\"\xe7\"}", "ç"}, // unknown: Latin-1
+        {"application/json; charset=klingon", "{\"v\":\"\xe7\"}", "ç"},          // unknown: Latin-1
         {"application/json; charset=us-ascii", "{\"v\":\"\xe7\"}", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -248,11 +247,10 @@ TEST(ApiClientTransport, ConnectionDroppedWhileTheBodyIsReadFailsWithTheTranspor
         QByteArray partial;
     };
     const Case cases[] = {
-        {"2xx, part of the body",
-         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+        {"2xx, part of the body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
          R"([{"id": 1}, {"id")"},
-        {"2xx, no byte of the body yet",
-         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n", ""},
+        {"2xx, no byte of the body yet", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+         ""},
         {"error status, part of the detail",
          "HTTP/1.1 422 Unprocessable Entity\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n",
          R"({"detail": "Nome)"},
