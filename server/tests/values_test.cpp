@@ -18,6 +18,13 @@ TEST(Decimals, TextReadsAtTheirScaleOrNotAtAll) {
         {"-2", 3, -2000},  {"1.500", 2, 150},   {"1.505", 2, {}},     {"1,5", 2, {}},
         {"", 2, {}},       {" 1", 2, {}},       {"1e3", 2, {}},       {".5", 2, {}},
         {"5.", 2, {}},     {"abc", 2, {}},      {"--1", 2, {}},       {"99999999999999999999", 2, {}},
+        // The largest integer parts read at every scale or are refused; they never wrap around.
+        {"999999999999999", 3, 999999999999999000},
+        {"999999999999999", 4, {}},
+        {"-999999999999999", 6, {}},
+        {"9223372036854", 6, 9223372036854000000},
+        {"9223372036854.775807", 6, INT64_MAX},
+        {"9223372036855", 6, {}},
     };
     for (const auto& r : rows)
         EXPECT_EQ(parseDecimalText(r.text, r.scale), r.value) << r.text;

@@ -27,6 +27,35 @@ QByteArray charsetOf(const QByteArray& contentType) {
     return {};
 }
 
+// The ordinary DOM builder, except that it stops at arrays and objects nested deeper than
+// maxAnswerDepth: copying, printing and searching a record walk it recursively, so an answer must
+// never be deep enough to exhaust the stack.
+class DepthBoundedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit DepthBoundedBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+    bool start_object(std::size_t elements) { return enter() && json_sax_dom_parser::start_object(elements); }
+    bool start_array(std::size_t elements) { return enter() && json_sax_dom_parser::start_array(elements); }
+    bool end_object() {
+        --m_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --m_depth;
+        return json_sax_dom_parser::end_array();
+    }
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool enter() {
+        if (++m_depth <= maxAnswerDepth)
+            return true;
+        m_tooDeep = true;
+        return false;
+    }
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
 } // namespace
 
 bool isTransportError(int code) {
@@ -127,9 +156,13 @@ Json parseAnswer(const QByteArray& body, const QByteArray& contentType) {
     const std::string text = decodeBody(body, contentType);
     if (text.empty())
         return nullptr;
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded())
+    Json value;
+    DepthBoundedBuilder builder(value);
+    if (!Json::sax_parse(text, &builder)) {
+        if (builder.tooDeep())
+            fail(QStringLiteral("Resposta inválida da API: o JSON tem níveis de aninhamento demais."));
         fail(QStringLiteral("Resposta inválida da API: não é JSON."));
+    }
     return value;
 }
 

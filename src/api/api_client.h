@@ -67,7 +67,12 @@ private:
 // Strict: bytes invalid in that charset throw kd::Error.
 std::string decodeBody(const QByteArray& body, const QByteArray& contentType);
 
-// The JSON value of an answer body (null when empty); kd::Error when it does not decode or parse.
+// Arrays and objects nested deeper than this in an answer refuse it (the backend's records nest a
+// few levels).
+inline constexpr int maxAnswerDepth = 64;
+
+// The JSON value of an answer body (null when empty); kd::Error when it does not decode or parse, or
+// nests deeper than maxAnswerDepth.
 Json parseAnswer(const QByteArray& body, const QByteArray& contentType);
 
 // Whether a QNetworkReply error code is a failure of the connection or the protocol (as opposed to

@@ -22,6 +22,18 @@ int readDigits(QStringView text, qsizetype pos, int count) {
     return value;
 }
 
+// The local time a wall clock names. A time the clocks skipped when daylight saving began (in some
+// zones midnight itself) is read with the offset in force just before the change, so it lands as far
+// past the change as it was written past its start, on the same day.
+QDateTime localWallClock(const QDate& date, const QTime& time) {
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    const QDateTime asUtc(date, time, Qt::UTC);
+    const int offsetBefore = asUtc.addSecs(-24 * 3600).toLocalTime().offsetFromUtc();
+    return asUtc.addSecs(-offsetBefore).toLocalTime();
+}
+
 QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, u'0');
 }
@@ -44,7 +56,7 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
         return std::nullopt;
 
     if (size == 10)
-        return IsoDateTime{QDateTime(date, QTime(0, 0), Qt::LocalTime), false};
+        return IsoDateTime{localWallClock(date, QTime(0, 0)), false};
 
     qsizetype pos = 10;
     if (s[pos] != u'T' && s[pos] != u' ')
@@ -85,7 +97,7 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
     const QTime time(hour, minute, second, millisecond);
 
     if (pos == size)
-        return IsoDateTime{QDateTime(date, time, Qt::LocalTime), false};
+        return IsoDateTime{localWallClock(date, time), false};
 
     int offsetSeconds = 0;
     if (s[pos] == u'Z' || s[pos] == u'z') {
@@ -126,7 +138,8 @@ QDate calendarDate(const IsoDateTime& parsed) {
 QString formatDate(const QDate& date) {
     if (!date.isValid())
         return {};
-    return twoDigits(date.day()) + u'/' + twoDigits(date.month()) + u'/' + QString::number(date.year());
+    return twoDigits(date.day()) + u'/' + twoDigits(date.month()) + u'/' +
+           QString::number(date.year()).rightJustified(4, u'0');
 }
 
 QString formatDateTime(const QDateTime& dateTime) {

@@ -152,6 +152,53 @@ TEST_F(ApiClientTest, BodyThatIsNotJsonFailsWhateverTheStatus) {
     }
 }
 
+TEST(ParseAnswer, NestingIsBoundedWhateverTheAnswersSize) {
+    const auto nested = [](int depth, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return QByteArray::fromStdString(text);
+    };
+    const QString tooDeep =
+        QStringLiteral("Exception: Resposta inválida da API: o JSON tem níveis de aninhamento demais.");
+    struct Case {
+        QByteArray body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nested(maxAnswerDepth, "[", "]"), true},
+        {nested(maxAnswerDepth, "{\"a\":", "}"), true},
+        {nested(maxAnswerDepth + 1, "[", "]"), false},
+        {nested(maxAnswerDepth + 1, "{\"a\":", "}"), false},
+        // Deep enough to exhaust the stack of any recursive walk of the value.
+        {nested(500000, "[", "]"), false},
+        {nested(500000, "[{\"a\":", "}]"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.left(40).toStdString());
+        if (c.accepted) {
+            const Json value = parseAnswer(c.body, "application/json");
+            EXPECT_EQ(value.dump(), c.body.toStdString());
+        } else {
+            try {
+                parseAnswer(c.body, "application/json");
+                ADD_FAILURE() << "accepted";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.text(), tooDeep);
+            }
+        }
+    }
+    // Nesting that closes again does not add up: many shallow records are fine.
+    std::string wide = "[";
+    for (int i = 0; i < 1000; ++i)
+        wide += i == 0 ? "[[{\"a\":[1]}]]" : ",[[{\"a\":[1]}]]";
+    wide += "]";
+    EXPECT_EQ(parseAnswer(QByteArray::fromStdString(wide), "application/json").size(), 1000u);
+}
+
 TEST(ApiClientTransport, ConnectionFailureCarriesQtText) {
     MemoryVault vault;
     MemoryPreferenceStore preferences;

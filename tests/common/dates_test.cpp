@@ -63,6 +63,29 @@ TEST(ParseIsoDateTime, TextsWithoutZoneAreLocalWallClock) {
     }
 }
 
+TEST(ParseIsoDateTime, WallClockSkippedByDaylightSavingLandsPastTheChange) {
+    // São Paulo moved its clocks from 00:00 to 01:00 on 2018-11-04: that midnight never happened.
+    const WallClockCase cases[] = {
+        {u"2018-11-04"_s, utc(2018, 11, 4, 3, 0)},
+        {u"2018-11-04T00:30"_s, utc(2018, 11, 4, 3, 30)},
+        {u"2018-11-04 00:59:59.250"_s, utc(2018, 11, 4, 3, 59, 59, 250)},
+        {u"2018-11-04T01:00"_s, utc(2018, 11, 4, 3, 0)},
+        {u"2018-11-03T23:59"_s, utc(2018, 11, 4, 2, 59)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto parsed = kd::parseIsoDateTime(c.text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_FALSE(parsed->isInstant);
+        ASSERT_TRUE(parsed->value.isValid());
+        EXPECT_EQ(parsed->value.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(parsed->value.toMSecsSinceEpoch(), c.expected.toMSecsSinceEpoch());
+        EXPECT_EQ(kd::calendarDate(*parsed), QDate::fromString(c.text.left(10), Qt::ISODate));
+        EXPECT_EQ(kd::formatDate(parsed->value.toLocalTime().date()),
+                  kd::formatDate(QDate::fromString(c.text.left(10), Qt::ISODate)));
+    }
+}
+
 struct InstantCase {
     QString text;
     QDateTime expectedUtc;
@@ -166,6 +189,9 @@ TEST(FormatDate, TwoDigitDayAndMonth) {
     EXPECT_EQ(kd::formatDate(QDate(2025, 3, 5)), u"05/03/2025"_s);
     EXPECT_EQ(kd::formatDate(QDate(2025, 12, 31)), u"31/12/2025"_s);
     EXPECT_EQ(kd::formatDate(QDate(2024, 2, 29)), u"29/02/2024"_s);
+    // Four year digits, as the backend's dates have them.
+    EXPECT_EQ(kd::formatDate(QDate(226, 3, 5)), u"05/03/0226"_s);
+    EXPECT_EQ(kd::formatDate(QDate(9, 1, 2)), u"02/01/0009"_s);
     EXPECT_EQ(kd::formatDate(QDate()), u""_s);
 }
 

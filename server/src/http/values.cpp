@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace kovra::server {
 
@@ -46,6 +47,9 @@ std::optional<int64_t> parseDecimalText(std::string_view text, int scale) {
         return std::nullopt;
     for (size_t k = fracDigits; k < static_cast<size_t>(scale); ++k)
         fraction *= 10;
+    // At the finer scales the integer part alone can pass 64 bits once scaled.
+    if (units > (std::numeric_limits<int64_t>::max() - fraction) / kPow10[scale])
+        return std::nullopt;
     int64_t value = units * kPow10[scale] + fraction;
     return negative ? -value : value;
 }
