@@ -175,6 +175,8 @@ const Case kCases[] = {
      Who::Technician, 403, std::nullopt, 201},
     {"PATCH", "/users/{user}", R"({"active": true})", Who::Technician, 403, 404, 200},
     {"GET", "/nfe/imports", "", Who::Technician, 403, std::nullopt, 200},
+    {"GET", "/reports/work-orders", "", Who::Stock, 403, std::nullopt, 200},
+    {"GET", "/reports/stock-movements", "", Who::Custom, 403, std::nullopt, 200},
     // The owner passes the rights and reaches the reader, which refuses an XML that is not an NF-e.
     {"POST", "/nfe/preview", R"({"xml": "<NFe/>"})", Who::Technician, 403, std::nullopt, 422},
     {"POST", "/nfe/import", R"({"xml": "<NFe/>", "items": []})", Who::Seller, 403, std::nullopt, 422},
@@ -213,8 +215,9 @@ TEST_F(Authorization, EveryRouteRefusesWhoMayNotUseIt) {
 // Lists of another company never show this company's records.
 TEST_F(Authorization, ListsStayInsideTheCompany) {
     const Api& api = *demo->api;
-    for (const char* path : {"/work-orders", "/customers", "/equipment", "/services", "/products",
-                             "/stock/movements", "/nfe/imports"}) {
+    for (const char* path :
+         {"/work-orders", "/customers", "/equipment", "/services", "/products", "/stock/movements",
+          "/nfe/imports", "/reports/work-orders", "/reports/stock-movements"}) {
         SCOPED_TRACE(path);
         Reply own = api.get(path, demo->owner);
         Reply other = api.get(path, demo->otherOwner);

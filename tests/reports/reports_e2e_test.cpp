@@ -68,8 +68,9 @@ TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
                   text, {QStringLiteral("Oficina Demo"), QStringLiteral("RELATÓRIO DE ORDENS DE SERVIÇO"),
                          QStringLiteral("Filtros aplicados: Período: ") +
                              formatDate(QDate::currentDate().addDays(-40)) + QStringLiteral(" 00:00"),
-                         QStringLiteral("DETALHAMENTO DAS ORDENS"), QStringLiteral("Página 1 de")}),
+                         QStringLiteral("DETALHAMENTO DAS ORDENS")}),
               QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de "))) << text.left(400).toStdString();
 
     // One status only: the backend filters, the message counts what it answered.
     set([](ReportSettings& s) {

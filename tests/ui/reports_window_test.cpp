@@ -183,11 +183,11 @@ TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
             EXPECT_TRUE(reports->previewBusy());
             EXPECT_EQ(textOf(QStringLiteral("reportPreviewTitle")),
                       QStringLiteral("Visualização — Ordens de serviço"));
-            auto* box = qobject_cast<QQuickItem*>(dialog);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->width(), std::min(1120, width - 40));
-            EXPECT_EQ(box->height(), 760);
-            EXPECT_GE(sceneRect(box).left(), 19.5);
+            // The box: at most 1120 x 800, at least 20 from the window's edges.
+            EXPECT_EQ(dialog->property("width").toReal(), std::min(1120, width - 40));
+            EXPECT_EQ(dialog->property("height").toReal(), 760);
+            EXPECT_GE(dialog->property("x").toReal(), 19.5);
+            EXPECT_GE(dialog->property("y").toReal(), 19.5);
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return isShown(QStringLiteral("reportPreviewPage_0")); }, 5000));
             settle(window);
