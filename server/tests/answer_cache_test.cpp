@@ -6,8 +6,8 @@ using kovra::server::AnswerCache;
 
 namespace {
 
-AnswerCache::Body text(size_t bytes, char c = 'x') {
-    return std::make_shared<const std::string>(bytes, c);
+AnswerCache::Kept text(size_t bytes, char c = 'x') {
+    return {std::make_shared<const std::string>(bytes, c), std::string("\"") + c + '"'};
 }
 
 } // namespace
@@ -16,7 +16,8 @@ TEST(AnswerCache, ServesOnlyUnderTheGenerationItWasReadAt) {
     AnswerCache cache(1000);
     cache.keep("a", 5, text(10, 'a'));
     ASSERT_TRUE(cache.find("a", 5));
-    EXPECT_EQ(*cache.find("a", 5), std::string(10, 'a'));
+    EXPECT_EQ(*cache.find("a", 5).body, std::string(10, 'a'));
+    EXPECT_EQ(cache.find("a", 5).etag, "\"a\"") << "the tag is kept with its answer";
     EXPECT_FALSE(cache.find("a", 6)) << "a write came after the answer was read";
     EXPECT_FALSE(cache.find("a", 5)) << "a newer generation dropped the stale answer";
     EXPECT_EQ(cache.bytes(), 0u);
@@ -25,7 +26,8 @@ TEST(AnswerCache, ServesOnlyUnderTheGenerationItWasReadAt) {
     cache.keep("b", 8, text(10, 'n'));
     cache.keep("b", 7, text(10, 'o'));
     ASSERT_TRUE(cache.find("b", 8));
-    EXPECT_EQ(cache.find("b", 8)->front(), 'n');
+    EXPECT_EQ(cache.find("b", 8).body->front(), 'n');
+    EXPECT_EQ(cache.find("b", 8).etag, "\"n\"");
 }
 
 TEST(AnswerCache, KeepsWithinItsBytesDroppingTheLeastRecentlyUsed) {

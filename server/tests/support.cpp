@@ -147,11 +147,11 @@ std::string ServerProcess::log() const {
 }
 
 Reply Api::call(const std::string& method, const std::string& path, const std::string& token,
-                const std::optional<std::string>& rawBody) const {
+                const std::optional<std::string>& rawBody, const httplib::Headers& extraHeaders) const {
     httplib::Client cli("127.0.0.1", port_);
     cli.set_read_timeout(30);
     cli.set_write_timeout(30);
-    httplib::Headers headers;
+    httplib::Headers headers = extraHeaders;
     if (!token.empty())
         headers.emplace("Authorization", "Bearer " + token);
     const std::string body = rawBody.value_or("");
@@ -167,7 +167,7 @@ Reply Api::call(const std::string& method, const std::string& path, const std::s
     }();
     if (!r)
         return Reply{0, "transport error " + httplib::to_string(r.error()), ""};
-    return Reply{r->status, r->body, r->get_header_value("Content-Type")};
+    return Reply{r->status, r->body, r->get_header_value("Content-Type"), r->headers};
 }
 
 std::string Api::login(const std::string& username, const std::string& password) const {

@@ -15,6 +15,12 @@ struct Reply {
     int status = 0;
     std::string body;
     std::string contentType;
+    httplib::Headers headers;
+    // A header's value, empty when absent; names compare without case.
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? "" : it->second;
+    }
     Json json() const { return Json::parse(body, nullptr, false); }
     std::string detail() const {
         Json j = json();
@@ -67,9 +73,11 @@ class Api {
 public:
     explicit Api(int port) : port_(port) {}
     Reply call(const std::string& method, const std::string& path, const std::string& token = "",
-               const std::optional<std::string>& rawBody = std::nullopt) const;
-    Reply get(const std::string& path, const std::string& token = "") const {
-        return call("GET", path, token);
+               const std::optional<std::string>& rawBody = std::nullopt,
+               const httplib::Headers& extraHeaders = {}) const;
+    Reply get(const std::string& path, const std::string& token = "",
+              const httplib::Headers& extraHeaders = {}) const {
+        return call("GET", path, token, std::nullopt, extraHeaders);
     }
     Reply post(const std::string& path, const Json& body, const std::string& token = "") const {
         return call("POST", path, token, body.dump());

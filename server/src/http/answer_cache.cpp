@@ -2,23 +2,24 @@
 
 namespace kovra::server {
 
-AnswerCache::Body AnswerCache::find(const std::string& key, uint64_t generation) {
+AnswerCache::Kept AnswerCache::find(const std::string& key, uint64_t generation) {
     std::lock_guard lock(m_);
     auto it = entries_.find(key);
     if (it == entries_.end())
-        return nullptr;
+        return {};
     if (it->second.generation != generation) {
         if (it->second.generation < generation)
             dropLocked(it);
-        return nullptr;
+        return {};
     }
     uses_.splice(uses_.begin(), uses_, it->second.use);
-    return it->second.body;
+    return it->second.answer;
 }
 
-void AnswerCache::keep(const std::string& key, uint64_t generation, Body body) {
-    if (!body || body->size() > maxBytes_ / 4)
+void AnswerCache::keep(const std::string& key, uint64_t generation, Kept answer) {
+    if (!answer.body || answer.body->size() > maxBytes_ / 4)
         return;
+    const size_t size = answer.body->size();
     std::lock_guard lock(m_);
     auto it = entries_.find(key);
     if (it != entries_.end()) {
@@ -27,15 +28,15 @@ void AnswerCache::keep(const std::string& key, uint64_t generation, Body body) {
             return;
         dropLocked(it);
     }
-    while (!uses_.empty() && bytes_ + body->size() > maxBytes_)
+    while (!uses_.empty() && bytes_ + size > maxBytes_)
         dropLocked(entries_.find(uses_.back()));
     uses_.push_front(key);
-    bytes_ += body->size();
-    entries_.emplace(key, Entry{generation, std::move(body), uses_.begin()});
+    bytes_ += size;
+    entries_.emplace(key, Entry{generation, std::move(answer), uses_.begin()});
 }
 
 void AnswerCache::dropLocked(std::unordered_map<std::string, Entry>::iterator it) {
-    bytes_ -= it->second.body->size();
+    bytes_ -= it->second.answer.body->size();
     uses_.erase(it->second.use);
     entries_.erase(it);
 }

@@ -19,8 +19,16 @@ public:
 
     using Body = std::shared_ptr<const std::string>;
 
-    Body find(const std::string& key, uint64_t generation);
-    void keep(const std::string& key, uint64_t generation, Body body);
+    // An answer with its entity tag, computed once when it was built.
+    struct Kept {
+        Body body;
+        std::string etag;
+        explicit operator bool() const { return body != nullptr; }
+    };
+
+    // The kept answer of `key` when it was read under `generation`; empty otherwise.
+    Kept find(const std::string& key, uint64_t generation);
+    void keep(const std::string& key, uint64_t generation, Kept answer);
 
     size_t bytes() const;
     size_t entries() const;
@@ -28,7 +36,7 @@ public:
 private:
     struct Entry {
         uint64_t generation;
-        Body body;
+        Kept answer;
         std::list<std::string>::iterator use;
     };
     void dropLocked(std::unordered_map<std::string, Entry>::iterator it);

@@ -315,7 +315,9 @@ private:
             answer_.set(http::field::content_type, r.contentType);
         answer_.body() = std::move(r.body);
         answer_.keep_alive(keepAlive_ && !linger);
-        answer_.prepare_payload();
+        // A 204 or 304 has no body and no Content-Length (a 304's would have to be the full answer's).
+        if (r.status != 204 && r.status != 304)
+            answer_.prepare_payload();
         lowest().expires_after(s_.limits.requestTimeout +
                                timeForBytes(answer_.body().size(), s_.limits.minBodyBytesPerSecond));
         http::async_write(self().stream(), answer_,

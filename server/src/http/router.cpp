@@ -2,9 +2,11 @@
 
 #include "auth/rate_limit.h"
 #include "auth/tokens.h"
+#include "http/entity_tag.h"
 #include "http/values.h"
 
 #include <cstdio>
+#include <strings.h>
 
 namespace kovra::server {
 
@@ -105,21 +107,31 @@ std::string jsonText(const Json& value) {
 }
 
 void Call::listAnswer(const std::function<std::string()>& build) {
-    res.status = 200;
-    res.contentType = kJsonType;
-    if (!answers) {
-        res.body = build();
-        return;
-    }
     std::string key = http.method + ' ' + http.path + '?' + http.query + '#' + std::to_string(companyId()) +
                       ':' + std::to_string(me().id);
-    if (auto kept = answers->find(key, generation)) {
-        res.body = *kept;
+    AnswerCache::Kept answer;
+    if (answers)
+        answer = answers->find(key, generation);
+    if (!answer) {
+        answer.body = std::make_shared<const std::string>(build());
+        answer.etag = entityTag(key, *answer.body);
+        if (answers)
+            answers->keep(key, generation, answer);
+    }
+    // Each user's lists are their own: no shared cache keeps them, and a private one asks again.
+    res.set_header("Cache-Control", "private, no-cache");
+    res.set_header("ETag", answer.etag);
+    std::vector<std::string_view> ifNoneMatch;
+    for (const auto& [name, value] : http.headers)
+        if (strcasecmp(name.c_str(), "If-None-Match") == 0)
+            ifNoneMatch.push_back(value);
+    if (noneMatchNames(ifNoneMatch, answer.etag)) {
+        res.status = 304;
         return;
     }
-    auto fresh = std::make_shared<const std::string>(build());
-    res.body = *fresh;
-    answers->keep(key, generation, std::move(fresh));
+    res.status = 200;
+    res.contentType = kJsonType;
+    res.body = *answer.body;
 }
 
 Router::Router(Store& store, ServerConfig config)

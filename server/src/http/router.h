@@ -46,8 +46,9 @@ struct Call {
 
     void json(int status, const Json& value);
     void noContent() { res.status = 204; }
-    // A 200 list answer, kept per route and user until the next committed write; `build` writes the
-    // JSON text and runs only when no kept answer is current.
+    // A list answer, kept per route and user until the next committed write; `build` writes the JSON
+    // text and runs only when no kept answer is current. The answer carries its entity tag, and a
+    // request whose If-None-Match names that tag gets "304 Not Modified" without a body.
     void listAnswer(const std::function<std::string()>& build);
 };
 
