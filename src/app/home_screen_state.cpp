@@ -7,6 +7,7 @@
 #include "app/ui.h"
 #include "common/answers.h"
 #include "common/errors.h"
+#include "common/json_reader.h"
 
 #include <QPointer>
 
@@ -239,6 +240,8 @@ QCoro::Task<void> HomeScreenState::load() {
         if (!self)
             co_return;
     }
+    // The answers are read; the reader's buffers are not kept between loads.
+    releaseJsonReader();
     // Somebody signed in or out meanwhile: these lists belong to a session that has ended.
     if (m_generation != generation)
         co_return;

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kd {
@@ -116,10 +117,13 @@ Json nlohmannRead(std::string_view text) {
     return Json::parse(text.begin(), text.end(), nullptr, false);
 }
 
+thread_local std::unique_ptr<dom::parser> t_parser;
+
 Json read(std::string_view text, const simdjson::padded_string_view& padded) {
-    dom::parser parser;
+    if (!t_parser)
+        t_parser = std::make_unique<dom::parser>();
     dom::element root;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+    if (t_parser->parse(padded).get(root) != simdjson::SUCCESS)
         return nlohmannRead(text);
     Builder builder;
     Json out;
@@ -130,6 +134,10 @@ Json read(std::string_view text, const simdjson::padded_string_view& padded) {
 }
 
 } // namespace
+
+void releaseJsonReader() {
+    t_parser.reset();
+}
 
 std::string paddedString(size_t size) {
     std::string out;

@@ -20,6 +20,10 @@ Json readJson(std::string_view text);
 inline constexpr size_t readPadding = 64;
 Json readPaddedJson(std::string_view text);
 
+// The reader keeps its working buffers (about three times the largest text read) for the next text
+// on the same thread, which saves most of its cost on a run of large answers; this gives them back.
+void releaseJsonReader();
+
 // A string whose capacity leaves the padding readPaddedJson needs after any text put in it.
 std::string paddedString(size_t size);
 
