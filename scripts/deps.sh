@@ -10,7 +10,7 @@ PACKAGES=(
   qml6-module-qt-labs-platform qml6-module-qtqml-workerscript qml6-module-qtquick-shapes
   qml6-module-qtqml qml6-module-qtqml-models
   qt6-qpa-plugins
-  qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev gnome-keyring dbus-x11 dbus
+  qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev qtkeychain-qt6-dev gnome-keyring dbus-x11 dbus
   qt6-pdf-dev qml6-module-qtquick-pdf libqrencode-dev
   fonts-material-design-icons-iconfont fonts-liberation2
   libboost1.81-dev libboost-system1.81-dev libcpp-httplib-dev libssl-dev libsqlite3-dev libsodium-dev libpugixml-dev

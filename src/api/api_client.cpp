@@ -1,6 +1,7 @@
 #include "api/api_client.h"
 
 #include "common/errors.h"
+#include "common/json_reader.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -55,6 +56,21 @@ private:
     int m_depth = 0;
     bool m_tooDeep = false;
 };
+
+static_assert(fastReadMaxDepth <= static_cast<size_t>(maxAnswerDepth),
+              "the fast reader must leave every answer deeper than the limit to depthBoundedRead");
+
+// What the fast reader leaves undecided (invalid or unusual text, deep nesting): nlohmann's parser
+// with the depth limit. Throws for an answer nested too deep; a discarded value for invalid JSON.
+Json depthBoundedRead(std::string_view text) {
+    Json value;
+    DepthBoundedBuilder builder(value);
+    if (Json::sax_parse(text, &builder))
+        return value;
+    if (builder.tooDeep())
+        fail(QStringLiteral("Resposta inválida da API: o JSON tem níveis de aninhamento demais."));
+    return Json(Json::value_t::discarded);
+}
 
 } // namespace
 
@@ -136,33 +152,36 @@ bool isValidUtf8(std::string_view bytes) {
 std::string decodeBody(const QByteArray& body, const QByteArray& contentType) {
     const QByteArray charset = charsetOf(contentType);
     const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
-    std::string bytes = body.toStdString();
+    // Room after the text for the JSON reader, which then reads it in place.
+    std::string bytes = paddedString(static_cast<size_t>(body.size()));
     if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mime == "application/json")) {
+        bytes.assign(body.constData(), static_cast<size_t>(body.size()));
         if (!isValidUtf8(bytes))
             fail(QStringLiteral("Resposta inválida da API: o texto não está em UTF-8."));
         return bytes;
     }
     if (charset == "us-ascii" || charset == "ascii") {
+        bytes.assign(body.constData(), static_cast<size_t>(body.size()));
         for (const char c : bytes) {
             if (static_cast<unsigned char>(c) > 0x7f)
                 fail(QStringLiteral("Resposta inválida da API: o texto não está em ASCII."));
         }
         return bytes;
     }
-    return QString::fromLatin1(body).toStdString();
+    const QByteArray utf8 = QString::fromLatin1(body).toUtf8();
+    bytes = paddedString(static_cast<size_t>(utf8.size()));
+    bytes.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return bytes;
 }
 
 Json parseAnswer(const QByteArray& body, const QByteArray& contentType) {
     const std::string text = decodeBody(body, contentType);
     if (text.empty())
         return nullptr;
-    Json value;
-    DepthBoundedBuilder builder(value);
-    if (!Json::sax_parse(text, &builder)) {
-        if (builder.tooDeep())
-            fail(QStringLiteral("Resposta inválida da API: o JSON tem níveis de aninhamento demais."));
+    const Json value = text.capacity() >= text.size() + readPadding ? readPaddedJson(text, depthBoundedRead)
+                                                                    : readJson(text, depthBoundedRead);
+    if (value.is_discarded())
         fail(QStringLiteral("Resposta inválida da API: não é JSON."));
-    }
     return value;
 }
 
@@ -177,7 +196,8 @@ void ApiClient::setToken(std::optional<QString> token) {
     emit sessionTokenChanged();
 }
 
-QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional<Json> body) {
+QCoro::Task<ApiClient::Exchange> ApiClient::exchange(QString path, QString method, std::optional<Json> body,
+                                                     QByteArray ifNoneMatch) {
     if (!m_baseUrl.error.isEmpty())
         fail(m_baseUrl.error);
 
@@ -185,6 +205,8 @@ QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (m_sessionToken)
         request.setRawHeader("Authorization", "Bearer " + m_sessionToken->toUtf8());
+    if (!ifNoneMatch.isEmpty())
+        request.setRawHeader("If-None-Match", ifNoneMatch);
 
     const auto payload = [&body] {
         return QByteArray::fromStdString(body ? body->dump() : std::string("{}"));
@@ -211,20 +233,44 @@ QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportError(reply->error()))
         throw Error(transportErrorText(reply->error(), reply->errorString()));
-    const QByteArray bytes = reply->readAll();
+    Exchange answer;
+    answer.body = reply->readAll();
     // With an error status Qt reports the status, not the connection that closed mid-body.
     if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        length.isValid() && bytes.size() < length.toLongLong())
+        length.isValid() && answer.body.size() < length.toLongLong())
         throw Error(transportErrorText(QNetworkReply::RemoteHostClosedError, QString()));
+    answer.status = status.toInt();
+    answer.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
+    answer.tag = reply->rawHeader(QByteArrayLiteral("ETag"));
+    co_return answer;
+}
 
-    Json value = parseAnswer(bytes, reply->rawHeader(QByteArrayLiteral("Content-Type")));
-
-    const int code = status.toInt();
-    if (code >= 200 && code <= 299)
-        co_return std::move(value);
+Json ApiClient::valueOf(const Exchange& answer) {
+    Json value = parseAnswer(answer.body, answer.contentType);
+    if (answer.status >= 200 && answer.status <= 299)
+        return value;
     if (value.is_object() && value.contains("detail") && !value["detail"].is_null())
         fail(textForm(value["detail"]));
-    fail(QStringLiteral("Erro HTTP %1").arg(code));
+    fail(QStringLiteral("Erro HTTP %1").arg(answer.status));
+}
+
+QCoro::Task<Json> ApiClient::request(QString path, QString method, std::optional<Json> body) {
+    Exchange answer = co_await exchange(std::move(path), std::move(method), std::move(body), {});
+    co_return valueOf(answer);
+}
+
+QCoro::Task<ApiClient::ListAnswer> ApiClient::requestList(QString path, std::string tag) {
+    const QByteArray sent = QByteArray::fromStdString(tag);
+    Exchange answer = co_await exchange(std::move(path), QStringLiteral("GET"), std::nullopt, sent);
+    ListAnswer out;
+    if (answer.status == 304 && !sent.isEmpty()) {
+        out.unchanged = true;
+        out.tag = tag; // the list held is still the one that tag names
+        co_return out;
+    }
+    out.value = valueOf(answer);
+    out.tag = answer.tag.toStdString();
+    co_return out;
 }
 
 QCoro::Task<void> ApiClient::restore() {

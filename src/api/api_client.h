@@ -34,6 +34,17 @@ public:
     QCoro::Task<Json> request(QString path, QString method = QStringLiteral("GET"),
                               std::optional<Json> body = std::nullopt);
 
+    // A list answer, asked for on condition: with the tag of the list the client holds, the backend
+    // may answer that the list is unchanged instead of sending it again.
+    struct ListAnswer {
+        bool unchanged = false; // the list named by the tag sent is still current; `value` is null
+        Json value;             // the decoded answer otherwise
+        std::string tag;        // the tag of the answer's list; empty when the backend sent none
+    };
+    // GET `path` as request() does, with "If-None-Match" when `tag` is not empty. A 304 answer to a
+    // tag sent is `unchanged`; to a request without a tag it is a failure like any other status.
+    QCoro::Task<ListAnswer> requestList(QString path, std::string tag);
+
     QCoro::Task<void> restore();
     QCoro::Task<void> saveToken(QString token);
     QCoro::Task<void> saveUsername(QString name);
@@ -52,6 +63,18 @@ signals:
     void sessionTokenChanged();
 
 private:
+    struct Exchange {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+        QByteArray tag;
+    };
+    // Sends one request and reads the whole answer; transport failures throw.
+    QCoro::Task<Exchange> exchange(QString path, QString method, std::optional<Json> body,
+                                   QByteArray ifNoneMatch);
+    // The parsed value of a 2xx answer; any other status throws with the backend's detail.
+    static Json valueOf(const Exchange& answer);
+
     void setToken(std::optional<QString> token);
 
     BaseUrl m_baseUrl;

@@ -2,10 +2,12 @@
 
 #include "app/access.h"
 #include "app/dialog_form.h"
+#include "app/lists_seen.h"
 #include "app/tabs.h"
 #include "app/ui.h"
 #include "common/answers.h"
 #include "common/errors.h"
+#include "common/json_reader.h"
 
 #include <QPointer>
 
@@ -205,26 +207,38 @@ QCoro::Task<void> HomeScreenState::load() {
     m_loadError.reset();
     emit sessionChanged();
 
-    // Every list the profile opens is asked for at once; the answers are then taken in tab order.
-    std::array<std::optional<QCoro::Task<Json>>, listCount> requests;
+    // Every list the profile opens is asked for at once, each with the tag of the list held (the
+    // backend then answers an unchanged list with its tag alone); the answers are taken in tab order.
+    std::array<std::optional<QCoro::Task<ApiClient::ListAnswer>>, listCount> requests;
     for (const auto& tab : tabTable()) {
-        if (tab.path && tabOpen(tab))
-            requests.at(static_cast<size_t>(tab.id)).emplace(m_api->request(QString::fromLatin1(tab.path)));
+        if (tab.path && tabOpen(tab)) {
+            const auto i = static_cast<size_t>(tab.id);
+            requests.at(i).emplace(m_api->requestList(QString::fromLatin1(tab.path), m_listTags[i]));
+        }
     }
 
-    std::array<RecordList, listCount> lists;
+    // A list not replaced is kept as it is: unchanged, or already empty behind a closed gate.
+    std::array<std::optional<RecordList>, listCount> lists;
+    std::array<std::string, listCount> tags;
     std::optional<QString> failure;
     for (size_t i = 0; i < requests.size(); ++i) {
-        if (!requests[i])
+        if (!requests[i]) {
+            if (!m_lists[i].empty())
+                lists[i].emplace();
             continue;
+        }
         try {
-            Json answer = co_await std::move(*requests[i]);
-            requireArray(answer,
-                         QStringLiteral("a lista de ") + QString::fromUtf16(tabInfo(int(i)).listName));
+            ApiClient::ListAnswer answer = co_await std::move(*requests[i]);
             if (!failure) {
-                lists[i].reserve(answer.size());
-                for (auto& record : answer)
-                    lists[i].push_back(std::move(record));
+                tags[i] = std::move(answer.tag);
+                if (!answer.unchanged) {
+                    requireArray(answer.value, QStringLiteral("a lista de ") +
+                                                   QString::fromUtf16(tabInfo(int(i)).listName));
+                    auto& list = lists[i].emplace();
+                    list.reserve(answer.value.size());
+                    for (auto& record : answer.value)
+                        list.push_back(std::move(record));
+                }
             }
         } catch (const std::exception& error) {
             if (!failure)
@@ -233,6 +247,8 @@ QCoro::Task<void> HomeScreenState::load() {
         if (!self)
             co_return;
     }
+    // The answers are read; the reader's buffers are not kept between loads.
+    releaseJsonReader();
     // Somebody signed in or out meanwhile: these lists belong to a session that has ended.
     if (m_generation != generation)
         co_return;
@@ -240,9 +256,20 @@ QCoro::Task<void> HomeScreenState::load() {
     if (failure) {
         m_loadError = failure;
     } else {
-        m_lists = std::move(lists);
-        ++m_listsRevision;
-        emit listsChanged();
+        // An unchanged list counts as replaced: all six stand as the backend has them now.
+        m_listTags = std::move(tags);
+        bool changed = false;
+        for (size_t i = 0; i < lists.size(); ++i) {
+            if (!lists[i])
+                continue;
+            if (!changed)
+                ++m_listsRevision;
+            changed = true;
+            m_lists[i] = std::move(*lists[i]);
+            m_listRevisions[i] = m_listsRevision;
+        }
+        if (changed)
+            emit listsChanged();
     }
     m_loading = false;
     emit sessionChanged();
@@ -280,6 +307,7 @@ QCoro::Task<void> HomeScreenState::signIn() {
     QPointer<HomeScreenState> self(this);
     // A new session begins: nothing started before it may change what it shows.
     const quint64 generation = ++m_generation;
+    dropListTags();
     const auto current = [&self, this, generation] { return self && m_generation == generation; };
     m_signingIn = true;
     emit sessionChanged();
@@ -315,6 +343,7 @@ QCoro::Task<void> HomeScreenState::signOut() {
     QPointer<HomeScreenState> self(this);
     // Whatever is still running for the user who leaves changes nothing from here on.
     ++m_generation;
+    dropListTags();
     const quint64 generation = m_generation;
     try {
         co_await m_api->clearToken();
@@ -336,17 +365,40 @@ QCoro::Task<void> HomeScreenState::signOut() {
 }
 
 void HomeScreenState::clearLists() {
+    // Swapped out rather than cleared, so the memory of the records goes too.
     for (auto& list : m_lists)
-        list.clear();
+        RecordList().swap(list);
+    dropListTags();
     ++m_listsRevision;
+    m_listRevisions.fill(m_listsRevision);
     emit listsChanged();
+}
+
+void HomeScreenState::dropListTags() {
+    for (auto& tag : m_listTags)
+        tag.clear();
 }
 
 void HomeScreenState::prependEquipment(Json record) {
     auto& equipment = m_lists.at(EquipmentTab);
     equipment.insert(equipment.begin(), std::move(record));
+    // The list held is no longer the one its tag names.
+    m_listTags.at(EquipmentTab).clear();
     ++m_listsRevision;
+    m_listRevisions.at(EquipmentTab) = m_listsRevision;
     emit listsChanged();
+}
+
+bool ListsSeen::changed(const HomeScreenState& session) {
+    bool moved = !m_seen;
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        const quint64 now = session.listRevision(m_tabs[i]);
+        if (m_seen && m_revisions[i] != now)
+            moved = true;
+        m_revisions[i] = now;
+    }
+    m_seen = true;
+    return moved;
 }
 
 // --- shared pieces ----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kd {
@@ -204,6 +205,12 @@ public:
     const RecordList& nfeImports() const { return records(InvoicesTab); }
     // Bumped whenever any of the six lists changes.
     quint64 listsRevision() const { return m_listsRevision; }
+    // The value listsRevision() had when this list last changed: a view whose records come from
+    // this list rebuilds what it derives from them only when it moved.
+    quint64 listRevision(Tab tab) const { return m_listRevisions.at(static_cast<size_t>(tab)); }
+    // The backend's tag of the list as it was loaded, sent back on the next load so that an unchanged
+    // list is neither sent nor read again; empty when there is none.
+    const std::string& listTag(Tab tab) const { return m_listTags.at(static_cast<size_t>(tab)); }
 
     // Puts a record at the front of a list without a reload (equipment registered from a form).
     void prependEquipment(Json record);
@@ -228,6 +235,9 @@ private:
     void resetProfile();
     bool primaryListsEmpty() const;
     void clearLists();
+    // Forgets the tags of the lists: nothing loaded for one user is ever named to the backend for
+    // another.
+    void dropListTags();
     const TabAction* currentAction() const;
 
     ApiClient* m_api;
@@ -263,6 +273,8 @@ private:
     quint64 m_generation = 0;
 
     std::array<RecordList, listCount> m_lists;
+    std::array<std::string, listCount> m_listTags;
+    std::array<quint64, listCount> m_listRevisions{};
     quint64 m_listsRevision = 0;
 
     std::map<int, TabAction> m_tabActions;

@@ -59,11 +59,14 @@ NfeController::NfeController(HomeScreenState& session) : QObject(&session), m_se
                                {QStringLiteral("subtitle"), invoiceSubtitle(record)}};
         },
         this);
-    connect(&m_session, &HomeScreenState::listsChanged, this,
-            [this] { m_invoices->setRecords(&m_session.nfeImports()); });
+    connect(&m_session, &HomeScreenState::listsChanged, this, [this] {
+        if (m_invoicesSeen.changed(m_session))
+            m_invoices->setRecords(&m_session.nfeImports());
+    });
     connect(&m_session, &HomeScreenState::invoiceSearchTextChanged, this,
             [this] { m_invoices->setQuery(m_session.invoiceSearchText()); });
     m_invoices->setQuery(m_session.invoiceSearchText());
+    m_invoicesSeen.changed(m_session);
     m_invoices->setRecords(&m_session.nfeImports());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "common/json.h"
 
@@ -54,6 +55,7 @@ private:
 
     HomeScreenState& m_session;
     RecordListModel* m_invoices;
+    ListsSeen m_invoicesSeen{InvoicesTab};
     // An import in progress, from the file picker to the summary: a second one waits for its end.
     bool m_importing = false;
 };

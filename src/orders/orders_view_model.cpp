@@ -26,10 +26,11 @@ bool isNullOrEmpty(const Json& value) {
 
 OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
     : QObject(parent), m_session(session), m_today(localToday),
-      m_model({"badge", "title", "statusLine", "dueLabel", "dueStyle", "equipment", "complaint", "showClaim",
-               "showReassign", "showStatusMenu"},
-              [this](const Json& order) { return searchValues(order); },
-              [this](const Json& order) { return card(order); }, this) {
+      m_model(
+          {"badge", "title", "statusLine", "dueLabel", "dueStyle", "equipment", "complaint", "showClaim",
+           "showReassign", "showStatusMenu"},
+          [this](const Json& order) { return searchValues(order); },
+          [this](const Json& order) { return card(order); }, this) {
     connect(&m_model, &RecordListModel::refreshed, this, &OrdersViewModel::countSearched);
     connect(&session, &HomeScreenState::listsChanged, this, &OrdersViewModel::reload);
     connect(&session, &HomeScreenState::orderSearchTextChanged, this,
@@ -126,6 +127,8 @@ void OrdersViewModel::rebuildCaches() {
 }
 
 void OrdersViewModel::reload() {
+    if (!m_listsSeen.changed(m_session))
+        return;
     rebuildCaches();
     m_model.setQuery(m_session.orderSearchText());
     m_model.setRecords(&m_session.orders());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "common/json.h"
 
@@ -85,6 +86,8 @@ private:
     };
     std::vector<OrderFacts> m_facts;
     std::unordered_map<qint64, const Json*> m_customersById;
+    // Orders' search keys read their customer's document, address and phone.
+    ListsSeen m_listsSeen{OrdersTab, CustomersTab};
     QDate m_factsToday;
     Counts m_counts;
 };

@@ -39,7 +39,8 @@ RegistryController::RegistryController(HomeScreenState& session) : QObject(&sess
         },
         this);
     m_equipment = new RecordListModel(
-        {"title", "subtitle"}, [this](const Json& record) { return equipmentSearchValues(record, ownerOf(record)); },
+        {"title", "subtitle"},
+        [this](const Json& record) { return equipmentSearchValues(record, ownerOf(record)); },
         [this](const Json& record) {
             const Json* owner = ownerOf(record);
             return QVariantMap{{QStringLiteral("title"), equipmentTitle(record)},
@@ -77,14 +78,19 @@ RegistryController::RegistryController(HomeScreenState& session) : QObject(&sess
 }
 
 void RegistryController::listsChanged() {
-    m_ownerIndex.clear();
-    const auto& customers = m_session.customers();
-    for (size_t i = 0; i < customers.size(); ++i)
-        m_ownerIndex.emplace(field(customers[i], "id").dump(), i); // the first record with an id wins
-    m_customers->setRecords(&m_session.customers());
-    m_equipment->setRecords(&m_session.equipment());
-    m_services->setRecords(&m_session.services());
-    emit servicesEmptyTextChanged();
+    if (m_customersSeen.changed(m_session)) {
+        m_ownerIndex.clear();
+        const auto& customers = m_session.customers();
+        for (size_t i = 0; i < customers.size(); ++i)
+            m_ownerIndex.emplace(field(customers[i], "id").dump(), i); // the first record with an id wins
+        m_customers->setRecords(&m_session.customers());
+    }
+    if (m_equipmentSeen.changed(m_session))
+        m_equipment->setRecords(&m_session.equipment());
+    if (m_servicesSeen.changed(m_session)) {
+        m_services->setRecords(&m_session.services());
+        emit servicesEmptyTextChanged();
+    }
 }
 
 const Json* RegistryController::ownerOf(const Json& record) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "common/json.h"
 
@@ -80,6 +81,10 @@ private:
     RecordListModel* m_services;
     // First position of each customer id in the session's customers, by the id's JSON text.
     std::map<std::string, size_t> m_ownerIndex;
+    ListsSeen m_customersSeen{CustomersTab};
+    // Equipment rows show and search their owner's name.
+    ListsSeen m_equipmentSeen{EquipmentTab, CustomersTab};
+    ListsSeen m_servicesSeen{ServicesTab};
     std::function<void(Json)> m_openOrder;
 };
 

@@ -34,6 +34,8 @@ StockController::StockController(HomeScreenState& session) : QObject(&session), 
         },
         this);
     connect(&m_session, &HomeScreenState::listsChanged, this, [this] {
+        if (!m_productsSeen.changed(m_session))
+            return;
         m_products->setRecords(&m_session.products());
         emit emptyTextChanged();
     });
@@ -41,6 +43,7 @@ StockController::StockController(HomeScreenState& session) : QObject(&session), 
     connect(&m_session, &HomeScreenState::productSearchTextChanged, this,
             [this] { m_products->setQuery(m_session.productSearchText()); });
     m_products->setQuery(m_session.productSearchText());
+    m_productsSeen.changed(m_session);
     m_products->setRecords(&m_session.products());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "common/json.h"
 
@@ -65,6 +66,7 @@ signals:
 private:
     HomeScreenState& m_session;
     RecordListModel* m_products;
+    ListsSeen m_productsSeen{StockTab};
 };
 
 } // namespace kd

@@ -71,7 +71,8 @@ TEST_F(ApiClientTest, NoAuthorizationWithoutToken) {
 TEST_F(ApiClientTest, QueryStringTravelsAsWritten) {
     backend.json("GET", "/reports/work-orders", "[]");
     call(QStringLiteral("/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z"));
-    EXPECT_EQ(backend.requests().at(0).target, "/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z");
+    EXPECT_EQ(backend.requests().at(0).target,
+              "/reports/work-orders?status=Aberta&start=2025-01-01T03%3A00%3A00.000Z");
 }
 
 TEST_F(ApiClientTest, DecodesByTheAnswersCharset) {
@@ -84,13 +85,13 @@ TEST_F(ApiClientTest, DecodesByTheAnswersCharset) {
         {"application/json", "{\"v\":\"a\xc3\xa7\xc3\xa3o\"}", "ação"},
         {"application/json; charset=utf-8", "{\"v\":\"\xc3\xa7\"}", "ç"},
         {"application/json; charset=\"UTF-8\"", "{\"v\":\"\xc3\xa7\"}", "ç"},
-        {"application/json", "{\"v\":\"\xe7\"}", std::nullopt},                // Latin-1 byte in UTF-8
+        {"application/json", "{\"v\":\"\xe7\"}", std::nullopt},                    // Latin-1 byte in UTF-8
         {"application/json; charset=utf-8", "{\"v\":\"\xc0\xaf\"}", std::nullopt}, // overlong form
         {"application/json; charset=utf-8", "{\"v\":\"\xed\xa0\x80\"}", std::nullopt}, // surrogate
         {"application/json; charset=iso-8859-1", "{\"v\":\"\xe7\"}", "ç"},
-        {"text/plain", "{\"v\":\"\xe7\"}", "ç"},                                 // no charset: Latin-1
+        {"text/plain", "{\"v\":\"\xe7\"}", "ç"}, // no charset: Latin-1
         {nullptr, "{\"v\":\"\xe7\"}", "ç"},
-        {"application/json; charset=klingon", "{\"v\":\"\xe7\"}", "ç"},          // unknown: Latin-1
+        {"application/json; charset=klingon", "{\"v\":\"\xe7\"}", "ç"}, // unknown: Latin-1
         {"application/json; charset=us-ascii", "{\"v\":\"\xe7\"}", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -140,6 +141,66 @@ TEST_F(ApiClientTest, StatusDecidesResultOrErrorText) {
         } else {
             EXPECT_EQ(failureOf(api.request(QStringLiteral("/s"))).value_or(QString()), c.error);
         }
+    }
+}
+
+TEST_F(ApiClientTest, ListRequestsSendTheirTagAndTell304FromAList) {
+    await(api.saveToken(QStringLiteral("tok")));
+    struct Case {
+        std::string tagSent;
+        FakeReply reply;
+        bool unchanged;
+        std::string value; // JSON dump of the value when the list came
+        std::string tag;   // the tag kept with the answer
+        QString error;     // when the call must fail
+    };
+    const Case cases[] = {
+        {"", FakeReply{200, R"([{"id":1}])"}, false, R"([{"id":1}])", "", {}},
+        {"",
+         FakeReply{200, R"([{"id":1}])", "application/json", false, false, {{"ETag", R"("v1")"}}},
+         false,
+         R"([{"id":1}])",
+         R"("v1")",
+         {}},
+        {R"("v1")",
+         FakeReply{304, "", "application/json", false, false, {{"ETag", R"("v1")"}}},
+         true,
+         "null",
+         R"("v1")",
+         {}},
+        // A 304 without ETag of its own still names the list of the tag sent.
+        {R"(W/"v1")", FakeReply{304, ""}, true, "null", R"(W/"v1")", {}},
+        {R"("v1")",
+         FakeReply{200, R"([{"id":2}])", "application/json", false, false, {{"ETag", R"("v2")"}}},
+         false,
+         R"([{"id":2}])",
+         R"("v2")",
+         {}},
+        // Nothing was named: a 304 is no answer to that.
+        {"", FakeReply{304, ""}, false, "", "", QStringLiteral("Exception: Erro HTTP 304")},
+        {R"("v1")",
+         FakeReply{500, R"({"detail":"Falhou"})", "application/json", false, false, {{"ETag", "x"}}}, false,
+         "", "", QStringLiteral("Exception: Falhou")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tagSent + " -> " + std::to_string(c.reply.status));
+        backend.clearRequests();
+        backend.on("GET", "/lista", c.reply);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(failureOf(api.requestList(QStringLiteral("/lista"), c.tagSent)).value_or(QString()),
+                      c.error);
+        } else {
+            const auto answer = await(api.requestList(QStringLiteral("/lista"), c.tagSent));
+            EXPECT_EQ(answer.unchanged, c.unchanged);
+            EXPECT_EQ(answer.value.dump(), c.value);
+            EXPECT_EQ(answer.tag, c.tag);
+        }
+        const auto sent = backend.requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "GET");
+        EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok");
+        EXPECT_EQ(sent[0].headers.count("if-none-match"), c.tagSent.empty() ? 0u : 1u);
+        EXPECT_EQ(sent[0].header("If-None-Match"), c.tagSent);
     }
 }
 
@@ -247,10 +308,11 @@ TEST(ApiClientTransport, ConnectionDroppedWhileTheBodyIsReadFailsWithTheTranspor
         QByteArray partial;
     };
     const Case cases[] = {
-        {"2xx, part of the body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
+        {"2xx, part of the body",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
          R"([{"id": 1}, {"id")"},
-        {"2xx, no byte of the body yet", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n",
-         ""},
+        {"2xx, no byte of the body yet",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n", ""},
         {"error status, part of the detail",
          "HTTP/1.1 422 Unprocessable Entity\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n",
          R"({"detail": "Nome)"},

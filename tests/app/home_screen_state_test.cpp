@@ -1,8 +1,12 @@
 #include "app/dialog_form.h"
 #include "common/qt_printers.h"
+#include "orders/orders_controller.h"
+#include "orders/orders_view_model.h"
+#include "registry/registry_controller.h"
 #include "support/session_fixture.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 using namespace kd;
@@ -548,3 +552,246 @@ TEST_F(SessionTest, ActionButtonFollowsTabAndPermission) {
 }
 
 } // namespace
+
+// --- conditional loads: lists the backend names unchanged are neither sent nor read again -----------
+
+// Each list route answers its current body with a tag naming it, and 304 to a request that names
+// the current tag. Bodies change from the test while the server thread answers.
+class TaggedListsTest : public SessionTest {
+protected:
+    void serveTagged(const Lists& lists) {
+        const std::string* answers[] = {&lists.orders,   &lists.customers, &lists.equipment,
+                                        &lists.products, &lists.services,  &lists.nfeImports};
+        for (size_t i = 0; i < listPaths.size(); ++i) {
+            setBody(listPaths[i], *answers[i]);
+            backend.on("GET", listPaths[i], [this, path = listPaths[i]](const RecordedRequest& request) {
+                std::lock_guard lock(m_mutex);
+                const auto& [body, version] = m_bodies.at(path);
+                const std::string tag = "\"" + path + "-" + std::to_string(version) + "\"";
+                if (request.header("If-None-Match") == tag)
+                    return FakeReply{304, "", "application/json", false, false, {{"ETag", tag}}};
+                return FakeReply{200, body, "application/json", false, false, {{"ETag", tag}}};
+            });
+        }
+    }
+    void setBody(const std::string& path, const std::string& body) {
+        std::lock_guard lock(m_mutex);
+        auto& [current, version] = m_bodies[path];
+        current = body;
+        ++version;
+    }
+    void signInTagged(const Lists& lists) {
+        backend.json("GET", "/auth/me", ownerProfile().dump());
+        serveTagged(lists);
+        storeToken();
+        startSession();
+        await(session->initialize());
+        ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+        backend.clearRequests();
+    }
+    // The If-None-Match of the last request to each list path, in tab order ("" when none was sent).
+    std::vector<std::string> tagsSent() const {
+        std::vector<std::string> out;
+        for (const auto& path : listPaths) {
+            const auto sent = backend.requestsTo("GET", path);
+            out.push_back(sent.empty() ? "(no request)" : sent.back().header("If-None-Match"));
+        }
+        return out;
+    }
+    std::vector<std::string> currentTags() const {
+        std::vector<std::string> out;
+        for (int tab = 0; tab < listCount; ++tab)
+            out.push_back(session->listTag(Tab(tab)));
+        return out;
+    }
+    std::array<const Json*, listCount> firstRecords() const {
+        std::array<const Json*, listCount> out{};
+        for (int tab = 0; tab < listCount; ++tab)
+            out[size_t(tab)] = session->records(Tab(tab)).empty() ? nullptr : &session->records(Tab(tab))[0];
+        return out;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::pair<std::string, int>> m_bodies;
+};
+
+TEST_F(TaggedListsTest, UnchangedListsAreKeptAndOnlyChangedOnesReplaced) {
+    signInTagged(Lists::namingTheirPaths());
+    const auto tagsBefore = currentTags();
+    for (const auto& tag : tagsBefore)
+        EXPECT_FALSE(tag.empty());
+    const auto recordsBefore = firstRecords();
+    std::array<quint64, listCount> revisionsBefore{};
+    for (int tab = 0; tab < listCount; ++tab)
+        revisionsBefore[size_t(tab)] = session->listRevision(Tab(tab));
+    int changes = 0;
+    QObject::connect(session.get(), &HomeScreenState::listsChanged, [&changes] { ++changes; });
+
+    setBody("/work-orders", R"([{"id": 1, "status": "Concluída"}, {"id": 2}])");
+    await(session->load());
+    ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+    // Every list named the one held.
+    EXPECT_EQ(tagsSent(), tagsBefore);
+    ASSERT_EQ(session->orders().size(), 2u);
+    EXPECT_EQ(session->orders()[0]["status"], "Concluída");
+    EXPECT_NE(session->listTag(OrdersTab), tagsBefore[0]);
+    EXPECT_GT(session->listRevision(OrdersTab), revisionsBefore[0]);
+    EXPECT_EQ(changes, 1);
+    for (int tab = 1; tab < listCount; ++tab) {
+        SCOPED_TRACE(listPaths[size_t(tab)]);
+        // The very records held before, neither sent nor read again.
+        EXPECT_EQ(firstRecords()[size_t(tab)], recordsBefore[size_t(tab)]);
+        ASSERT_EQ(session->records(Tab(tab)).size(), 1u);
+        EXPECT_EQ(session->records(Tab(tab))[0]["from"], listPaths[size_t(tab)]);
+        EXPECT_EQ(session->listRevision(Tab(tab)), revisionsBefore[size_t(tab)]);
+        EXPECT_EQ(session->listTag(Tab(tab)), tagsBefore[size_t(tab)]);
+    }
+
+    // Nothing changed at all: nothing is replaced and nothing redrawn.
+    const quint64 revision = session->listsRevision();
+    await(session->load());
+    EXPECT_FALSE(session->loadError().has_value());
+    EXPECT_EQ(session->listsRevision(), revision);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(session->loading());
+}
+
+TEST_F(TaggedListsTest, OneFailedListReplacesNoneBesideUnchangedOnes) {
+    signInTagged(Lists::namingTheirPaths());
+    const auto tagsBefore = currentTags();
+    const quint64 revision = session->listsRevision();
+    setBody("/work-orders", R"([{"id": 9}])");
+    setBody("/customers", R"([{"id": 8}])");
+    backend.on("GET", "/services", FakeReply{500, R"({"detail": "Serviços fora do ar"})"});
+    await(session->load());
+    EXPECT_EQ(session->loadErrorText(), QStringLiteral("Serviços fora do ar"));
+    EXPECT_EQ(session->listsRevision(), revision);
+    for (int tab = 0; tab < listCount; ++tab) {
+        SCOPED_TRACE(listPaths[size_t(tab)]);
+        ASSERT_EQ(session->records(Tab(tab)).size(), 1u);
+        EXPECT_EQ(session->records(Tab(tab))[0]["from"], listPaths[size_t(tab)]);
+    }
+    // The tags still name the lists held, so the next load brings the changed ones.
+    EXPECT_EQ(currentTags(), tagsBefore);
+    serveTagged(Lists::namingTheirPaths());
+    setBody("/work-orders", R"([{"id": 9}])");
+    backend.clearRequests();
+    await(session->load());
+    ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+    EXPECT_EQ(tagsSent()[0], tagsBefore[0]);
+    ASSERT_EQ(session->orders().size(), 1u);
+    EXPECT_EQ(session->orders()[0]["id"], 9);
+}
+
+TEST_F(TaggedListsTest, NoTagOutlivesTheUserWhoLoadedIt) {
+    struct Case {
+        const char* name;
+        std::string login;
+    };
+    const Case cases[] = {
+        {"the same user again", R"({"access_token": "t2", "role": "owner", "username": "dono",
+            "modules": ["work_orders", "inventory", "nfe_cupom"]})"},
+        {"another user", R"({"access_token": "t3", "role": "owner", "username": "outro",
+            "modules": ["work_orders", "inventory", "nfe_cupom"]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signInTagged(Lists::namingTheirPaths());
+        await(session->signOut());
+        EXPECT_EQ(currentTags(), std::vector<std::string>(listCount));
+        backend.clearRequests();
+        backend.json("POST", "/auth/login", c.login);
+        await(session->signIn());
+        ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+        // The lists came whole, asked for without any tag.
+        EXPECT_EQ(tagsSent(), std::vector<std::string>(listCount));
+        EXPECT_EQ(session->orders().size(), 1u);
+        // The new user's own tags serve from now on.
+        backend.clearRequests();
+        const auto tags = currentTags();
+        await(session->load());
+        EXPECT_EQ(tagsSent(), tags);
+    }
+}
+
+TEST_F(TaggedListsTest, ALoadOfTheUserWhoLeftKeepsNoTag) {
+    signInTagged(Lists::namingTheirPaths());
+    // The first user's reload is held on its way; that user leaves and another signs in.
+    backend.hold();
+    for (const auto& path : listPaths)
+        backend.on(
+            "GET", path,
+            FakeReply{
+                200, R"([{"id": 5}])", "application/json", true, false, {{"ETag", "\"old-" + path + "\""}}});
+    auto reload = session->reload();
+    await(session->signOut());
+    serveTagged(Lists::namingTheirPaths());
+    backend.json("POST", "/auth/login", R"({"access_token": "t2", "role": "owner", "username": "outro",
+        "modules": ["work_orders", "inventory", "nfe_cupom"]})");
+    backend.release();
+    await(session->signIn());
+    const auto tags = currentTags();
+    await(std::move(reload));
+    // Late answers of the first user changed neither the lists nor their tags.
+    EXPECT_EQ(currentTags(), tags);
+    for (const auto& tag : tags)
+        EXPECT_EQ(tag.find("old-"), std::string::npos);
+    EXPECT_EQ(session->orders().at(0)["from"], "/work-orders");
+}
+
+TEST_F(SessionTest, WithoutTagsEveryLoadAsksForAndReplacesEveryList) {
+    signIn(ownerProfile(), Lists::namingTheirPaths());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const quint64 ordersRevision = session->listRevision(OrdersTab);
+        const Json* first = &session->orders().at(0);
+        backend.clearRequests();
+        await(session->load());
+        ASSERT_FALSE(session->loadError().has_value());
+        ASSERT_EQ(backend.requests().size(), listPaths.size());
+        for (const auto& r : backend.requests())
+            EXPECT_EQ(r.headers.count("if-none-match"), 0u) << r.path;
+        EXPECT_GT(session->listRevision(OrdersTab), ordersRevision);
+        EXPECT_NE(&session->orders().at(0), first);
+        EXPECT_EQ(session->listTag(OrdersTab), "");
+    }
+}
+
+TEST_F(TaggedListsTest, ViewsRebuildOnlyForTheListsTheyDrawFrom) {
+    signInTagged(Lists::namingTheirPaths());
+    RegistryController registry(*session);
+    OrdersController orders(*session);
+    struct Watch {
+        const char* name;
+        RecordListModel* model;
+        int resets = 0; // searches run anew over rebuilt keys
+    };
+    std::vector<Watch> watches{{"orders", orders.list()->model()},
+                               {"customers", registry.customers()},
+                               {"equipment", registry.equipment()},
+                               {"services", registry.services()}};
+    for (auto& w : watches)
+        QObject::connect(w.model, &RecordListModel::refreshed, [&w] { ++w.resets; });
+
+    struct Case {
+        const char* path;
+        std::vector<int> resets; // orders, customers, equipment, services after the load
+    };
+    // A customer's name and document show on its orders and equipment.
+    const Case cases[] = {
+        {"/work-orders", {1, 0, 0, 0}}, {"/customers", {1, 1, 1, 0}}, {"/equipment", {0, 0, 1, 0}},
+        {"/services", {0, 0, 0, 1}},    {"/products", {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (auto& w : watches)
+            w.resets = 0;
+        setBody(c.path, R"([{"id": 1, "from": "changed"}])");
+        await(session->load());
+        ASSERT_FALSE(session->loadError().has_value());
+        std::vector<int> resets;
+        for (const auto& w : watches)
+            resets.push_back(w.resets);
+        EXPECT_EQ(resets, c.resets);
+    }
+}

@@ -34,6 +34,8 @@ FakeBackend::FakeBackend() : m_server(std::make_unique<httplib::Server>()) {
             m_releasedChanged.wait(lock, [this] { return m_released; });
         }
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            res.set_header(name, value);
         if (!reply.body.empty()) {
             res.body = reply.body;
             if (!reply.noContentType)

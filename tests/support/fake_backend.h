@@ -34,6 +34,8 @@ struct FakeReply {
     // Sent only once the test calls release(): an answer that arrives when the test decides.
     bool held = false;
     bool noContentType = false;
+    // More headers of the answer ("ETag", ...).
+    std::map<std::string, std::string> headers = {};
 };
 
 // A real HTTP server on a free loopback port, answering each route from a test's script and
