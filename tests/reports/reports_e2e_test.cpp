@@ -28,6 +28,7 @@ public:
     // Produces the report of the session's settings, saved as `name` among the artifacts; its text.
     QString saved(const QString& name) {
         ui.messages.clear();
+        ui.savePaths.clear(); // a run that found no rows never asked for the last one
         const QString path = QDir(artifactsDir()).filePath(name);
         QFile::remove(path + QStringLiteral(".pdf"));
         ui.savePaths.push_back(path); // without ".pdf": the operation appends it
@@ -116,10 +117,41 @@ TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
 
     // The demo shop has imported no NF-e yet.
     set([](ReportSettings& s) { s.type = reportKind::invoices; });
-    text = owner.saved(QStringLiteral("e2e_relatorio_nfe_entrada"));
+    text = owner.saved(QStringLiteral("e2e_relatorio_nfe_vazio"));
     EXPECT_EQ(owner.ui.messages,
               QStringList{QStringLiteral("Nenhum registro encontrado com esses filtros.")});
     EXPECT_TRUE(text.isEmpty());
+
+    // A supplier's invoice imported through the backend, the lists loaded again: the report lists it.
+    QFile xmlFile(QStringLiteral(KOVRA_NFE_CLIENT_FIXTURES "/sample1.xml"));
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    Json items = Json::array();
+    for (int line = 1; line <= 4; ++line) {
+        const std::string n = std::to_string(line);
+        items.push_back(Json{
+            {"item_number", n},  {"name", "Peça " + n}, {"code", "NF-" + n},  {"ean", "789100001000" + n},
+            {"unit", "PC"},      {"brand", ""},         {"category", ""},     {"price", "99.90"},
+            {"ncm", "85143011"}, {"cest", ""},          {"cfop", "6107"},     {"origin", "0"},
+            {"icms_cst", "20"},  {"pis_cst", "01"},     {"cofins_cst", "01"}, {"ipi_cst", "53"},
+            {"icms_rate", "0"},  {"pis_rate", "0"},     {"cofins_rate", "0"}, {"ipi_rate", "0"}});
+    }
+    const Json imported =
+        await(owner.session->api().request(QStringLiteral("/nfe/import"), QStringLiteral("POST"),
+                                           Json{{"xml", xmlFile.readAll().toStdString()}, {"items", items}}));
+    ASSERT_TRUE(imported.is_object()) << imported.dump();
+    await(owner.session->load());
+    ASSERT_EQ(owner.session->nfeImports().size(), 1u);
+
+    text = owner.saved(QStringLiteral("e2e_relatorio_nfe_entrada"));
+    EXPECT_EQ(owner.ui.messages,
+              QStringList{QStringLiteral(
+                  "Relatório PDF salvo com 1 registros. Abra o arquivo para imprimir ou compartilhar.")});
+    EXPECT_EQ(
+        missingInOrder(text, {QStringLiteral("RELATÓRIO DE NF-E DE ENTRADA"),
+                              QStringLiteral("Filtros aplicados: Período: início não informado até data "
+                                             "atual; Fornecedor: Todos"),
+                              QStringLiteral("27677"), QStringLiteral("Fornos Ltda.")}),
+        QString());
     EXPECT_FALSE(owner.session->reportSettings().busy);
 }
 
