@@ -86,6 +86,19 @@ QString doubleText(double value) {
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
+// A JSON string as text. Qt's UTF-8 decoder drops byte-order marks at the start; a string keeps every
+// character it holds, so those are put back.
+QString utf8Text(const std::string& text) {
+    QString out;
+    size_t at = 0;
+    while (text.compare(at, 3, "\xEF\xBB\xBF") == 0) {
+        out += QChar(0xFEFF);
+        at += 3;
+    }
+    out += QString::fromUtf8(text.data() + at, static_cast<qsizetype>(text.size() - at));
+    return out;
+}
+
 void appendTextForm(QString& out, const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
@@ -112,7 +125,7 @@ void appendTextForm(QString& out, const Json& value) {
         return;
     case Json::value_t::string: {
         const auto& text = value.get_ref<const std::string&>();
-        out += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        out += utf8Text(text);
         return;
     }
     case Json::value_t::array: {
@@ -134,7 +147,7 @@ void appendTextForm(QString& out, const Json& value) {
             if (!first)
                 out += u", "_s;
             first = false;
-            out += QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+            out += utf8Text(key);
             out += u": "_s;
             appendTextForm(out, member);
         }
@@ -247,7 +260,7 @@ std::optional<double> parseDecimalLiteral(QStringView text) {
 QString textForm(const Json& value) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return utf8Text(text);
     }
     QString out;
     appendTextForm(out, value);

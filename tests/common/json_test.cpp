@@ -73,6 +73,12 @@ struct DisplayCase {
     QString expected;
 };
 
+TEST(TextForm, KeepsByteOrderMarksAtTheStartOfAString) {
+    const kd::Json value = "\xEF\xBB\xBF\xEF\xBB\xBFo=";
+    EXPECT_EQ(kd::textForm(value), QString(QChar(0xFEFF)) + QChar(0xFEFF) + QStringLiteral("o="));
+    EXPECT_EQ(kd::textForm(kd::Json{{"\xEF\xBB\xBFk", value}}).toUtf8().count("\xEF\xBB\xBF"), 3);
+}
+
 TEST(DisplayValue, TrimsAndShowsDashForMissingValues) {
     const DisplayCase cases[] = {
         {"null", u"—"_s},       {"\"\"", u"—"_s},
