@@ -201,6 +201,10 @@ CREATE TABLE nfe_import_items (
 );
 CREATE INDEX nfe_import_items_import ON nfe_import_items(company_id, import_id);
 )sql",
+    // 2: a company's orders newest first straight from an index, without sorting whole rows.
+    R"sql(
+CREATE INDEX work_orders_company ON work_orders(company_id, id);
+)sql",
 };
 
 void exec(sqlite3* db, const char* sql) {

@@ -222,6 +222,10 @@ CREATE TABLE login_throttle (
     began_ms BIGINT NOT NULL DEFAULT 0
 );
 )sql",
+    // 3: a company's orders newest first straight from an index, without sorting whole rows.
+    R"sql(
+CREATE INDEX work_orders_company ON work_orders(company_id, id);
+)sql",
 };
 
 // Any fixed number: migrations of several processes starting at once take turns on it.

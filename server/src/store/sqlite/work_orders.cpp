@@ -2,6 +2,7 @@
 
 #include "http/values.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace kovra::server::sqlite {
@@ -162,11 +163,12 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
         Conn& c;
         ~End() { sqlite3_exec(c.raw(), "COMMIT", nullptr, nullptr, nullptr); }
     } end{c};
-    // Items and photos newest order first, as the orders come, so each order takes its own from the front.
+    // Items and photos newest first, as the orders come, so each order takes its own from the front; read
+    // backwards along their index (no sort), so each order's own come last first and are turned round.
     std::vector<std::pair<int64_t, OrderItem>> items;
     {
         auto s = c.q("SELECT work_order_id, id, product_id, service_id, description, quantity, unit_price "
-                     "FROM work_order_items WHERE company_id = ? ORDER BY work_order_id DESC, id",
+                     "FROM work_order_items WHERE company_id = ? ORDER BY work_order_id DESC, id DESC",
                      companyId);
         while (s.step())
             items.emplace_back(s.i64(0), readItem(s, 1));
@@ -174,7 +176,7 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
     std::vector<std::pair<int64_t, PhotoInfo>> photos;
     {
         auto s = c.q("SELECT work_order_id, id, filename, mime_type FROM work_order_photos "
-                     "WHERE company_id = ? ORDER BY work_order_id DESC, id",
+                     "WHERE company_id = ? ORDER BY work_order_id DESC, id DESC",
                      companyId);
         while (s.step())
             photos.emplace_back(s.i64(0), PhotoInfo{s.i64(1), s.text(2), s.text(3)});
@@ -192,11 +194,13 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
             ++item; // an order the user does not see
         for (; item < items.size() && items[item].first == o.id; ++item)
             o.items.push_back(items[item].second);
+        std::reverse(o.items.begin(), o.items.end());
         o.photos.clear();
         while (photo < photos.size() && photos[photo].first > o.id)
             ++photo;
         for (; photo < photos.size() && photos[photo].first == o.id; ++photo)
             o.photos.push_back(photos[photo].second);
+        std::reverse(o.photos.begin(), o.photos.end());
         visit(o);
     }
 }
