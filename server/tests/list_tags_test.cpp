@@ -136,7 +136,9 @@ TEST(EntityTags, ConditionOfIfNoneMatchFieldsAgainstTheCurrentTag) {
         {{}, false},                                 // no condition at all
         {{""}, false},                               //
         {{"\"other\""}, false},                      // a foreign tag
-        {{"W/" + tag}, false},                       // weak tags never match strongly
+        {{"W/" + tag}, true},                        // compared weakly: a proxy may weaken the tag
+        {{"\"other\", W/" + tag}, true},             //
+        {{"W/\"other\""}, false},                    // weak but foreign
         {{tag.substr(1, tag.size() - 2)}, false},    // without its quotes
         {{tag.substr(0, tag.size() - 1)}, false},    // unterminated
         {{tag + "x"}, false},                        // garbage after a tag makes the whole list void
@@ -442,13 +444,15 @@ TEST_F(ListTags, ForeignOrMalformedTagsGetTheFullAnswer) {
     ASSERT_TRUE(std::regex_match(tag, std::regex("\"[0-9a-f]{32}\""))) << tag;
     const std::string otherRoute = api().get("/customers", o).header("ETag");
     for (const std::string& sent :
-         {std::string("\"0123456789abcdef0123456789abcdef\""), otherRoute, "W/" + tag, tag.substr(1, 32),
-          tag + ", *", "\"" + tag, std::string(8000, 'x')}) {
+         {std::string("\"0123456789abcdef0123456789abcdef\""), otherRoute, "W/" + otherRoute,
+          tag.substr(1, 32), tag + ", *", "\"" + tag, std::string(8000, 'x')}) {
         Reply r = conditional("/work-orders", o, sent);
         EXPECT_EQ(r.status, 200) << sent.substr(0, 60);
         EXPECT_EQ(r.body, current.body) << sent.substr(0, 60);
         EXPECT_EQ(r.header("ETag"), tag);
     }
+    // The current tag weakened on its way (as some proxies do) still names the answer.
+    EXPECT_EQ(conditional("/work-orders", o, "W/" + tag).status, 304);
 }
 
 TEST_F(ListTags, RefusalsComeBeforeTheCondition) {

@@ -89,8 +89,8 @@ bool noneMatchNames(const std::vector<std::string_view>& fieldValues, std::strin
         return true;
     bool named = false;
     for (std::string_view value : fieldValues) {
-        bool valid = eachTag(value, [&](std::string_view tag, bool weak) {
-            if (!weak && tag == currentTag)
+        bool valid = eachTag(value, [&](std::string_view tag, bool) {
+            if (tag == currentTag)
                 named = true;
         });
         if (!valid)
