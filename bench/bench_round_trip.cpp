@@ -180,7 +180,8 @@ struct Shop {
             auto store = openSqliteStore(db.toStdString());
             seed(*store);
         }
-        server.setProcessChannelMode(QProcess::SeparateChannels);
+        // The server writes its address and then its request log to standard error: one channel.
+        server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(QStringLiteral(KOVRA_SERVER_BIN),
                      {QStringLiteral("serve"), QStringLiteral("--db"), db, QStringLiteral("--listen"),
                       QStringLiteral("127.0.0.1:0")});
@@ -188,7 +189,7 @@ struct Shop {
         static const QRegularExpression listening(
             QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)\\s"));
         while (origin.isEmpty() && server.waitForReadyRead(10'000)) {
-            log += QString::fromUtf8(server.readAllStandardError() + server.readAllStandardOutput());
+            log += QString::fromUtf8(server.readAll());
             if (const auto match = listening.match(log); match.hasMatch())
                 origin = match.captured(1);
         }
@@ -197,9 +198,7 @@ struct Shop {
             return;
         }
         // The request log is not read from here on; keep the pipe from filling.
-        server.setStandardErrorFile(QProcess::nullDevice());
-        QObject::connect(&server, &QProcess::readyReadStandardError, &server,
-                         [this] { server.readAllStandardError(); });
+        QObject::connect(&server, &QProcess::readyRead, &server, [this] { server.readAll(); });
 
         auto* api = new kd::ApiClient(kd::BaseUrl{origin, {}}, vault, preferences);
         network = new Network(api);
