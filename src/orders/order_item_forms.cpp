@@ -2,11 +2,6 @@
 
 #include "orders/orders_controller.h"
 
-#include <QImage>
-#include <QPainter>
-
-#include <cmath>
-
 namespace kd {
 
 namespace {
@@ -316,50 +311,9 @@ QString ItemRemovalForm::quantityText(const Json& item) {
 
 WorkOrderPreviewForm::WorkOrderPreviewForm(QByteArray pdf, QString number, OrdersController* controller,
                                            QObject* parent)
-    : DialogForm(QStringLiteral("WorkOrderPreviewPage"), parent), m_pdf(std::move(pdf)),
+    : DialogForm(QStringLiteral("WorkOrderPreviewPage"), parent), m_pages(std::move(pdf)),
       m_documentName(QStringLiteral("OS_") + number + QStringLiteral(".pdf")), m_controller(controller) {
     setTitle(QStringLiteral("Pré-visualizar OS #") + number);
-    m_buffer.setData(m_pdf);
-    if (m_buffer.open(QIODevice::ReadOnly))
-        m_document.load(&m_buffer);
-}
-
-int WorkOrderPreviewForm::pageCount() const {
-    return m_document.status() == QPdfDocument::Status::Ready ? m_document.pageCount() : 0;
-}
-
-qreal WorkOrderPreviewForm::pageAspect(int page) const {
-    const QSizeF size = page >= 0 && page < pageCount() ? m_document.pagePointSize(page) : QSizeF();
-    return size.width() > 0 ? size.height() / size.width() : std::sqrt(2.0);
-}
-
-QUrl WorkOrderPreviewForm::pageImage(int page, int pixelWidth) {
-    if (page < 0 || page >= pageCount() || pixelWidth <= 0)
-        return {};
-    // Never drawn wider than a 300 dpi A4 page.
-    pixelWidth = std::min(pixelWidth, 2480);
-    const auto key = qMakePair(page, pixelWidth);
-    if (const auto found = m_pages.constFind(key); found != m_pages.constEnd())
-        return *found;
-    const QSize size(pixelWidth, qRound(pixelWidth * pageAspect(page)));
-    QImage image = m_document.render(page, size);
-    // Pages are drawn on white paper: the document leaves its background transparent.
-    QImage paper(image.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    {
-        QPainter painter(&paper);
-        painter.drawImage(0, 0, image);
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    paper.save(&buffer, "PNG");
-    const QUrl url(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
-    // Every width the window was drawn at is kept until there are too many of them.
-    if (m_pages.size() >= 4 * pageCount())
-        m_pages.clear();
-    m_pages.insert(key, url);
-    return url;
 }
 
 void WorkOrderPreviewForm::setLandscape(bool on) {

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "app/dialog_form.h"
+#include "app/pdf_pages.h"
 #include "common/json.h"
 #include "common/search.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QHash>
-#include <QPdfDocument>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -189,15 +187,15 @@ public:
     WorkOrderPreviewForm(QByteArray pdf, QString number, OrdersController* controller = nullptr,
                          QObject* parent = nullptr);
 
-    const QByteArray& pdf() const { return m_pdf; }
+    const QByteArray& pdf() const { return m_pages.pdf(); }
     // "OS_" + number + ".pdf": the print job's name and the name a shared copy is offered under.
     const QString& documentName() const { return m_documentName; }
-    int pageCount() const;
+    int pageCount() const { return m_pages.pageCount(); }
     // A page's height over its width (A4 portrait: about 1.414).
-    Q_INVOKABLE qreal pageAspect(int page) const;
+    Q_INVOKABLE qreal pageAspect(int page) const { return m_pages.pageAspect(page); }
     // A page drawn `pixelWidth` wide, as a PNG data address for an Image; empty for a page that does
     // not exist.
-    Q_INVOKABLE QUrl pageImage(int page, int pixelWidth);
+    Q_INVOKABLE QUrl pageImage(int page, int pixelWidth) { return m_pages.pageImage(page, pixelWidth); }
     bool landscape() const { return m_landscape; }
     void setLandscape(bool on);
 
@@ -208,11 +206,8 @@ signals:
     void landscapeChanged();
 
 private:
-    QByteArray m_pdf;
+    PdfPageImages m_pages;
     QString m_documentName;
-    QBuffer m_buffer;
-    QPdfDocument m_document;
-    QHash<QPair<int, int>, QUrl> m_pages;
     bool m_landscape = false;
     QPointer<OrdersController> m_controller;
 };
