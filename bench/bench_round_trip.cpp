@@ -6,8 +6,9 @@
 //                                     as a proxy that knows nothing of them would);
 //   BM_StatusChangeRoundTrip/tags:1   the lists asked for with their tags, as the client does.
 // Wall time per iteration (the user waits for the server too); `median_ms` is the median of the
-// iterations. BM_ReadOrdersAnswer compares the client's reader with nlohmann's parser on the
-// server's own /work-orders answer, in the same run.
+// iterations, `orders_server_ms` the median of the server's own time for the orders answer.
+// BM_ReadOrdersAnswer compares the client's reader with nlohmann's parser on the server's own
+// /work-orders answer, in the same run.
 #include "api/api_client.h"
 #include "app/home_screen_state.h"
 #include "auth/passwords.h"
@@ -24,6 +25,7 @@
 #include <sodium.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -173,6 +175,8 @@ struct Shop {
     std::unique_ptr<kd::HomeScreenState> session;
     kd::OrdersController* orders = nullptr;
     Network* network = nullptr;
+    QByteArray pending;      // the server's output not yet read up to a line's end
+    double lastOrdersMs = 0; // the server's time for its latest orders answer
 
     Shop() {
         const QString db = dir.filePath(QStringLiteral("shop.db"));
@@ -197,8 +201,20 @@ struct Shop {
             failure = QStringLiteral("the server did not start: ") + log;
             return;
         }
-        // The request log is not read from here on; keep the pipe from filling.
-        QObject::connect(&server, &QProcess::readyRead, &server, [this] { server.readAll(); });
+        // From here on only the orders answer's own time is taken from the request log ("GET
+        // /work-orders ... 12.3ms user=..."); the rest is read and dropped so the pipe never fills.
+        QObject::connect(&server, &QProcess::readyRead, &server, [this] {
+            pending += server.readAll();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 1);
+                const qsizetype ms = line.lastIndexOf("ms user=");
+                const qsizetype from = line.lastIndexOf(' ', ms);
+                if (line.startsWith("GET /work-orders ") && ms > 0 && from >= 0)
+                    lastOrdersMs = line.mid(from + 1, ms - from - 1).toDouble();
+            }
+        });
 
         auto* api = new kd::ApiClient(kd::BaseUrl{origin, {}}, vault, preferences);
         network = new Network(api);
@@ -252,10 +268,12 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
     s.network->dropTags = !tags;
     kd::RecordListModel& model = *s.orders->list()->model();
     std::vector<double> times;
+    std::vector<double> serverTimes;
     int turn = 0;
     for (auto _ : state) {
         // The first card of the list, moved to the next status each time.
         const kd::Json order = model.recordAt(0);
+        s.lastOrdersMs = 0;
         const QString status = QString::fromUtf8(kStatuses[++turn % 4]);
         QElapsedTimer timer;
         timer.start();
@@ -263,6 +281,11 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e3);
+        // The log line comes with the answer; let it arrive before reading it.
+        QDeadlineTimer logged(1000);
+        while (s.lastOrdersMs == 0 && !logged.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        serverTimes.push_back(s.lastOrdersMs);
         const kd::Json* now = byId(s.session->orders(), kd::field(order, "id"));
         if (s.session->hasLoadError() || !now || kd::field(*now, "status") != status.toStdString()) {
             state.SkipWithError("the list did not show the new status");
@@ -270,8 +293,11 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
         }
     }
     std::sort(times.begin(), times.end());
-    if (!times.empty())
+    std::sort(serverTimes.begin(), serverTimes.end());
+    if (!times.empty()) {
         state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["orders_server_ms"] = serverTimes[serverTimes.size() / 2];
+    }
     std::string tagged;
     for (int tab = 0; tab < kd::listCount; ++tab)
         tagged += s.session->listTag(kd::Tab(tab)).empty() ? '-' : 'T';

@@ -38,9 +38,14 @@ QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, u'0');
 }
 
-} // namespace
+// The fields an ISO 8601 text writes: the wall-clock date and time, and the offset when it names one.
+struct IsoFields {
+    QDate date;
+    QTime time;
+    std::optional<int> offsetSeconds;
+};
 
-std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
+std::optional<IsoFields> readIsoFields(const QString& text) {
     const QStringView s(text);
     const qsizetype size = s.size();
 
@@ -56,7 +61,7 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
         return std::nullopt;
 
     if (size == 10)
-        return IsoDateTime{localWallClock(date, QTime(0, 0)), false};
+        return IsoFields{date, QTime(0, 0), std::nullopt};
 
     qsizetype pos = 10;
     if (s[pos] != u'T' && s[pos] != u' ')
@@ -97,7 +102,7 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
     const QTime time(hour, minute, second, millisecond);
 
     if (pos == size)
-        return IsoDateTime{localWallClock(date, time), false};
+        return IsoFields{date, time, std::nullopt};
 
     int offsetSeconds = 0;
     if (s[pos] == u'Z' || s[pos] == u'z') {
@@ -125,8 +130,35 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
     if (pos != size)
         return std::nullopt;
 
-    // The written fields are the wall clock at that offset; the instant is kept in UTC.
-    return IsoDateTime{QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds), true};
+    return IsoFields{date, time, offsetSeconds};
+}
+
+// The written fields are the wall clock at that offset; the instant in UTC.
+QDateTime utcInstant(const IsoFields& fields) {
+    return QDateTime(fields.date, fields.time, Qt::UTC).addSecs(-*fields.offsetSeconds);
+}
+
+} // namespace
+
+std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
+    const auto fields = readIsoFields(text);
+    if (!fields)
+        return std::nullopt;
+    if (!fields->offsetSeconds)
+        return IsoDateTime{localWallClock(fields->date, fields->time), false};
+    return IsoDateTime{utcInstant(*fields), true};
+}
+
+std::optional<QDate> parseCalendarDate(const QString& text) {
+    const auto fields = readIsoFields(text);
+    if (!fields)
+        return std::nullopt;
+    // A wall-clock text names its written day in any zone: no local time is looked up (that costs a
+    // system call per value, and lists read thousands of them).
+    if (!fields->offsetSeconds)
+        return fields->date;
+    const QDate day = utcInstant(*fields).date();
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
 QDate calendarDate(const IsoDateTime& parsed) {

@@ -22,6 +22,10 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text);
 // The calendar date a parsed value names: as written for wall-clock texts, the UTC date for instants.
 QDate calendarDate(const IsoDateTime& parsed);
 
+// The calendar date of a text parseIsoDateTime accepts, without building its local time: the written
+// day for wall-clock texts, the UTC date for instants. None for anything parseIsoDateTime refuses.
+std::optional<QDate> parseCalendarDate(const QString& text);
+
 // "DD/MM/YYYY".
 QString formatDate(const QDate& date);
 // "DD/MM/YYYY HH:MM" in local time.

@@ -8,14 +8,7 @@ namespace kd {
 
 std::optional<QDate> orderDueDate(const Json& order) {
     const Json& value = field(order, "due_date");
-    const QString text = value.is_null() ? QString() : textForm(value);
-    const auto parsed = parseIsoDateTime(text);
-    if (!parsed)
-        return std::nullopt;
-    const QDate day = calendarDate(*parsed);
-    if (!day.isValid())
-        return std::nullopt;
-    return day;
+    return value.is_null() ? std::nullopt : parseCalendarDate(textForm(value));
 }
 
 bool isOrderClosed(const Json& order) {

@@ -156,6 +156,7 @@ TEST(ParseIsoDateTime, RejectsMalformedAndImpossibleValues) {
     for (const auto& text : cases) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(kd::parseIsoDateTime(text).has_value());
+        EXPECT_FALSE(kd::parseCalendarDate(text).has_value());
     }
 }
 
@@ -164,6 +165,7 @@ struct CalendarCase {
     QDate expected;
 };
 
+// Both ways to the calendar date agree: through the parsed value, and straight from the text.
 TEST(CalendarDate, WrittenDateForWallClockUtcDateForInstants) {
     const CalendarCase cases[] = {
         {u"2025-03-05"_s, QDate(2025, 3, 5)},
@@ -182,6 +184,7 @@ TEST(CalendarDate, WrittenDateForWallClockUtcDateForInstants) {
         const auto parsed = kd::parseIsoDateTime(c.text);
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(kd::calendarDate(*parsed), c.expected);
+        EXPECT_EQ(kd::parseCalendarDate(c.text), c.expected);
     }
 }
 
