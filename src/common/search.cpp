@@ -164,19 +164,33 @@ bool containsText(std::string_view haystack, std::string_view needle) {
     const size_t candidates = haystack.size() - n + 1;
     size_t i = 0;
 #ifdef KD_SEARCH_SSE2
-    const __m128i firstVector = _mm_set1_epi8(firstByte);
-    const __m128i lastVector = _mm_set1_epi8(lastByte);
-    for (; i + 16 <= candidates; i += 16) {
-        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(atFirst, firstVector), _mm_cmpeq_epi8(atLast, lastVector))));
-        while (mask != 0) {
-            const int bit = std::countr_zero(mask);
-            if (std::memcmp(h + i + bit + 1, nd + 1, middle) == 0)
+    if (candidates >= 16) {
+        const __m128i firstVector = _mm_set1_epi8(firstByte);
+        const __m128i lastVector = _mm_set1_epi8(lastByte);
+        // The bit of each candidate of the block at `at` where both ends of the needle sit.
+        const auto endsAt = [&](size_t at) {
+            const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at));
+            const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at + n - 1));
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(atFirst, firstVector), _mm_cmpeq_epi8(atLast, lastVector))));
+        };
+        const auto found = [&](size_t at, unsigned mask) {
+            for (; mask != 0; mask &= mask - 1) {
+                if (std::memcmp(h + at + std::countr_zero(mask) + 1, nd + 1, middle) == 0)
+                    return true;
+            }
+            return false;
+        };
+        for (; i + 16 <= candidates; i += 16) {
+            if (found(i, endsAt(i)))
                 return true;
-            mask &= mask - 1;
         }
+        // The last candidates in one block that ends with them, without those already seen.
+        if (i < candidates) {
+            const size_t at = candidates - 16;
+            return found(at, endsAt(at) & (~0u << (i - at)));
+        }
+        return false;
     }
 #endif
     for (; i < candidates; ++i) {
