@@ -3,7 +3,8 @@
 // 50,000 orders beside 5,000 customers and 5,000 equipment. Counters, in MB:
 //   raw_json   the bytes of the answers as the backend sent them;
 //   data       the heap the session holds for them once loaded (the main thread's arena and mapped
-//              blocks, measured after the load minus before the session existed);
+//              blocks, measured after the load minus before the session existed; the loopback
+//              backend's copy of the answers is made before);
 //   baseline   the heap of nlohmann's own DOM of the same answers, each list kept as a vector of
 //              records, measured the same way in the same run;
 //   x_raw      data / raw_json (the goal is at most 2); rss_mb the process's resident size.
@@ -77,9 +78,12 @@ void BM_LoadedShopMemory(benchmark::State& state) {
             benchmark::DoNotOptimize(lists);
         }
 
+        // The loopback backend's own copy of the answers is made before the measure: it is the
+        // server's memory, not the client's.
+        auto served = byPath;
         malloc_trim(0);
         before = heapBytes();
-        kd::bench::LoadedSession loaded(kProfile, byPath);
+        kd::bench::LoadedSession loaded(kProfile, std::move(served));
         auto& session = loaded.session();
         new kd::OrdersController(session); // owned by the session, as the window has them
         new kd::RegistryController(session);

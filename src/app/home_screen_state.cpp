@@ -234,10 +234,8 @@ QCoro::Task<void> HomeScreenState::load() {
                 if (!answer.unchanged) {
                     requireArray(answer.value, QStringLiteral("a lista de ") +
                                                    QString::fromUtf16(tabInfo(int(i)).listName));
-                    auto& list = lists[i].emplace();
-                    list.reserve(answer.value.size());
-                    for (auto& record : answer.value)
-                        list.push_back(std::move(record));
+                    // Each record leaves the answer's tree as it goes into the compact list.
+                    lists[i].emplace(std::move(answer.value));
                 }
             }
         } catch (const std::exception& error) {
@@ -367,7 +365,7 @@ QCoro::Task<void> HomeScreenState::signOut() {
 void HomeScreenState::clearLists() {
     // Swapped out rather than cleared, so the memory of the records goes too.
     for (auto& list : m_lists)
-        RecordList().swap(list);
+        list = RecordList();
     dropListTags();
     ++m_listsRevision;
     m_listRevisions.fill(m_listsRevision);
@@ -379,9 +377,9 @@ void HomeScreenState::dropListTags() {
         tag.clear();
 }
 
-void HomeScreenState::prependEquipment(Json record) {
+void HomeScreenState::prependEquipment(const Json& record) {
     auto& equipment = m_lists.at(EquipmentTab);
-    equipment.insert(equipment.begin(), std::move(record));
+    equipment.prepend(record);
     // The list held is no longer the one its tag names.
     m_listTags.at(EquipmentTab).clear();
     ++m_listsRevision;

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "app/tabs.h"
 #include "common/json.h"
+#include "common/record_list.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -23,8 +24,6 @@ namespace kd {
 
 class FormField;
 class Ui;
-
-using RecordList = std::vector<Json>;
 
 // The settings of the reports tab. They outlive the tab and a sign-out; a new profile resets only the
 // kind. `busy` and `previewing` tell that a report is being produced and which button started it.
@@ -213,7 +212,7 @@ public:
     const std::string& listTag(Tab tab) const { return m_listTags.at(static_cast<size_t>(tab)); }
 
     // Puts a record at the front of a list without a reload (equipment registered from a form).
-    void prependEquipment(Json record);
+    void prependEquipment(const Json& record);
 
 signals:
     void sessionChanged();

@@ -1,13 +1,13 @@
 #include "app/record_list_model.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace kd {
 
 namespace {
-const std::vector<Json> noRecords;
 constexpr size_t noRecord = static_cast<size_t>(-1);
 // Beyond this many removed or inserted stretches the list has changed too much to keep a place in.
 constexpr size_t maxStretches = 64;
@@ -20,6 +20,20 @@ std::vector<qint64> idsOf(const std::vector<Json>& records) {
     seen.reserve(records.size());
     for (const auto& record : records) {
         const auto id = intValue(field(record, "id"));
+        if (!id || !seen.insert(*id).second)
+            return {};
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+std::vector<qint64> idsOf(const RecordList& records) {
+    std::vector<qint64> ids;
+    ids.reserve(records.size());
+    std::unordered_set<qint64> seen;
+    seen.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto id = intValue(records.value(i, "id"));
         if (!id || !seen.insert(*id).second)
             return {};
         ids.push_back(*id);
@@ -54,22 +68,39 @@ RecordListModel::RecordListModel(QList<QByteArray> roles, SearchValues values, D
     : QAbstractListModel(parent), m_roles(std::move(roles)), m_values(std::move(values)),
       m_display(std::move(display)) {}
 
-const std::vector<Json>& RecordListModel::records() const {
-    return m_records ? *m_records : noRecords;
+size_t RecordListModel::recordCount() const {
+    return m_list ? m_list->size() : m_records ? m_records->size() : 0;
+}
+
+const Json& RecordListModel::record(size_t i) const {
+    return m_list ? (*m_list)[i] : (*m_records)[i];
 }
 
 void RecordListModel::setRecords(const std::vector<Json>* records) {
     m_records = records;
+    m_list = nullptr;
+    rebuildKeys();
+}
+
+void RecordListModel::setRecords(const RecordList* records) {
+    m_records = nullptr;
+    m_list = records;
     rebuildKeys();
 }
 
 void RecordListModel::rebuildKeys() {
     auto before = shownIds(); // the ids the rows had, read before the ids of the new records
+    const size_t count = recordCount();
     m_keys.clear();
-    m_keys.reserve(records().size());
-    for (const auto& record : records())
-        m_keys.push_back(makeSearchKey(m_values(record)));
-    m_ids = idsOf(records());
+    m_keys.shrink_to_fit(); // the old keys go before the new ones are built
+    m_keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        m_keys.push_back(
+            withRecord(i, [this](const Json& record) { return makeSearchKey(m_values(record)); }));
+    if (m_list)
+        m_ids = idsOf(*m_list);
+    else
+        m_ids = m_records ? idsOf(*m_records) : std::vector<qint64>();
     auto [searched, shown] = search();
     show(std::move(searched), std::move(shown), std::move(before));
 }
@@ -213,13 +244,16 @@ bool RecordListModel::replaceRows(const std::vector<size_t>& shown, const std::v
 }
 
 const Json& RecordListModel::recordAt(int row) const {
-    return records().at(m_shown.at(static_cast<size_t>(row)));
+    const size_t i = m_shown.at(static_cast<size_t>(row));
+    if (i >= recordCount())
+        throw std::out_of_range("RecordListModel::recordAt");
+    return record(i);
 }
 
 const Json* RecordListModel::recordAtRow(int row) const {
-    if (row < 0 || row >= count() || m_shown[static_cast<size_t>(row)] >= records().size())
+    if (row < 0 || row >= count() || m_shown[static_cast<size_t>(row)] >= recordCount())
         return nullptr;
-    return &records()[m_shown[static_cast<size_t>(row)]];
+    return &record(m_shown[static_cast<size_t>(row)]);
 }
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
@@ -228,7 +262,10 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
 
 const QVariantMap& RecordListModel::displayed(int row) const {
     if (row != m_displayedRow) {
-        m_displayed = m_display(recordAt(row));
+        const size_t i = m_shown.at(static_cast<size_t>(row));
+        if (i >= recordCount())
+            throw std::out_of_range("RecordListModel::displayed");
+        m_displayed = withRecord(i, m_display);
         m_displayedRow = row;
     }
     return m_displayed;
@@ -237,7 +274,7 @@ const QVariantMap& RecordListModel::displayed(int row) const {
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const int field = role - (Qt::UserRole + 1);
     if (!index.isValid() || index.row() >= count() || field < 0 || field >= m_roles.size() ||
-        m_shown[static_cast<size_t>(index.row())] >= records().size())
+        m_shown[static_cast<size_t>(index.row())] >= recordCount())
         return {};
     return displayed(index.row()).value(QString::fromLatin1(m_roles[field]));
 }

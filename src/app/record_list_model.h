@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/record_list.h"
 #include "common/search.h"
 
 #include <QAbstractListModel>
@@ -32,6 +33,9 @@ public:
     // New records (after a load): rebuilds the search keys once, then searches and filters again.
     // Rows whose record keeps its "id" stay rows of the list, so a view keeps its place in it.
     void setRecords(const std::vector<Json>* records);
+    // The same over a session list: rows are drawn from copies of its records, so scrolling
+    // through the list builds no record that stays.
+    void setRecords(const RecordList* records);
     // Rebuilds the keys without a new list, when values from other lists changed (an order's customer).
     void rebuildKeys();
     void setQuery(const QString& query);
@@ -49,7 +53,8 @@ public:
     // Indices into the records: those the search kept, and those shown after the filter.
     const std::vector<size_t>& searched() const { return m_searched; }
     const std::vector<size_t>& shown() const { return m_shown; }
-    const std::vector<Json>& records() const;
+    // How many records there are, searched or not.
+    size_t recordCount() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -63,6 +68,16 @@ signals:
     void refreshed();
 
 private:
+    // The record `i`, kept as long as its list.
+    const Json& record(size_t i) const;
+    // Calls `use` with record `i`: the record itself, or a copy for a session list.
+    template <typename Use> decltype(auto) withRecord(size_t i, Use&& use) const {
+        if (m_list) {
+            const Json copy = m_list->json(i);
+            return use(copy);
+        }
+        return use((*m_records)[i]);
+    }
     // The display values of a row; the last row asked for is kept until the list changes.
     const QVariantMap& displayed(int row) const;
     // The search and the filter over the records: the searched indices and the shown ones.
@@ -80,6 +95,7 @@ private:
     Display m_display;
     Filter m_filter;
     const std::vector<Json>* m_records = nullptr;
+    const RecordList* m_list = nullptr;
     std::vector<SearchKey> m_keys;
     QString m_query;
     std::vector<size_t> m_searched;

@@ -102,18 +102,19 @@ QCoro::Task<void> NewOrderController::registerCustomer(QPointer<NewOrderForm> fo
     FormOperation operation(form);
     QPointer<NewOrderController> self(this);
     std::set<std::string> before;
-    for (const auto& customer : m_session.customers())
-        before.insert(field(customer, "id").dump());
+    for (size_t i = 0; i < m_session.customers().size(); ++i)
+        before.insert(m_session.customers().value(i, "id").dump());
     co_await m_registry.addCustomer();
     if (!self || !stillOpen(form))
         co_return;
-    const Json* newest = nullptr;
-    for (const auto& customer : m_session.customers()) {
-        if (!before.contains(field(customer, "id").dump()))
-            newest = &customer;
+    const RecordList& customers = m_session.customers();
+    std::optional<size_t> newest;
+    for (size_t i = 0; i < customers.size(); ++i) {
+        if (!before.contains(customers.value(i, "id").dump()))
+            newest = i;
     }
     if (newest)
-        form->chooseCustomer(field(*newest, "id"));
+        form->chooseCustomer(customers.value(*newest, "id"));
 }
 
 QCoro::Task<void> NewOrderController::editCustomer(QPointer<NewOrderForm> form) {
@@ -163,15 +164,17 @@ QCoro::Task<void> NewOrderController::editEquipment(QPointer<NewOrderForm> form)
     co_await m_registry.showEquipment(*form->shownEquipment());
     if (!self || !stillOpen(form))
         co_return;
-    const Json* found = nullptr;
-    for (const auto& record : m_session.equipment()) {
-        if (field(record, "id") == equipmentId) {
-            found = &record;
+    const RecordList& equipment = m_session.equipment();
+    std::optional<size_t> found;
+    for (size_t i = 0; i < equipment.size(); ++i) {
+        if (equipment.value(i, "id") == equipmentId) {
+            found = i;
             break;
         }
     }
     // Moved to another customer or gone: the order no longer points to it.
-    if (!found || !form->chosenCustomerId() || field(*found, "customer_id") != *form->chosenCustomerId())
+    if (!found || !form->chosenCustomerId() ||
+        equipment.value(*found, "customer_id") != *form->chosenCustomerId())
         form->clearEquipment();
 }
 

@@ -103,9 +103,10 @@ void NewOrderForm::removePhoto(int index) {
 const Json* NewOrderForm::shownCustomer() const {
     if (!m_chosenCustomerId)
         return nullptr;
-    for (const auto& customer : m_session.customers()) {
-        if (field(customer, "id") == *m_chosenCustomerId)
-            return &customer;
+    const RecordList& customers = m_session.customers();
+    for (size_t i = 0; i < customers.size(); ++i) {
+        if (customers.value(i, "id") == *m_chosenCustomerId)
+            return &customers[i];
     }
     return nullptr;
 }
@@ -113,10 +114,11 @@ const Json* NewOrderForm::shownCustomer() const {
 const Json* NewOrderForm::shownEquipment() const {
     if (!m_chosenEquipmentId || !m_chosenCustomerId)
         return nullptr;
-    for (const auto& record : m_session.equipment()) {
-        if (field(record, "id") == *m_chosenEquipmentId &&
-            field(record, "customer_id") == *m_chosenCustomerId)
-            return &record;
+    const RecordList& equipment = m_session.equipment();
+    for (size_t i = 0; i < equipment.size(); ++i) {
+        if (equipment.value(i, "id") == *m_chosenEquipmentId &&
+            equipment.value(i, "customer_id") == *m_chosenCustomerId)
+            return &equipment[i];
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "app/dialog_form.h"
 #include "app/ui.h"
 #include "common/json.h"
+#include "common/record_list.h"
 #include "common/search.h"
 
 #include <QDate>
@@ -146,6 +147,8 @@ public:
     static constexpr int maxRows = 30;
 
     explicit CustomerPickerForm(const std::vector<Json>& customers, QObject* parent = nullptr);
+    explicit CustomerPickerForm(const RecordList& customers, QObject* parent = nullptr)
+        : CustomerPickerForm(customers.toVector(), parent) {}
 
     const QString& searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
@@ -182,6 +185,9 @@ public:
 
     EquipmentPickerForm(const std::vector<Json>& equipment, const Json& customerId, bool canRegister,
                         QObject* parent = nullptr);
+    EquipmentPickerForm(const RecordList& equipment, const Json& customerId, bool canRegister,
+                        QObject* parent = nullptr)
+        : EquipmentPickerForm(equipment.toVector(), customerId, canRegister, parent) {}
 
     const QString& searchText() const { return m_searchText; }
     void setSearchText(const QString& text);

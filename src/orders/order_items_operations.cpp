@@ -27,7 +27,7 @@ void OrdersController::setFontsFolder(std::shared_ptr<const FontsFolder> fonts) 
 
 QCoro::Task<bool> OrdersController::addOrderItem(Json order) {
     Operation op(m_session, this, FailureText::whole());
-    OrderPartForm form(order, m_session.products());
+    OrderPartForm form(order, m_session.products().toVector());
     if (!form.hasOffers()) {
         op.message(QStringLiteral("Não há produtos ativos disponíveis para adicionar a esta OS."));
         co_return false;
@@ -53,7 +53,7 @@ QCoro::Task<bool> OrdersController::addOrderItem(Json order) {
 QCoro::Task<bool> OrdersController::addServiceToOrder(Json order) {
     Operation op(m_session, this,
                  FailureText::whole(QStringLiteral("Não foi possível adicionar o serviço: ")));
-    OrderServiceForm form(m_session.services());
+    OrderServiceForm form(m_session.services().toVector());
     if (!form.hasOffers()) {
         op.message(QStringLiteral("Cadastre um serviço antes de adicioná-lo à OS."));
         co_return false;

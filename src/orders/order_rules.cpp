@@ -110,4 +110,20 @@ const Json* customerOf(const Json& order, const std::vector<Json>& customers) {
     return nullptr;
 }
 
+std::optional<size_t> customerIndexOf(const Json& order, const RecordList& customers) {
+    const Json& id = field(order, "customer_id");
+    if (id.is_null())
+        return std::nullopt;
+    for (size_t i = 0; i < customers.size(); ++i) {
+        if (customers.value(i, "id") == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+const Json* customerOf(const Json& order, const RecordList& customers) {
+    const auto i = customerIndexOf(order, customers);
+    return i ? &customers[*i] : nullptr;
+}
+
 } // namespace kd

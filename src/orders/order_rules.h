@@ -2,6 +2,7 @@
 
 #include "app/ui.h"
 #include "common/json.h"
+#include "common/record_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,5 +48,8 @@ QUrl whatsAppLink(const QString& number, const QString& message);
 
 // The first customer whose `id` equals the order's `customer_id`, or null.
 const Json* customerOf(const Json& order, const std::vector<Json>& customers);
+const Json* customerOf(const Json& order, const RecordList& customers);
+// The index of that customer, without building the record.
+std::optional<size_t> customerIndexOf(const Json& order, const RecordList& customers);
 
 } // namespace kd

@@ -86,42 +86,42 @@ QString OrdersViewModel::searchLabel() {
 }
 
 std::vector<Json> OrdersViewModel::searchValues(const Json& order) const {
-    const Json* customer = nullptr;
+    const RecordList& customers = m_session.customers();
+    std::optional<size_t> customer;
     if (const auto id = intValue(field(order, "customer_id"))) {
         if (const auto it = m_customersById.find(*id); it != m_customersById.end())
             customer = it->second;
     } else {
-        customer = customerOf(order, m_session.customers());
+        customer = customerIndexOf(order, customers);
     }
-    static const Json null;
-    return {field(order, "number"),
-            field(order, "status"),
-            field(order, "complaint"),
-            field(order, "diagnosis"),
-            field(order, "solution"),
-            field(order, "equipment"),
-            field(order, "customer_name"),
-            customer ? field(*customer, "document") : null,
-            customer ? field(*customer, "address") : null,
-            customer ? field(*customer, "phone") : null};
+    const auto customerValue = [&](const char* key) {
+        return customer ? customers.value(*customer, key) : Json();
+    };
+    return {field(order, "number"),        field(order, "status"),    field(order, "complaint"),
+            field(order, "diagnosis"),     field(order, "solution"),  field(order, "equipment"),
+            field(order, "customer_name"), customerValue("document"), customerValue("address"),
+            customerValue("phone")};
 }
 
 void OrdersViewModel::rebuildCaches() {
+    const RecordList& customers = m_session.customers();
     m_customersById.clear();
-    for (const auto& customer : m_session.customers()) {
-        if (const auto id = intValue(field(customer, "id")))
-            m_customersById.try_emplace(*id, &customer);
+    for (size_t i = 0; i < customers.size(); ++i) {
+        if (const auto id = intValue(customers.value(i, "id")))
+            m_customersById.try_emplace(*id, i);
     }
-    const auto& orders = m_session.orders();
+    const RecordList& orders = m_session.orders();
     m_facts.clear();
     m_facts.reserve(orders.size());
-    for (const auto& order : orders) {
+    for (size_t i = 0; i < orders.size(); ++i) {
         OrderFacts facts;
-        const Json& status = field(order, "status");
+        // The two members the due date rules read, without the rest of the order.
+        const Json due{{"status", orders.value(i, "status")}, {"due_date", orders.value(i, "due_date")}};
+        const Json& status = field(due, "status");
         facts.status = status.is_string() ? static_cast<int>(statusValues().indexOf(textForm(status))) : -1;
-        facts.unassigned = field(order, "assigned_user_id").is_null();
-        facts.closed = isOrderClosed(order);
-        facts.dueDay = orderDueDate(order);
+        facts.unassigned = orders.value(i, "assigned_user_id").is_null();
+        facts.closed = isOrderClosed(due);
+        facts.dueDay = orderDueDate(due);
         m_facts.push_back(facts);
     }
 }

@@ -85,7 +85,7 @@ private:
         std::optional<QDate> dueDay;
     };
     std::vector<OrderFacts> m_facts;
-    std::unordered_map<qint64, const Json*> m_customersById;
+    std::unordered_map<qint64, size_t> m_customersById; // index in the customers
     // Orders' search keys read their customer's document, address and phone.
     ListsSeen m_listsSeen{OrdersTab, CustomersTab};
     QDate m_factsToday;

@@ -28,6 +28,16 @@ QString searchText(const HomeScreenState& session, const char* property) {
     return session.property(property).toString();
 }
 
+// Copies of the records whose customer_id is `id`, in list order.
+std::vector<Json> ofCustomer(const RecordList& list, const Json& id) {
+    std::vector<Json> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list.value(i, "customer_id") == id)
+            out.push_back(list.json(i));
+    }
+    return out;
+}
+
 } // namespace
 
 RegistryController::RegistryController(HomeScreenState& session) : QObject(&session), m_session(session) {
@@ -40,11 +50,15 @@ RegistryController::RegistryController(HomeScreenState& session) : QObject(&sess
         this);
     m_equipment = new RecordListModel(
         {"title", "subtitle"},
-        [this](const Json& record) { return equipmentSearchValues(record, ownerOf(record)); },
         [this](const Json& record) {
-            const Json* owner = ownerOf(record);
-            return QVariantMap{{QStringLiteral("title"), equipmentTitle(record)},
-                               {QStringLiteral("subtitle"), equipmentSubtitle(record, owner)}};
+            const Json owner = ownerOf(record);
+            return equipmentSearchValues(record, owner.is_null() ? nullptr : &owner);
+        },
+        [this](const Json& record) {
+            const Json owner = ownerOf(record);
+            return QVariantMap{
+                {QStringLiteral("title"), equipmentTitle(record)},
+                {QStringLiteral("subtitle"), equipmentSubtitle(record, owner.is_null() ? nullptr : &owner)}};
         },
         this);
     m_services = new RecordListModel(
@@ -82,7 +96,7 @@ void RegistryController::listsChanged() {
         m_ownerIndex.clear();
         const auto& customers = m_session.customers();
         for (size_t i = 0; i < customers.size(); ++i)
-            m_ownerIndex.emplace(field(customers[i], "id").dump(), i); // the first record with an id wins
+            m_ownerIndex.emplace(customers.value(i, "id").dump(), i); // the first record with an id wins
         m_customers->setRecords(&m_session.customers());
     }
     if (m_equipmentSeen.changed(m_session))
@@ -93,14 +107,14 @@ void RegistryController::listsChanged() {
     }
 }
 
-const Json* RegistryController::ownerOf(const Json& record) const {
+Json RegistryController::ownerOf(const Json& record) const {
     const Json& customerId = field(record, "customer_id");
     if (customerId.is_null())
         return nullptr;
     const auto it = m_ownerIndex.find(customerId.dump());
     if (it == m_ownerIndex.end() || it->second >= m_session.customers().size())
         return nullptr;
-    return &m_session.customers()[it->second];
+    return m_session.customers().json(it->second);
 }
 
 bool RegistryController::canManageCustomers() const {
@@ -134,7 +148,9 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     QPointer<RegistryController> self(this);
     const quint64 generation = m_session.generation();
     const bool canManage = canManageCustomers();
-    CustomerForm form(customer, canManage, m_session.equipment(), m_session.orders());
+    const Json& id = field(customer, "id");
+    CustomerForm form(customer, canManage, ofCustomer(m_session.equipment(), id),
+                      ofCustomer(m_session.orders(), id));
     const bool saved = co_await m_session.ui().showDialog(&form);
     if (!self || m_session.generation() != generation)
         co_return;
@@ -198,7 +214,7 @@ QCoro::Task<void> RegistryController::showEquipment(Json record) {
     Operation op(m_session, this,
                  FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
-    EquipmentForm form(record, m_session.customers(), canManage);
+    EquipmentForm form(record, m_session.customers().toVector(), canManage);
     if (!co_await op.dialog(&form) || !canManage)
         co_return;
     if (!co_await op.request(idPath("/equipment", record), QStringLiteral("PATCH"), form.body()))
@@ -218,7 +234,7 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
         co_return std::nullopt;
     }
     Operation op(m_session, this, FailureText::whole());
-    EquipmentForm form(m_session.customers(), initialCustomerId);
+    EquipmentForm form(m_session.customers().toVector(), initialCustomerId);
     if (!co_await op.dialog(&form))
         co_return std::nullopt;
 

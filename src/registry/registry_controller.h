@@ -55,8 +55,8 @@ public:
     bool canManageServices() const;
     QString servicesEmptyText() const;
 
-    // The first customer whose id equals the record's customer_id, or none.
-    const Json* ownerOf(const Json& record) const;
+    // A copy of the first customer whose id equals the record's customer_id, or null.
+    Json ownerOf(const Json& record) const;
 
     // --- entry points for QML: each starts an operation on a copy of the record ---------------
     // `row` is a row of the tab's list model as shown.

@@ -28,29 +28,38 @@ const QStringList statusValues = {allStatuses,
                                   QStringLiteral("Entregue"),
                                   QStringLiteral("Cancelada")};
 
-QStringList namesOf(const std::vector<Json>& records) {
+QStringList namesOf(const RecordList& records) {
     QStringList out;
     out.reserve(static_cast<qsizetype>(records.size()));
-    for (const Json& record : records)
-        out << textForm(field(record, "name"));
+    for (size_t i = 0; i < records.size(); ++i)
+        out << textForm(records.value(i, "name"));
     return out;
 }
 
 // The row of a record id in a drop-down whose first entry stands for "all"; -1 for an id no longer listed.
-int rowOf(const std::vector<Json>& records, const std::optional<qint64>& id) {
+int rowOf(const RecordList& records, const std::optional<qint64>& id) {
     if (!id)
         return 0;
     for (size_t i = 0; i < records.size(); ++i) {
-        if (intValue(field(records[i], "id")) == id)
+        if (intValue(records.value(i, "id")) == id)
             return static_cast<int>(i) + 1;
     }
     return -1;
 }
 
-std::optional<qint64> idAtRow(const std::vector<Json>& records, int row) {
+std::optional<qint64> idAtRow(const RecordList& records, int row) {
     if (row <= 0 || row > static_cast<int>(records.size()))
         return std::nullopt;
-    return intValue(field(records[static_cast<size_t>(row - 1)], "id"));
+    return intValue(records.value(static_cast<size_t>(row - 1), "id"));
+}
+
+// The name of the record with that id, or `fallback`.
+QString recordName(const RecordList& records, qint64 id, const QString& fallback) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (intValue(records.value(i, "id")) == id)
+            return textForm(records.value(i, "name"));
+    }
+    return fallback;
 }
 
 bool isBackendKind(const QString& kind) {
@@ -158,7 +167,8 @@ void ReportsController::setProductSearchText(const QString& text) {
 }
 
 QStringList ReportsController::supplierLabels() const {
-    return QStringList{QStringLiteral("Todos os fornecedores")} + reportSuppliers(m_session.nfeImports());
+    return QStringList{QStringLiteral("Todos os fornecedores")} +
+           reportSuppliers(m_session.nfeImports().toVector());
 }
 
 int ReportsController::supplierIndex() const {
@@ -382,10 +392,11 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
                                                    : allStock;
         filterLine = movementFilterLine(settings.start, settings.end, product, settings.movementKind);
     } else if (kind == reportKind::stockPosition) {
-        rows = stockPositionRows(m_session.products(), settings.stockFilter, settings.productSearchText);
+        rows = stockPositionRows(m_session.products().toVector(), settings.stockFilter,
+                                 settings.productSearchText);
         filterLine = stockFilterLine(settings.stockFilter, settings.productSearchText);
     } else if (kind == reportKind::invoices) {
-        rows = invoiceRows(m_session.nfeImports(), settings.start, settings.end, settings.supplier,
+        rows = invoiceRows(m_session.nfeImports().toVector(), settings.start, settings.end, settings.supplier,
                            settings.invoiceNumberText);
         filterLine =
             invoiceFilterLine(settings.start, settings.end, settings.supplier, settings.invoiceNumberText);

@@ -45,13 +45,30 @@ TEST(RecordListModel, ReloadKeepsRowsOfTheSameRecords) {
         int removed;
         int inserted;
     } cases[] = {
-        {"a record changed", named({{1, "Ana"}, {2, "Bia 2"}, {3, "Caio"}, {4, "Davi"}}),
-         {"Ana", "Bia 2", "Caio", "Davi"}, false, 0, 0},
-        {"a record left", named({{1, "Ana"}, {3, "Caio"}, {4, "Davi"}}), {"Ana", "Caio", "Davi"}, false, 1, 0},
-        {"a record arrived", named({{1, "Ana"}, {2, "Bia"}, {5, "Eva"}, {3, "Caio"}, {4, "Davi"}}),
-         {"Ana", "Bia", "Eva", "Caio", "Davi"}, false, 0, 1},
-        {"a record moved", named({{4, "Davi"}, {1, "Ana"}, {2, "Bia"}, {3, "Caio"}}),
-         {"Davi", "Ana", "Bia", "Caio"}, false, 1, 1},
+        {"a record changed",
+         named({{1, "Ana"}, {2, "Bia 2"}, {3, "Caio"}, {4, "Davi"}}),
+         {"Ana", "Bia 2", "Caio", "Davi"},
+         false,
+         0,
+         0},
+        {"a record left",
+         named({{1, "Ana"}, {3, "Caio"}, {4, "Davi"}}),
+         {"Ana", "Caio", "Davi"},
+         false,
+         1,
+         0},
+        {"a record arrived",
+         named({{1, "Ana"}, {2, "Bia"}, {5, "Eva"}, {3, "Caio"}, {4, "Davi"}}),
+         {"Ana", "Bia", "Eva", "Caio", "Davi"},
+         false,
+         0,
+         1},
+        {"a record moved",
+         named({{4, "Davi"}, {1, "Ana"}, {2, "Bia"}, {3, "Caio"}}),
+         {"Davi", "Ana", "Bia", "Caio"},
+         false,
+         1,
+         1},
         {"all replaced", named({{7, "Gil"}, {8, "Hugo"}}), {"Gil", "Hugo"}, false, 1, 1},
         {"records without ids", named({{nullptr, "Ana"}, {nullptr, "Bia"}}), {"Ana", "Bia"}, true, 0, 0},
     };
@@ -96,6 +113,52 @@ TEST(RecordListModel, SearchResetsAndReloadUnderASearchKeepsRows) {
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(removed[0][1].toInt(), 0);
     EXPECT_EQ(lists.names(), QStringList({"Caio Lima"}));
+}
+
+} // namespace
+
+namespace {
+
+// A model over a compact session list shows, searches and keeps rows exactly as one over the same
+// records in a vector does; the records it hands back are the list's own.
+TEST(RecordListModel, CompactListDrawsAsTheSameRecords) {
+    const std::vector<Json> before = named({{1, "Ana Souza"}, {2, "Bia"}, {3, "Édson"}, {nullptr, "Sem id"}});
+    const std::vector<Json> after = named({{3, "Édson"}, {1, "Ana Souza"}, {5, "Eva"}});
+    const struct {
+        const char* what;
+        QString query;
+    } cases[] = {{"no query", QStringLiteral("")},
+                 {"one match", QStringLiteral("souza")},
+                 {"accent and case", QStringLiteral("ÉDS")},
+                 {"none", QStringLiteral("zz")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lists plain;
+        Lists compact;
+        plain.records = before;
+        RecordList list(before);
+        plain.model.setQuery(c.query);
+        compact.model.setQuery(c.query);
+        plain.model.setRecords(&plain.records);
+        compact.model.setRecords(&list);
+        EXPECT_EQ(compact.names(), plain.names());
+        EXPECT_EQ(compact.model.shown(), plain.model.shown());
+        for (int row = 0; row < compact.model.count(); ++row) {
+            EXPECT_EQ(compact.model.recordAt(row), plain.model.recordAt(row));
+            EXPECT_EQ(compact.model.recordAtRow(row), &list[compact.model.shown()[static_cast<size_t>(row)]]);
+        }
+        EXPECT_EQ(compact.model.recordAtRow(compact.model.count()), nullptr);
+
+        // A reload with ids keeps rows the same way.
+        QSignalSpy plainReset(&plain.model, &QAbstractItemModel::modelReset);
+        QSignalSpy compactReset(&compact.model, &QAbstractItemModel::modelReset);
+        plain.records = after;
+        RecordList next(after);
+        plain.model.setRecords(&plain.records);
+        compact.model.setRecords(&next);
+        EXPECT_EQ(compact.names(), plain.names());
+        EXPECT_EQ(compactReset.size(), plainReset.size());
+    }
 }
 
 } // namespace

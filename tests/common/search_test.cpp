@@ -172,3 +172,132 @@ TEST(CompactForm, KeepsLowerCasedLettersAndNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+// Letters whose lower case is longer or shorter in UTF-8 than the capital: the key is bytes, so a
+// length change must not shift a match.
+TEST(Matches, LettersWhoseLowerCaseChangesByteLength) {
+    const MatchCase cases[] = {
+        {"Kelvin sign found by k", u"k"_s, {kd::Json("\u212A")}, true},
+        {"Kelvin sign inside a word", u"okay"_s, {kd::Json("O\u212AAY")}, true},
+        {"Ohm sign found by omega", u"\u03C9"_s, {kd::Json("10 \u2126")}, true},
+        {"capital sharp s found by sharp s", u"stra\u00DFe"_s, {kd::Json("STRA\u1E9EE")}, true},
+        {"dotted capital I lowers to i and a combining dot",
+         u"i\u0307stanbul"_s,
+         {kd::Json("\u0130STANBUL")},
+         true},
+        {"dotted capital I typed", u"\u0130stanbul"_s, {kd::Json("\u0130stanbul")}, true},
+        {"dotted capital I through the compact form", u"\u0130-z"_s, {kd::Json("\u0130Z")}, true},
+        {"dotted capital I found without its dot through the compact form",
+         u"iz"_s,
+         {kd::Json("\u0130Z")},
+         true},
+        {"Deseret capital outside the basic plane", u"\U00010428x"_s, {kd::Json("\U00010400X")}, true},
+        {"Greek capitals",
+         u"\u03C3\u03BF\u03C6\u03AF\u03B1"_s,
+         {kd::Json("\u03A3\u039F\u03A6\u038A\u0391")},
+         true},
+        {"Greek capitals with the accent typed",
+         u"\u03C3\u03BF\u03C6\u03AF\u03B1"_s,
+         {kd::Json("\u03A3\u039F\u03A6\u0399\u0301\u0391")},
+         false},
+        {"Cyrillic capitals", u"\u0438\u0432\u0430\u043D"_s, {kd::Json("\u0418\u0412\u0410\u041D")}, true},
+        {"accented capital", u"\u00E9"_s, {kd::Json("\u00C9")}, true},
+        {"a letter sharing only its last byte is no match", u"\u00A9"_s, {kd::Json("\u00E9")}, false},
+        {"byte-order mark at the start of a value",
+         u"abc"_s,
+         {kd::Json("\xEF\xBB\xBF"
+                   "ABC")},
+         true},
+        {"byte-order mark between words",
+         u"ab"_s,
+         {kd::Json("a\xEF\xBB\xBF"
+                   "b")},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Today's rule on the UTF-16 text decides what the UTF-8 key must answer.
+        QString utf16Haystack;
+        for (const auto& value : c.values)
+            utf16Haystack += kd::textForm(value).toLower();
+        const QString compactQuery = kd::compactForm(c.query);
+        const bool byUtf16Terms =
+            utf16Haystack.contains(c.query.toLower().trimmed()) ||
+            (!compactQuery.isEmpty() && kd::compactForm(utf16Haystack).contains(compactQuery));
+        EXPECT_EQ(byUtf16Terms, c.expected);
+        EXPECT_EQ(kd::matches(c.query, c.values), c.expected);
+        EXPECT_EQ(kd::SearchQuery(c.query).matches(kd::makeSearchKey(c.values)), c.expected);
+    }
+}
+
+// The byte-wise lower case agrees with QString::toLower for every code point, whatever the change
+// of length, and within text around it.
+TEST(AppendLowerUtf8, AgreesWithQtForEveryCodePoint) {
+    int differences = 0;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const QString text = u"Ab"_s + QString::fromUcs4(&cp, 1) + u"Z"_s;
+        std::string lowered;
+        kd::appendLowerUtf8(lowered, text.toStdString());
+        const std::string expected = text.toLower().toStdString();
+        if (lowered != expected && ++differences <= 5)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp) << ": " << lowered << " vs "
+                          << expected;
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+struct Utf8KeyCase {
+    const char* what;
+    std::string text; // the bytes of a value
+    QByteArray haystack;
+    QByteArray compact;
+};
+
+TEST(MakeSearchKey, KeepsTextAsLowerCasedUtf8) {
+    const Utf8KeyCase cases[] = {
+        {"ASCII", "Maria SILVA, 12", "maria silva, 12", "mariasilva12"},
+        {"accented capitals",
+         "\xC3\x89"
+         "DSON",
+         "\xC3\xA9"
+         "dson",
+         "\xC3\xA9"
+         "dson"},
+        {"Kelvin sign shrinks to one byte",
+         "\xE2\x84\xAA"
+         "g",
+         "kg", "kg"},
+        {"dotted capital I grows",
+         "\xC4\xB0"
+         "Z",
+         "i\xCC\x87"
+         "z",
+         "iz"},
+        {"emoji kept in the haystack, dropped from the compact form",
+         "a\xF0\x9F\x98\x80"
+         "B",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "ab"},
+        {"bytes that are not UTF-8 become U+FFFD",
+         "a\xFF"
+         "B",
+         "a\xEF\xBF\xBD"
+         "b",
+         "ab"},
+        {"a cut sequence becomes U+FFFD", "A\xC3", "a\xEF\xBF\xBD", "a"},
+        {"an overlong slash is not a slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kd::SearchKey key = kd::makeSearchKey({kd::Json(c.text)});
+        EXPECT_EQ(key.haystack, c.haystack);
+        EXPECT_EQ(key.compact, c.compact);
+    }
+}
+
+} // namespace

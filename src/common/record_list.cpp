@@ -1,0 +1,356 @@
+#include "common/record_list.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace kd {
+
+namespace {
+
+// One byte before every value.
+enum Tag : unsigned char {
+    NullTag,
+    FalseTag,
+    TrueTag,
+    IntegerTag,  // zigzag variable-length
+    UnsignedTag, // variable-length
+    DecimalTag,  // the 8 bytes of the double
+    TextTag,     // variable-length byte count, the bytes
+    ArrayTag,    // variable-length element count, 4-byte content size, the elements
+    ObjectTag,   // variable-length shape, 4-byte content size, the values in the shape's key order
+};
+
+void putVarint(std::string& out, uint64_t n) {
+    while (n >= 0x80) {
+        out += static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    out += static_cast<char>(n);
+}
+
+uint64_t getVarint(const char*& p) {
+    uint64_t n = 0;
+    int shift = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        n |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0)
+            return n;
+        shift += 7;
+    }
+}
+
+void skipVarint(const char*& p) {
+    while (static_cast<unsigned char>(*p++) & 0x80) {
+    }
+}
+
+uint32_t getSize(const char*& p) {
+    uint32_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    p += sizeof n;
+    return n;
+}
+
+// Writes the size of what was written since `at` (where 4 bytes were left for it).
+void patchSize(std::string& out, size_t at) {
+    const size_t size = out.size() - at - sizeof(uint32_t);
+    if (size > UINT32_MAX)
+        throw std::length_error("record value too large");
+    const auto n = static_cast<uint32_t>(size);
+    std::memcpy(out.data() + at, &n, sizeof n);
+}
+
+// Moves `p` past the value it points at.
+void skipValue(const char*& p) {
+    switch (static_cast<unsigned char>(*p++)) {
+    case IntegerTag:
+    case UnsignedTag:
+        skipVarint(p);
+        return;
+    case DecimalTag:
+        p += sizeof(double);
+        return;
+    case TextTag: {
+        const auto size = getVarint(p);
+        p += size;
+        return;
+    }
+    case ArrayTag:
+    case ObjectTag: {
+        skipVarint(p);
+        const uint32_t size = getSize(p);
+        p += size;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+RecordList::RecordList(std::vector<Json> records) {
+    m_starts.reserve(records.size());
+    for (Json& record : records) {
+        append(record);
+        record = Json();
+    }
+    finish();
+}
+
+RecordList::RecordList(Json array) {
+    if (array.is_array()) {
+        auto& records = array.get_ref<Json::array_t&>();
+        m_starts.reserve(records.size());
+        for (Json& record : records) {
+            append(record);
+            record = Json();
+        }
+    }
+    finish();
+}
+
+RecordList::RecordList(std::initializer_list<Json> records) {
+    m_starts.reserve(records.size());
+    for (const Json& record : records)
+        append(record);
+    finish();
+}
+
+RecordList::RecordList(const RecordList& other)
+    : m_bytes(other.m_bytes), m_starts(other.m_starts), m_shapes(other.m_shapes),
+      m_shapeIds(other.m_shapeIds), m_built(std::make_unique<Json[]>(other.size())) {}
+
+RecordList& RecordList::operator=(const RecordList& other) {
+    if (this != &other)
+        *this = RecordList(other);
+    return *this;
+}
+
+RecordList::~RecordList() = default;
+
+void RecordList::append(const Json& record) {
+    m_starts.push_back(m_bytes.size());
+    encode(record);
+}
+
+void RecordList::finish() {
+    m_bytes.shrink_to_fit();
+    m_starts.shrink_to_fit();
+    m_built = std::make_unique<Json[]>(m_starts.size());
+}
+
+uint32_t RecordList::shapeOf(const Json& object) {
+    const auto& members = object.get_ref<const Json::object_t&>();
+    std::string signature;
+    for (const auto& [key, value] : members) {
+        putVarint(signature, key.size());
+        signature += key;
+    }
+    const auto [it, added] =
+        m_shapeIds.try_emplace(std::move(signature), static_cast<uint32_t>(m_shapes.size()));
+    if (added) {
+        Shape& shape = m_shapes.emplace_back();
+        shape.reserve(members.size());
+        for (const auto& member : members)
+            shape.push_back(member.first);
+    }
+    return it->second;
+}
+
+void RecordList::encode(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::boolean:
+        m_bytes += static_cast<char>(value.get<bool>() ? TrueTag : FalseTag);
+        return;
+    case Json::value_t::number_integer: {
+        const auto n = value.get<std::int64_t>();
+        m_bytes += static_cast<char>(IntegerTag);
+        putVarint(m_bytes, (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63));
+        return;
+    }
+    case Json::value_t::number_unsigned:
+        m_bytes += static_cast<char>(UnsignedTag);
+        putVarint(m_bytes, value.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float: {
+        const double d = value.get<double>();
+        m_bytes += static_cast<char>(DecimalTag);
+        m_bytes.append(reinterpret_cast<const char*>(&d), sizeof d);
+        return;
+    }
+    case Json::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        m_bytes += static_cast<char>(TextTag);
+        putVarint(m_bytes, text.size());
+        m_bytes += text;
+        return;
+    }
+    case Json::value_t::array: {
+        m_bytes += static_cast<char>(ArrayTag);
+        putVarint(m_bytes, value.size());
+        const size_t at = m_bytes.size();
+        m_bytes.append(sizeof(uint32_t), '\0');
+        for (const Json& element : value)
+            encode(element);
+        patchSize(m_bytes, at);
+        return;
+    }
+    case Json::value_t::object: {
+        m_bytes += static_cast<char>(ObjectTag);
+        putVarint(m_bytes, shapeOf(value));
+        const size_t at = m_bytes.size();
+        m_bytes.append(sizeof(uint32_t), '\0');
+        for (const auto& member : value.get_ref<const Json::object_t&>())
+            encode(member.second);
+        patchSize(m_bytes, at);
+        return;
+    }
+    default: // null; a discarded or binary value never comes from JSON text
+        m_bytes += static_cast<char>(NullTag);
+        return;
+    }
+}
+
+void RecordList::decode(const char*& p, Json& out) const {
+    switch (static_cast<unsigned char>(*p++)) {
+    case FalseTag:
+        out = false;
+        return;
+    case TrueTag:
+        out = true;
+        return;
+    case IntegerTag: {
+        const uint64_t n = getVarint(p);
+        out = static_cast<std::int64_t>((n >> 1) ^ (~(n & 1) + 1));
+        return;
+    }
+    case UnsignedTag:
+        out = static_cast<std::uint64_t>(getVarint(p));
+        return;
+    case DecimalTag: {
+        double d = 0;
+        std::memcpy(&d, p, sizeof d);
+        p += sizeof d;
+        out = d;
+        return;
+    }
+    case TextTag: {
+        const auto size = static_cast<size_t>(getVarint(p));
+        out = std::string(p, size);
+        p += size;
+        return;
+    }
+    case ArrayTag: {
+        const auto count = static_cast<size_t>(getVarint(p));
+        getSize(p);
+        out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            elements.emplace_back();
+            decode(p, elements.back());
+        }
+        return;
+    }
+    case ObjectTag: {
+        const Shape& shape = m_shapes[static_cast<size_t>(getVarint(p))];
+        getSize(p);
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(shape.size());
+        for (const std::string& key : shape) {
+            members.emplace_back(key, Json());
+            decode(p, members.back().second);
+        }
+        return;
+    }
+    default:
+        out = nullptr;
+        return;
+    }
+}
+
+const char* RecordList::find(size_t i, std::string_view key) const {
+    const char* p = m_bytes.data() + m_starts[i];
+    if (static_cast<unsigned char>(*p) != ObjectTag)
+        return nullptr;
+    ++p;
+    const Shape& shape = m_shapes[static_cast<size_t>(getVarint(p))];
+    getSize(p);
+    for (const std::string& name : shape) {
+        if (name == key)
+            return p;
+        skipValue(p);
+    }
+    return nullptr;
+}
+
+const Json& RecordList::operator[](size_t i) const {
+    Json& built = m_built[i];
+    if (built.is_null()) {
+        const char* p = m_bytes.data() + m_starts[i];
+        decode(p, built);
+    }
+    return built;
+}
+
+const Json& RecordList::at(size_t i) const {
+    if (i >= size())
+        throw std::out_of_range("RecordList::at");
+    return (*this)[i];
+}
+
+Json RecordList::json(size_t i) const {
+    if (!m_built[i].is_null())
+        return m_built[i];
+    Json out;
+    const char* p = m_bytes.data() + m_starts[i];
+    decode(p, out);
+    return out;
+}
+
+Json RecordList::value(size_t i, std::string_view key) const {
+    Json out;
+    if (const char* p = find(i, key))
+        decode(p, out);
+    return out;
+}
+
+bool RecordList::contains(size_t i, std::string_view key) const {
+    return find(i, key) != nullptr;
+}
+
+std::vector<Json> RecordList::toVector() const {
+    std::vector<Json> out;
+    out.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        out.push_back(json(i));
+    return out;
+}
+
+void RecordList::prepend(const Json& record) {
+    RecordList next;
+    next.m_shapes = m_shapes;
+    next.m_shapeIds = m_shapeIds;
+    next.m_starts.reserve(size() + 1);
+    next.append(record);
+    const size_t shift = next.m_bytes.size();
+    next.m_bytes += m_bytes;
+    for (const size_t start : m_starts)
+        next.m_starts.push_back(start + shift);
+    next.finish();
+    *this = std::move(next);
+}
+
+size_t RecordList::heldBytes() const {
+    size_t shapes = 0;
+    for (const Shape& shape : m_shapes) {
+        for (const std::string& key : shape)
+            shapes += key.size() + sizeof key;
+    }
+    return m_bytes.capacity() + m_starts.capacity() * sizeof(size_t) + size() * sizeof(Json) + shapes;
+}
+
+} // namespace kd
