@@ -70,11 +70,12 @@ signals:
 private:
     // The record `i`, kept as long as its list.
     const Json& record(size_t i) const;
-    // Calls `use` with record `i`: the record itself, or a copy for a session list.
+    // Calls `use` with record `i`: the record itself, or a copy for a session list (valid during
+    // the call only).
     template <typename Use> decltype(auto) withRecord(size_t i, Use&& use) const {
         if (m_list) {
-            const Json copy = m_list->json(i);
-            return use(copy);
+            m_list->read(i, m_scratch);
+            return use(std::as_const(m_scratch));
         }
         return use((*m_records)[i]);
     }
@@ -96,6 +97,8 @@ private:
     Filter m_filter;
     const std::vector<Json>* m_records = nullptr;
     const RecordList* m_list = nullptr;
+    // The record of a session list being read, its room reused from one record to the next.
+    mutable Json m_scratch;
     std::vector<SearchKey> m_keys;
     QString m_query;
     std::vector<size_t> m_searched;

@@ -1,5 +1,6 @@
 #include "common/record_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -133,16 +134,38 @@ RecordList::~RecordList() = default;
 void RecordList::append(const Json& record) {
     m_starts.push_back(m_bytes.size());
     encode(record);
+    // Once a few records are in, room for all of them at their average size, so the block is not
+    // copied again and again as it grows.
+    constexpr size_t sample = 32;
+    if (m_starts.size() == sample && m_starts.capacity() > 2 * sample)
+        m_bytes.reserve(m_bytes.size() / sample * m_starts.capacity() * 21 / 20);
 }
 
 void RecordList::finish() {
-    m_bytes.shrink_to_fit();
+    // A block that grew past the estimate or fell well short of it is copied into its exact room.
+    if (m_bytes.capacity() > m_bytes.size() + m_bytes.size() / 50)
+        m_bytes.shrink_to_fit();
     m_starts.shrink_to_fit();
     m_built = std::make_unique<Json[]>(m_starts.size());
 }
 
 uint32_t RecordList::shapeOf(const Json& object) {
     const auto& members = object.get_ref<const Json::object_t&>();
+    // Records mostly repeat the shapes just seen (an order, its items, the next order): those are
+    // compared key by key before a signature is built and looked up.
+    for (const uint32_t id : m_recentShapes) {
+        if (id >= m_shapes.size())
+            continue;
+        const Shape& shape = m_shapes[id];
+        if (shape.size() != members.size())
+            continue;
+        bool same = true;
+        auto member = members.begin();
+        for (size_t k = 0; same && k < shape.size(); ++k, ++member)
+            same = member->first == shape[k];
+        if (same)
+            return id;
+    }
     std::string signature;
     for (const auto& [key, value] : members) {
         putVarint(signature, key.size());
@@ -156,6 +179,8 @@ uint32_t RecordList::shapeOf(const Json& object) {
         for (const auto& member : members)
             shape.push_back(member.first);
     }
+    std::rotate(m_recentShapes.rbegin(), m_recentShapes.rbegin() + 1, m_recentShapes.rend());
+    m_recentShapes.front() = it->second;
     return it->second;
 }
 
@@ -270,6 +295,61 @@ void RecordList::decode(const char*& p, Json& out) const {
         out = nullptr;
         return;
     }
+}
+
+void RecordList::decodeInto(const char*& p, Json& out) const {
+    switch (static_cast<unsigned char>(*p)) {
+    case TextTag: {
+        ++p;
+        const auto size = static_cast<size_t>(getVarint(p));
+        if (out.is_string())
+            out.get_ref<std::string&>().assign(p, size);
+        else
+            out = std::string(p, size);
+        p += size;
+        return;
+    }
+    case ArrayTag: {
+        ++p;
+        const auto count = static_cast<size_t>(getVarint(p));
+        getSize(p);
+        if (!out.is_array())
+            out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.resize(count);
+        for (Json& element : elements)
+            decodeInto(p, element);
+        return;
+    }
+    case ObjectTag: {
+        ++p;
+        const Shape& shape = m_shapes[static_cast<size_t>(getVarint(p))];
+        getSize(p);
+        if (!out.is_object())
+            out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        bool sameKeys = members.size() == shape.size();
+        for (size_t k = 0; sameKeys && k < shape.size(); ++k)
+            sameKeys = (members.begin() + static_cast<std::ptrdiff_t>(k))->first == shape[k];
+        if (!sameKeys) {
+            members.clear();
+            members.reserve(shape.size());
+            for (const std::string& key : shape)
+                members.emplace_back(key, Json());
+        }
+        for (auto& member : members)
+            decodeInto(p, member.second);
+        return;
+    }
+    default:
+        decode(p, out);
+        return;
+    }
+}
+
+void RecordList::read(size_t i, Json& out) const {
+    const char* p = m_bytes.data() + m_starts[i];
+    decodeInto(p, out);
 }
 
 const char* RecordList::find(size_t i, std::string_view key) const {

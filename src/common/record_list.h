@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -113,6 +114,9 @@ public:
 
     // A copy of the whole record.
     Json json(size_t i) const;
+    // The same into `out`, reusing the room its members and texts already have: reading every
+    // record of a list into one value allocates next to nothing once the first is read.
+    void read(size_t i, Json& out) const;
     // One member of the record: null when it is missing or the record is not an object.
     Json value(size_t i, std::string_view key) const;
     bool contains(size_t i, std::string_view key) const;
@@ -134,6 +138,8 @@ private:
     uint32_t shapeOf(const Json& object);
     // Reads the value at `p` into `out`; `p` moves past it.
     void decode(const char*& p, Json& out) const;
+    // The same, keeping what `out` already holds where the kinds and keys agree.
+    void decodeInto(const char*& p, Json& out) const;
     // The position of a member's value in record `i`, or nullptr.
     const char* find(size_t i, std::string_view key) const;
 
@@ -141,6 +147,7 @@ private:
     std::vector<size_t> m_starts;
     std::vector<Shape> m_shapes;
     std::unordered_map<std::string, uint32_t> m_shapeIds; // key sequence, length-prefixed → shape
+    std::array<uint32_t, 4> m_recentShapes{UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
     // The records handed out by reference, built on first use (null until then); parallel to
     // m_starts. Allocated with the list, so a record of a new list never sits where one of the list
     // it replaces did.

@@ -148,6 +148,24 @@ TEST(RecordList, IteratesInOrder) {
     EXPECT_EQ(none.begin(), none.end());
 }
 
+// Reading record after record into one value reuses its room, and each read is the record whole:
+// nothing of the record before stays, whatever the kinds, keys and lengths.
+TEST(RecordList, ReadsRecordAfterRecordIntoOneValue) {
+    std::vector<Json> records = mixedRecords();
+    records.push_back(
+        Json::parse(R"({"id": "now a text", "name": 5, "active": null, "balance": [1], "notes": {}})"));
+    records.push_back(
+        Json::parse(R"({"items": [{"id": 9}], "photos": [1, 2, 3], "meta": {"a": 1}, "deep": null})"));
+    records.push_back(Json::parse(R"({"items": [], "photos": [{"x": "y"}], "meta": [], "deep": {"a": {}}})"));
+    const RecordList list(records);
+    Json scratch;
+    for (const size_t i : {0, 1, 12, 13, 5, 14, 15, 14, 6, 8, 7, 3, 4, 9, 10, 11, 0}) {
+        SCOPED_TRACE(i);
+        list.read(i, scratch);
+        EXPECT_EQ(scratch.dump(), records[i].dump());
+    }
+}
+
 TEST(RecordList, TakesTheElementsOfAnArray) {
     const std::vector<Json> records = mixedRecords();
     EXPECT_EQ(RecordList(Json(records)).toVector(), records);
