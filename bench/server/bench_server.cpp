@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -290,10 +291,34 @@ BENCHMARK(BM_OrdersAnswerServerTime)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A copy of the shop's file without the index that gives a company's orders newest first: the
+// baseline of the one-pass reading.
+fs::path withoutOrderIndex() {
+    const fs::path copy = fixture().dir / "bench-without-index.db";
+    if (fs::exists(copy))
+        return copy;
+    auto run = [](const fs::path& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        char* error = nullptr;
+        const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        if (!ok)
+            throw std::runtime_error("could not prepare the copy without the index: " + message);
+    };
+    run(fixture().dir / "bench.db", "VACUUM INTO '" + copy.string() + "'");
+    run(copy, "DROP INDEX work_orders_company");
+    return copy;
+}
+
 // The same answer built in this process from the same file: as the route built it before (every record
-// read into a list, then written) against the one-pass reading the route uses now.
+// read into a list, then written) against the one-pass reading the route uses now, and the one-pass
+// reading of a copy without the orders' index (as the file was before that index).
 void BM_OrdersAnswerBuild(benchmark::State& state) {
-    auto store = openSqliteStore((fixture().dir / "bench.db").string());
+    auto store =
+        openSqliteStore((state.range(0) == 2 ? withoutOrderIndex() : fixture().dir / "bench.db").string());
     const User owner = *store->userByName("dono");
     const OrderScope scope = orderScopeFor(owner);
     size_t bytes = 0;
@@ -317,9 +342,10 @@ void BM_OrdersAnswerBuild(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_OrdersAnswerBuild)
-    ->ArgName("records0_onepass1")
+    ->ArgName("records0_onepass1_noindex2")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
