@@ -45,30 +45,13 @@ TEST(RecordListModel, ReloadKeepsRowsOfTheSameRecords) {
         int removed;
         int inserted;
     } cases[] = {
-        {"a record changed",
-         named({{1, "Ana"}, {2, "Bia 2"}, {3, "Caio"}, {4, "Davi"}}),
-         {"Ana", "Bia 2", "Caio", "Davi"},
-         false,
-         0,
-         0},
-        {"a record left",
-         named({{1, "Ana"}, {3, "Caio"}, {4, "Davi"}}),
-         {"Ana", "Caio", "Davi"},
-         false,
-         1,
-         0},
-        {"a record arrived",
-         named({{1, "Ana"}, {2, "Bia"}, {5, "Eva"}, {3, "Caio"}, {4, "Davi"}}),
-         {"Ana", "Bia", "Eva", "Caio", "Davi"},
-         false,
-         0,
-         1},
-        {"a record moved",
-         named({{4, "Davi"}, {1, "Ana"}, {2, "Bia"}, {3, "Caio"}}),
-         {"Davi", "Ana", "Bia", "Caio"},
-         false,
-         1,
-         1},
+        {"a record changed", named({{1, "Ana"}, {2, "Bia 2"}, {3, "Caio"}, {4, "Davi"}}),
+         {"Ana", "Bia 2", "Caio", "Davi"}, false, 0, 0},
+        {"a record left", named({{1, "Ana"}, {3, "Caio"}, {4, "Davi"}}), {"Ana", "Caio", "Davi"}, false, 1, 0},
+        {"a record arrived", named({{1, "Ana"}, {2, "Bia"}, {5, "Eva"}, {3, "Caio"}, {4, "Davi"}}),
+         {"Ana", "Bia", "Eva", "Caio", "Davi"}, false, 0, 1},
+        {"a record moved", named({{4, "Davi"}, {1, "Ana"}, {2, "Bia"}, {3, "Caio"}}),
+         {"Davi", "Ana", "Bia", "Caio"}, false, 1, 1},
         {"all replaced", named({{7, "Gil"}, {8, "Hugo"}}), {"Gil", "Hugo"}, false, 1, 1},
         {"records without ids", named({{nullptr, "Ana"}, {nullptr, "Bia"}}), {"Ana", "Bia"}, true, 0, 0},
     };
@@ -116,7 +99,6 @@ TEST(RecordListModel, SearchResetsAndReloadUnderASearchKeepsRows) {
 }
 
 } // namespace
-
 namespace {
 
 // A model over a compact session list shows, searches and keeps rows exactly as one over the same
