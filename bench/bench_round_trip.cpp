@@ -318,7 +318,8 @@ double gNlohmannMs = 0;
 
 QCoro::Task<void> fetchOrders(kd::ApiClient* api) {
     const auto answer = co_await api->requestList(QStringLiteral("/work-orders"), {});
-    gOrdersAnswer = answer.value.dump();
+    if (answer.records)
+        gOrdersAnswer = kd::Json(answer.records->toVector()).dump();
 }
 
 bool ordersAnswer() {

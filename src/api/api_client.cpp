@@ -268,8 +268,23 @@ QCoro::Task<ApiClient::ListAnswer> ApiClient::requestList(QString path, std::str
         out.tag = tag; // the list held is still the one that tag names
         co_return out;
     }
-    out.value = valueOf(answer);
     out.tag = answer.tag.toStdString();
+    if (answer.status >= 200 && answer.status <= 299) {
+        // A list is read straight into records; anything else (or text only nlohmann's reading
+        // decides) goes the usual way below.
+        const std::string text = decodeBody(answer.body, answer.contentType);
+        if (text.capacity() >= text.size() + readPadding) {
+            if (auto records = readPaddedRecordList(text)) {
+                out.records = std::move(records);
+                co_return out;
+            }
+        }
+    }
+    Json value = valueOf(answer);
+    if (value.is_array())
+        out.records.emplace(std::move(value));
+    else
+        out.value = std::move(value);
     co_return out;
 }
 

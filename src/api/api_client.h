@@ -3,6 +3,7 @@
 #include "api/base_url.h"
 #include "api/stores.h"
 #include "common/json.h"
+#include "common/record_list.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -37,9 +38,10 @@ public:
     // A list answer, asked for on condition: with the tag of the list the client holds, the backend
     // may answer that the list is unchanged instead of sending it again.
     struct ListAnswer {
-        bool unchanged = false; // the list named by the tag sent is still current; `value` is null
-        Json value;             // the decoded answer otherwise
-        std::string tag;        // the tag of the answer's list; empty when the backend sent none
+        bool unchanged = false;            // the list named by the tag sent is still current
+        std::optional<RecordList> records; // a list answer, read straight into records
+        Json value;                        // any other answer, decoded (null when `records` holds it)
+        std::string tag;                   // the tag of the answer's list; empty when the backend sent none
     };
     // GET `path` as request() does, with "If-None-Match" when `tag` is not empty. A 304 answer to a
     // tag sent is `unchanged`; to a request without a tag it is a failure like any other status.

@@ -232,10 +232,10 @@ QCoro::Task<void> HomeScreenState::load() {
             if (!failure) {
                 tags[i] = std::move(answer.tag);
                 if (!answer.unchanged) {
-                    requireArray(answer.value, QStringLiteral("a lista de ") +
-                                                   QString::fromUtf16(tabInfo(int(i)).listName));
-                    // Each record leaves the answer's tree as it goes into the compact list.
-                    lists[i].emplace(std::move(answer.value));
+                    if (!answer.records)
+                        requireArray(answer.value, QStringLiteral("a lista de ") +
+                                                       QString::fromUtf16(tabInfo(int(i)).listName));
+                    lists[i].emplace(std::move(*answer.records));
                 }
             }
         } catch (const std::exception& error) {

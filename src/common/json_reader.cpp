@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -89,6 +90,76 @@ public:
     }
 };
 
+// Writes simdjson's values into a record list as they come, the same values Builder would build.
+class RecordWriter {
+public:
+    explicit RecordWriter(RecordList::Writer& out) : m_out(out), m_keys(fastReadMaxDepth + 1) {}
+
+    bool sawIntegerZero = false;
+
+    // False when an object repeats a key.
+    bool write(dom::element element, size_t depth) {
+        switch (element.type()) {
+        case dom::element_type::ARRAY: {
+            const dom::array array = element.get_array().value_unsafe();
+            m_out.beginArray(array.size());
+            for (const dom::element item : array) {
+                if (!write(item, depth + 1))
+                    return false;
+            }
+            m_out.end();
+            return true;
+        }
+        case dom::element_type::OBJECT: {
+            const dom::object object = element.get_object().value_unsafe();
+            auto& keys = m_keys[std::min(depth, fastReadMaxDepth)];
+            keys.clear();
+            for (const dom::key_value_pair member : object)
+                keys.push_back(member.key);
+            if (!m_out.beginObject(keys))
+                return false;
+            for (const dom::key_value_pair member : object) {
+                if (!write(member.value, depth + 1))
+                    return false;
+            }
+            m_out.end();
+            return true;
+        }
+        case dom::element_type::STRING:
+            m_out.text(element.get_string().value_unsafe());
+            return true;
+        case dom::element_type::INT64: {
+            const int64_t value = element.get_int64().value_unsafe();
+            // nlohmann keeps every integer written without a minus sign as unsigned.
+            if (value >= 0) {
+                sawIntegerZero = sawIntegerZero || value == 0;
+                m_out.unsignedInteger(static_cast<uint64_t>(value));
+            } else {
+                m_out.integer(value);
+            }
+            return true;
+        }
+        case dom::element_type::UINT64:
+            m_out.unsignedInteger(element.get_uint64().value_unsafe());
+            return true;
+        case dom::element_type::DOUBLE:
+            m_out.decimal(element.get_double().value_unsafe());
+            return true;
+        case dom::element_type::BOOL:
+            m_out.boolean(element.get_bool().value_unsafe());
+            return true;
+        case dom::element_type::NULL_VALUE:
+            m_out.null();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    RecordList::Writer& m_out;
+    std::vector<std::vector<std::string_view>> m_keys; // one per level, so no level overwrites another's
+};
+
 bool isNumberEnd(char c) {
     return !(c >= '0' && c <= '9') && c != '.' && c != 'e' && c != 'E';
 }
@@ -119,19 +190,24 @@ Json nlohmannRead(std::string_view text) {
 
 thread_local std::unique_ptr<dom::parser> t_parser;
 
-Json read(std::string_view text, const simdjson::padded_string_view& padded, JsonFallback fallback) {
-    if (!fallback)
-        fallback = nlohmannRead;
+// The thread's parser, made on first use; null when it cannot be.
+dom::parser* parser() {
     if (!t_parser) {
         auto parser = std::make_unique<dom::parser>();
         // Deeper text is left to the fallback, so whatever the fast reader builds stays within
-        // fastReadMaxDepth levels (the builder below recurses once per level).
+        // fastReadMaxDepth levels (the builders recurse once per level).
         if (parser->allocate(4096, fastReadMaxDepth) != simdjson::SUCCESS)
-            return fallback(text);
+            return nullptr;
         t_parser = std::move(parser);
     }
+    return t_parser.get();
+}
+
+Json read(std::string_view text, const simdjson::padded_string_view& padded, JsonFallback fallback) {
+    if (!fallback)
+        fallback = nlohmannRead;
     dom::element root;
-    if (t_parser->parse(padded).get(root) != simdjson::SUCCESS)
+    if (!parser() || t_parser->parse(padded).get(root) != simdjson::SUCCESS)
         return fallback(text);
     Builder builder;
     Json out;
@@ -142,6 +218,29 @@ Json read(std::string_view text, const simdjson::padded_string_view& padded, Jso
 }
 
 } // namespace
+
+std::optional<RecordList> readPaddedRecordList(std::string_view text) {
+    dom::element root;
+    if (!parser() ||
+        t_parser->parse(simdjson::padded_string_view(text.data(), text.size(), text.size() + readPadding))
+                .get(root) != simdjson::SUCCESS ||
+        root.type() != dom::element_type::ARRAY)
+        return std::nullopt;
+    const dom::array records = root.get_array().value_unsafe();
+    RecordList list;
+    RecordList::Writer out(list);
+    out.reserve(records.size());
+    RecordWriter writer(out);
+    for (const dom::element record : records) {
+        out.beginRecord();
+        if (!writer.write(record, 1))
+            return std::nullopt;
+    }
+    if (writer.sawIntegerZero && mayHoldMinusZero(text))
+        return std::nullopt;
+    out.finish();
+    return list;
+}
 
 void releaseJsonReader() {
     t_parser.reset();

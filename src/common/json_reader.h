@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/json.h"
+#include "common/record_list.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,13 @@ inline constexpr size_t fastReadMaxDepth = 64;
 // reader scans in blocks and may read past the end without using what it reads): saves a copy.
 inline constexpr size_t readPadding = 64;
 Json readPaddedJson(std::string_view text, JsonFallback fallback = nullptr);
+
+// A JSON array of records read straight into a compact list, without building the records as Json
+// first: the list equals RecordList(readPaddedJson(text)). None when the text is not an array, or is
+// anything the fast reader leaves to nlohmann's parser (invalid text, integers beyond 64 bits, deep
+// nesting, "-0") or an object repeats a key: the caller then reads the text the usual way. `text`
+// needs readPadding readable bytes after its end.
+std::optional<RecordList> readPaddedRecordList(std::string_view text);
 
 // The reader keeps its working buffers (about three times the largest text read) for the next text
 // on the same thread, which saves most of its cost on a run of large answers; this gives them back.

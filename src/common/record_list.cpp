@@ -89,6 +89,15 @@ void skipValue(const char*& p) {
     }
 }
 
+// The keys of an object in their order, in a buffer reused by the next call.
+const std::vector<std::string_view>& keysOf(const Json& object) {
+    thread_local std::vector<std::string_view> keys;
+    keys.clear();
+    for (const auto& member : object.get_ref<const Json::object_t&>())
+        keys.push_back(member.first);
+    return keys;
+}
+
 } // namespace
 
 RecordList::RecordList(std::vector<Json> records) {
@@ -132,13 +141,8 @@ RecordList& RecordList::operator=(const RecordList& other) {
 RecordList::~RecordList() = default;
 
 void RecordList::append(const Json& record) {
-    m_starts.push_back(m_bytes.size());
+    Writer(*this).beginRecord();
     encode(record);
-    // Once a few records are in, room for all of them at their average size, so the block is not
-    // copied again and again as it grows.
-    constexpr size_t sample = 32;
-    if (m_starts.size() == sample && m_starts.capacity() > 2 * sample)
-        m_bytes.reserve(m_bytes.size() / sample * m_starts.capacity() * 21 / 20);
 }
 
 void RecordList::finish() {
@@ -149,93 +153,138 @@ void RecordList::finish() {
     m_built = std::make_unique<Json[]>(m_starts.size());
 }
 
-uint32_t RecordList::shapeOf(const Json& object) {
-    const auto& members = object.get_ref<const Json::object_t&>();
+uint32_t RecordList::shapeOf(const std::vector<std::string_view>& keys) {
     // Records mostly repeat the shapes just seen (an order, its items, the next order): those are
     // compared key by key before a signature is built and looked up.
     for (const uint32_t id : m_recentShapes) {
         if (id >= m_shapes.size())
             continue;
         const Shape& shape = m_shapes[id];
-        if (shape.size() != members.size())
-            continue;
-        bool same = true;
-        auto member = members.begin();
-        for (size_t k = 0; same && k < shape.size(); ++k, ++member)
-            same = member->first == shape[k];
-        if (same)
+        if (shape.size() == keys.size() && std::equal(shape.begin(), shape.end(), keys.begin()))
             return id;
     }
     std::string signature;
-    for (const auto& [key, value] : members) {
+    for (const std::string_view key : keys) {
         putVarint(signature, key.size());
         signature += key;
     }
-    const auto [it, added] =
-        m_shapeIds.try_emplace(std::move(signature), static_cast<uint32_t>(m_shapes.size()));
-    if (added) {
-        Shape& shape = m_shapes.emplace_back();
-        shape.reserve(members.size());
-        for (const auto& member : members)
-            shape.push_back(member.first);
+    const auto found = m_shapeIds.find(signature);
+    uint32_t id = 0;
+    if (found != m_shapeIds.end()) {
+        id = found->second;
+    } else {
+        // Checked once per new shape; every later object of the shape is known to be sound.
+        for (size_t k = 1; k < keys.size(); ++k) {
+            if (std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(k), keys[k]) !=
+                keys.begin() + static_cast<std::ptrdiff_t>(k))
+                return UINT32_MAX;
+        }
+        id = static_cast<uint32_t>(m_shapes.size());
+        m_shapeIds.emplace(std::move(signature), id);
+        m_shapes.emplace_back(keys.begin(), keys.end());
     }
     std::rotate(m_recentShapes.rbegin(), m_recentShapes.rbegin() + 1, m_recentShapes.rend());
-    m_recentShapes.front() = it->second;
-    return it->second;
+    m_recentShapes.front() = id;
+    return id;
 }
 
 void RecordList::encode(const Json& value) {
+    Writer w(*this);
     switch (value.type()) {
     case Json::value_t::boolean:
-        m_bytes += static_cast<char>(value.get<bool>() ? TrueTag : FalseTag);
+        w.boolean(value.get<bool>());
         return;
-    case Json::value_t::number_integer: {
-        const auto n = value.get<std::int64_t>();
-        m_bytes += static_cast<char>(IntegerTag);
-        putVarint(m_bytes, (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63));
+    case Json::value_t::number_integer:
+        w.integer(value.get<std::int64_t>());
         return;
-    }
     case Json::value_t::number_unsigned:
-        m_bytes += static_cast<char>(UnsignedTag);
-        putVarint(m_bytes, value.get<std::uint64_t>());
+        w.unsignedInteger(value.get<std::uint64_t>());
         return;
-    case Json::value_t::number_float: {
-        const double d = value.get<double>();
-        m_bytes += static_cast<char>(DecimalTag);
-        m_bytes.append(reinterpret_cast<const char*>(&d), sizeof d);
+    case Json::value_t::number_float:
+        w.decimal(value.get<double>());
         return;
-    }
-    case Json::value_t::string: {
-        const auto& text = value.get_ref<const std::string&>();
-        m_bytes += static_cast<char>(TextTag);
-        putVarint(m_bytes, text.size());
-        m_bytes += text;
+    case Json::value_t::string:
+        w.text(value.get_ref<const std::string&>());
         return;
-    }
-    case Json::value_t::array: {
-        m_bytes += static_cast<char>(ArrayTag);
-        putVarint(m_bytes, value.size());
-        const size_t at = m_bytes.size();
-        m_bytes.append(sizeof(uint32_t), '\0');
+    case Json::value_t::array:
+        w.beginArray(value.size());
         for (const Json& element : value)
             encode(element);
-        patchSize(m_bytes, at);
+        w.end();
         return;
-    }
-    case Json::value_t::object: {
-        m_bytes += static_cast<char>(ObjectTag);
-        putVarint(m_bytes, shapeOf(value));
-        const size_t at = m_bytes.size();
-        m_bytes.append(sizeof(uint32_t), '\0');
+    case Json::value_t::object:
+        // nlohmann's objects never repeat a key.
+        if (!w.beginObject(keysOf(value)))
+            throw std::logic_error("repeated key in a JSON object");
         for (const auto& member : value.get_ref<const Json::object_t&>())
             encode(member.second);
-        patchSize(m_bytes, at);
+        w.end();
         return;
-    }
     default: // null; a discarded or binary value never comes from JSON text
-        m_bytes += static_cast<char>(NullTag);
+        w.null();
         return;
     }
+}
+
+void RecordList::Writer::beginRecord() {
+    m_list.m_starts.push_back(m_list.m_bytes.size());
+    // Once a few records are in, room for all of them at their average size, so the block is not
+    // copied again and again as it grows.
+    constexpr size_t sample = 32;
+    if (m_list.m_starts.size() == sample + 1 && m_list.m_starts.capacity() > 2 * sample)
+        m_list.m_bytes.reserve(m_list.m_bytes.size() / sample * m_list.m_starts.capacity() * 21 / 20);
+}
+
+void RecordList::Writer::null() {
+    m_list.m_bytes += static_cast<char>(NullTag);
+}
+
+void RecordList::Writer::boolean(bool value) {
+    m_list.m_bytes += static_cast<char>(value ? TrueTag : FalseTag);
+}
+
+void RecordList::Writer::integer(int64_t value) {
+    m_list.m_bytes += static_cast<char>(IntegerTag);
+    putVarint(m_list.m_bytes, (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
+}
+
+void RecordList::Writer::unsignedInteger(uint64_t value) {
+    m_list.m_bytes += static_cast<char>(UnsignedTag);
+    putVarint(m_list.m_bytes, value);
+}
+
+void RecordList::Writer::decimal(double value) {
+    m_list.m_bytes += static_cast<char>(DecimalTag);
+    m_list.m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void RecordList::Writer::text(std::string_view value) {
+    m_list.m_bytes += static_cast<char>(TextTag);
+    putVarint(m_list.m_bytes, value.size());
+    m_list.m_bytes += value;
+}
+
+void RecordList::Writer::beginArray(size_t count) {
+    m_list.m_bytes += static_cast<char>(ArrayTag);
+    putVarint(m_list.m_bytes, count);
+    m_open.push_back(m_list.m_bytes.size());
+    m_list.m_bytes.append(sizeof(uint32_t), '\0');
+}
+
+bool RecordList::Writer::beginObject(const std::vector<std::string_view>& keys) {
+    const uint32_t shape = m_list.shapeOf(keys);
+    if (shape == UINT32_MAX)
+        return false;
+    m_list.m_bytes += static_cast<char>(ObjectTag);
+    putVarint(m_list.m_bytes, shape);
+    m_open.push_back(m_list.m_bytes.size());
+    m_list.m_bytes.append(sizeof(uint32_t), '\0');
+    return true;
+}
+
+void RecordList::Writer::end() {
+    patchSize(m_list.m_bytes, m_open.back());
+    m_open.pop_back();
 }
 
 void RecordList::decode(const char*& p, Json& out) const {

@@ -129,13 +129,40 @@ public:
     // The bytes the list holds for its records (the encoded values, their starts, the shapes).
     size_t heldBytes() const;
 
+    // Writes records value by value in the order of their JSON text, for a reader that never builds
+    // them as Json (readRecordList). Every record is one value, started by beginRecord; arrays and
+    // objects are closed by end. The list is ready after finish.
+    class Writer {
+    public:
+        explicit Writer(RecordList& list) : m_list(list) {}
+        void reserve(size_t records) { m_list.m_starts.reserve(records); }
+        void beginRecord();
+        void null();
+        void boolean(bool value);
+        void integer(int64_t value);
+        void unsignedInteger(uint64_t value);
+        void decimal(double value);
+        void text(std::string_view value);
+        void beginArray(size_t count);
+        // The members' keys in their order. False, writing nothing, when a key repeats: a JSON object
+        // with a repeated key is not a record this list can hold as it is.
+        [[nodiscard]] bool beginObject(const std::vector<std::string_view>& keys);
+        void end();
+        void finish() { m_list.finish(); }
+
+    private:
+        RecordList& m_list;
+        std::vector<size_t> m_open; // where the content size of each open array or object goes
+    };
+
 private:
     using Shape = std::vector<std::string>;
 
     void append(const Json& record);
     void finish();
     void encode(const Json& value);
-    uint32_t shapeOf(const Json& object);
+    // The shape of an object with these keys; UINT32_MAX when a key repeats.
+    uint32_t shapeOf(const std::vector<std::string_view>& keys);
     // Reads the value at `p` into `out`; `p` moves past it.
     void decode(const char*& p, Json& out) const;
     // The same, keeping what `out` already holds where the kinds and keys agree.

@@ -156,6 +156,9 @@ TEST_F(ApiClientTest, ListRequestsSendTheirTagAndTell304FromAList) {
     };
     const Case cases[] = {
         {"", FakeReply{200, R"([{"id":1}])"}, false, R"([{"id":1}])", "", {}},
+        // Lists the fast reading leaves to nlohmann's still come as records; other answers as values.
+        {"", FakeReply{200, R"([-0, {"a":1,"a":2}])"}, false, R"([0,{"a":2}])", "", {}},
+        {"", FakeReply{200, R"({"id":1})"}, false, R"({"id":1})", "", {}},
         {"",
          FakeReply{200, R"([{"id":1}])", "application/json", false, false, {{"ETag", R"("v1")"}}},
          false,
@@ -192,7 +195,13 @@ TEST_F(ApiClientTest, ListRequestsSendTheirTagAndTell304FromAList) {
         } else {
             const auto answer = await(api.requestList(QStringLiteral("/lista"), c.tagSent));
             EXPECT_EQ(answer.unchanged, c.unchanged);
-            EXPECT_EQ(answer.value.dump(), c.value);
+            // A list answer comes as records, anything else as the decoded value.
+            Json shown = answer.value;
+            if (answer.records) {
+                EXPECT_TRUE(answer.value.is_null());
+                shown = Json(answer.records->toVector());
+            }
+            EXPECT_EQ(shown.dump(), c.value);
             EXPECT_EQ(answer.tag, c.tag);
         }
         const auto sent = backend.requests();

@@ -139,3 +139,62 @@ TEST(JsonReader, ManyGeneratedRecordsReadAlike) {
 }
 
 } // namespace
+
+// The records a list answer holds, read straight into a compact list: the same values, kinds and key
+// order as nlohmann's records of the same text, or no list at all where the text needs nlohmann.
+TEST(RecordListReader, SameRecordsAsNlohmannOrNone) {
+    Json generated = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        generated.push_back({{"id", i},
+                             {"signed", -i * 7919},
+                             {"price", i * 0.37},
+                             {"text", "nº " + std::to_string(i) + (i % 3 ? " ção" : " \"q\"\n")},
+                             {"maybe", i % 4 ? Json(nullptr) : Json(i % 2 == 0)},
+                             {"items", Json::array({i, std::to_string(i), Json::object({{"k", i * 1.5}})})}});
+    const struct {
+        std::string text;
+        bool read; // false: the caller must read it the usual way
+    } cases[] = {
+        {"[]", true},
+        {R"(["\u00e7\u00e3o", "\ud83d\ude00", "a\nb\t\"c\"\\d", "x\u0000y"])", true},
+        {R"([0, 1, -1, 9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808])",
+         true},
+        {R"([12, 12.0, 1.5, 0.1, 1e2, -0.0, 0.0, 4.9e-324, 1.7976931348623157e308])", true},
+        {R"([{"a": null, "b": true, "c": false, "d": {}, "e": [], "f": [null, [], {}]}])", true},
+        {R"([{"id": 1, "customer_name": "José", "items": [{"id": 3, "unit_price": "89.90"}], "photos": []},
+            {"id": 2, "customer_name": "Márcia", "items": [], "photos": [{"id": 9}]},
+            {"photos": [], "id": 3}, 7, "solto", null])",
+         true},
+        {nested(40, R"({"k": [1, {"j": "v"}]})"), true},
+        {generated.dump(), true},
+        // what only nlohmann's reading decides
+        {"[-0]", false},
+        {R"([{"a": 1, "b": -0}])", false},
+        {R"([{"a": 1, "b": 2, "a": 3}])", false},
+        {R"([{"x": {"a": 1, "a": 2}}])", false},
+        {"[18446744073709551616]", false},
+        {nested(3000, "1"), false},
+        {"[1,]", false},
+        {"", false},
+        // answers that are not lists
+        {R"({"a": 1})", false},
+        {"1", false},
+        {"null", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size() > 120 ? c.text.substr(0, 120) : c.text);
+        std::string padded = kd::paddedString(c.text.size());
+        padded.assign(c.text);
+        const auto list = kd::readPaddedRecordList(padded);
+        ASSERT_EQ(list.has_value(), c.read);
+        if (!list)
+            continue;
+        const Json expected = Json::parse(c.text);
+        ASSERT_EQ(list->size(), expected.size());
+        for (size_t i = 0; i < list->size(); ++i)
+            EXPECT_TRUE(sameValue(expected[i], list->json(i), "$[" + std::to_string(i) + "]"));
+        // And the same bytes as the list built from nlohmann's records.
+        const kd::RecordList viaJson(expected);
+        EXPECT_EQ(list->heldBytes(), viaJson.heldBytes());
+    }
+}
