@@ -7,8 +7,8 @@
 //   BM_StatusChangeRoundTrip/tags:1   the lists asked for with their tags, as the client does.
 // Wall time per iteration (the user waits for the server too); `median_ms` is the median of the
 // iterations, `orders_server_ms` the median of the server's own time for the orders answer.
-// BM_ReadOrdersAnswer compares the client's reader with nlohmann's parser on the server's own
-// /work-orders answer, in the same run.
+// BM_ReadOrdersAnswer compares the client's readers (a tree of values, and the compact record list
+// of the load) with nlohmann's parser on the server's own /work-orders answer, in the same run.
 #include "api/api_client.h"
 #include "app/home_screen_state.h"
 #include "auth/passwords.h"
@@ -336,18 +336,26 @@ void BM_ReadOrdersAnswer(benchmark::State& state) {
         state.SkipWithError("no answer");
         return;
     }
-    const bool fast = state.range(0) != 0;
+    const int64_t way = state.range(0);
+    const bool fast = way != 0;
     std::string text = kd::paddedString(gOrdersAnswer.size());
     text.assign(gOrdersAnswer);
-    if (kd::readPaddedJson(text) != kd::Json::parse(text)) {
+    const kd::Json expected = kd::Json::parse(text);
+    const auto records = kd::readPaddedRecordList(text);
+    if (kd::readPaddedJson(text) != expected || !records || kd::Json(records->toVector()) != expected) {
         state.SkipWithError("the reader built other records than nlohmann");
         return;
     }
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        kd::Json value = fast ? kd::readPaddedJson(text) : kd::Json::parse(text);
-        benchmark::DoNotOptimize(value);
+        if (way == 2) {
+            auto list = kd::readPaddedRecordList(text);
+            benchmark::DoNotOptimize(list);
+        } else {
+            kd::Json value = fast ? kd::readPaddedJson(text) : kd::Json::parse(text);
+            benchmark::DoNotOptimize(value);
+        }
     }
     const double ms =
         static_cast<double>(timer.nsecsElapsed()) / 1e6 / static_cast<double>(state.iterations());
@@ -357,7 +365,9 @@ void BM_ReadOrdersAnswer(benchmark::State& state) {
     else if (gNlohmannMs > 0)
         state.counters["x_faster"] = gNlohmannMs / ms;
 }
-BENCHMARK(BM_ReadOrdersAnswer)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// fast:0 nlohmann's tree (the baseline), fast:1 the reader's tree, fast:2 the compact record list the
+// client's load now reads list answers into.
+BENCHMARK(BM_ReadOrdersAnswer)->ArgName("fast")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
