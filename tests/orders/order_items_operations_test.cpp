@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace kd;
 using namespace kd::test;
 
@@ -480,7 +482,10 @@ TEST_F(OrderItemsTest, RemovalFromTheDialogReopensTheOrder) {
     ASSERT_GE(routes.size(), 4u);
     EXPECT_EQ(routes[0], "GET /work-orders/5");
     EXPECT_EQ(routes[1], "DELETE /work-orders/5/items/11");
-    EXPECT_EQ(routes[2], "GET /work-orders"); // the reload comes before the new fetch
+    // The reload (six lists asked for at once, arriving in any order) comes before the new fetch.
+    const auto reload = std::find(routes.begin() + 2, routes.end(), "GET /work-orders");
+    ASSERT_NE(reload, routes.end());
+    EXPECT_LT(reload - routes.begin(), static_cast<std::ptrdiff_t>(routes.size()) - 1);
     EXPECT_EQ(routes.back(), "GET /work-orders/5");
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral(
                                "Peça removida; 2.000 voltou ao estoque e foi registrada no histórico.")});
