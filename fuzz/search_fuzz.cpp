@@ -92,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(found == plainMatches(query, values));
     FUZZ_CHECK(key.compact == kd::compactForm(key.haystack));
 
-    // Any stretch of the record's own text finds the record.
-    if (!key.haystack.isEmpty()) {
-        const auto from = input.ConsumeIntegralInRange<qsizetype>(0, key.haystack.size() - 1);
-        const auto length = input.ConsumeIntegralInRange<qsizetype>(1, key.haystack.size() - from);
-        const QString stretch = key.haystack.mid(from, length);
-        if (stretch.toLower() == stretch)
+    // Any stretch of the record's own text (whole characters, not bytes of one) finds the record.
+    const QString text = QString::fromUtf8(key.haystack);
+    if (!text.isEmpty()) {
+        const auto from = input.ConsumeIntegralInRange<qsizetype>(0, text.size() - 1);
+        const auto length = input.ConsumeIntegralInRange<qsizetype>(1, text.size() - from);
+        const QString stretch = text.mid(from, length);
+        const bool splitsAPair = stretch.front().isLowSurrogate() || stretch.back().isHighSurrogate();
+        if (!splitsAPair && stretch.toLower() == stretch)
             FUZZ_CHECK(kd::SearchQuery(stretch).matches(key));
     }
     return 0;
