@@ -9,10 +9,10 @@
 
 namespace kovra::server {
 
-// Answers of list routes kept for repeated reads. Each answer is stored with the store's write
-// generation read before the request looked at any data (its user included), and is served only while
-// that generation is still current, so any committed write makes every kept answer stale. The cache
-// holds at most `maxBytes` of answers; the least recently used go first.
+// Answers of list routes kept for repeated reads. Each answer is stored with the write generation of
+// the data it was read from, taken before the request looked at any data (its user included), and is
+// served only while that generation is still current, so any committed write to that data makes the
+// kept answer stale. The cache holds at most `maxBytes` of answers; the least recently used go first.
 class AnswerCache {
 public:
     explicit AnswerCache(size_t maxBytes) : maxBytes_(maxBytes) {}

@@ -106,9 +106,10 @@ std::string jsonText(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void Call::listAnswer(const std::function<std::string()>& build) {
+void Call::listAnswer(DataSets readsFrom, const std::function<std::string()>& build) {
     std::string key = http.method + ' ' + http.path + '?' + http.query + '#' + std::to_string(companyId()) +
                       ':' + std::to_string(me().id);
+    const uint64_t generation = generationOf(generations, readsFrom | bit(DataSet::Users));
     AnswerCache::Kept answer;
     if (answers)
         answer = answers->find(key, generation);
@@ -203,7 +204,7 @@ void Router::run(const Route* route, const Request& req, Response& res, int64_t&
     userId = 0;
     Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, std::nullopt};
     call.answers = &answers_;
-    call.generation = store_.writeGeneration();
+    call.generations = store_.writeGenerations();
     try {
         if (!route)
             fail(404, defaultDetail(404));

@@ -36,7 +36,7 @@ struct Call {
     LoginThrottle& addressThrottle;
     std::optional<User> user;
     AnswerCache* answers = nullptr;
-    uint64_t generation = 0; // the store's write generation before anything was read
+    Generations generations{}; // the store's write generations before anything was read
 
     const User& me() const { return *user; }
     int64_t companyId() const { return user->companyId; }
@@ -46,10 +46,11 @@ struct Call {
 
     void json(int status, const Json& value);
     void noContent() { res.status = 204; }
-    // A list answer, kept per route and user until the next committed write; `build` writes the JSON
-    // text and runs only when no kept answer is current. The answer carries its entity tag, and a
-    // request whose If-None-Match names that tag gets "304 Not Modified" without a body.
-    void listAnswer(const std::function<std::string()>& build);
+    // A list answer read from the data sets `readsFrom`, kept per route and user until the next
+    // committed write to one of them or to the users (whose rights and names shape every list); `build`
+    // writes the JSON text and runs only when no kept answer is current. The answer carries its entity
+    // tag, and a request whose If-None-Match names that tag gets "304 Not Modified" without a body.
+    void listAnswer(DataSets readsFrom, const std::function<std::string()>& build);
 };
 
 using Handler = std::function<void(Call&)>;

@@ -36,7 +36,7 @@ Customer readCustomer(const Json& body) {
 
 void list(Call& c) {
     gate(c, "customers.view", "consultar clientes");
-    c.listAnswer([&] {
+    c.listAnswer(bit(DataSet::Customers), [&] {
         Json out = Json::array();
         for (const auto& x : c.store.customers(c.companyId()))
             out.push_back(customerJson(x));

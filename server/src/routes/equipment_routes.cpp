@@ -38,7 +38,7 @@ Equipment readEquipment(Call& c, const Json& body) {
 
 void list(Call& c) {
     gate(c, "equipment.view", "consultar equipamentos");
-    c.listAnswer([&] {
+    c.listAnswer(bit(DataSet::Equipment), [&] {
         Json out = Json::array();
         for (const auto& e : c.store.equipmentList(c.companyId()))
             out.push_back(equipmentJson(e));

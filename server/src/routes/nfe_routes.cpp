@@ -454,7 +454,7 @@ Json detailJson(const NfeImportDetail& d) {
 
 void list(Call& c) {
     gateHistory(c, "consultar notas fiscais importadas");
-    c.listAnswer([&] {
+    c.listAnswer(bit(DataSet::NfeImports), [&] {
         Json out = Json::array();
         for (const auto& n : c.store.nfeImports(c.companyId()))
             out.push_back(importJson(n));

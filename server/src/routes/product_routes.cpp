@@ -117,7 +117,7 @@ Product readProduct(const Json& body, const Company& company) {
 
 void list(Call& c) {
     gate(c, "products.view", "consultar produtos");
-    c.listAnswer([&] {
+    c.listAnswer(bit(DataSet::Products), [&] {
         Json out = Json::array();
         for (const auto& p : c.store.products(c.companyId()))
             out.push_back(productJson(p));

@@ -38,7 +38,7 @@ Service readService(const Json& body) {
 
 void list(Call& c) {
     gate(c, "services.view", "consultar serviços");
-    c.listAnswer([&] {
+    c.listAnswer(bit(DataSet::Services), [&] {
         Json out = Json::array();
         for (const auto& s : c.store.services(c.companyId()))
             out.push_back(serviceJson(s));

@@ -75,7 +75,7 @@ void listOrders(Call& c) {
     const User& u = c.me();
     if (!canListOrders(u))
         fail(403, "Seu perfil não permite ver ordens de serviço.");
-    c.listAnswer([&] {
+    c.listAnswer(bit(DataSet::Orders) | bit(DataSet::Customers) | bit(DataSet::Equipment), [&] {
         std::string text;
         const size_t last = sizes.forUser(u.id);
         text.reserve(last + last / 16);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/data_sets.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -245,6 +247,14 @@ public:
     // Grows after every committed write made through this store, once the write is visible to new
     // reads: data read after a call that returned G is at least as new as generation G.
     virtual uint64_t writeGeneration() const = 0;
+    // The same per data set: a set's generation grows after every committed write that touched it,
+    // once the write is visible. A store that does not tell the sets apart gives every set its
+    // overall generation.
+    virtual Generations writeGenerations() const {
+        Generations all;
+        all.fill(writeGeneration());
+        return all;
+    }
 
     // The login throttle shared with other processes, or none when this process keeps its own.
     virtual SharedThrottle* sharedThrottle() { return nullptr; }

@@ -27,6 +27,13 @@ Conn& SqliteStore::conn() {
     return *slot;
 }
 
+Generations SqliteStore::writeGenerations() const {
+    Generations g;
+    for (size_t i = 0; i < kDataSetCount; ++i)
+        g[i] = writes_->sets[i].load(std::memory_order_acquire);
+    return g;
+}
+
 bool SqliteStore::isEmpty() {
     auto s = conn().q("SELECT COUNT(*) FROM companies");
     s.step();

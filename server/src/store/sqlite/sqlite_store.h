@@ -15,7 +15,8 @@ public:
     explicit SqliteStore(std::string path);
 
     bool isEmpty() override;
-    uint64_t writeGeneration() const override { return writes_->load(std::memory_order_acquire); }
+    uint64_t writeGeneration() const override { return writes_->all.load(std::memory_order_acquire); }
+    Generations writeGenerations() const override;
 
     int64_t createCompany(const std::string& name, const User& owner) override;
     std::optional<Company> company(int64_t companyId) override;
@@ -100,7 +101,7 @@ private:
     std::string path_;
     uint64_t storeId_;
     // Shared with the connections, which outlive the store on their threads.
-    std::shared_ptr<std::atomic<uint64_t>> writes_ = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<WriteCounters> writes_ = std::make_shared<WriteCounters>();
 };
 
 } // namespace kovra::server::sqlite

@@ -8,17 +8,32 @@ namespace {
 // does; a WAL hook of our own replaces that one.
 constexpr int kCheckpointFrames = 1000;
 
-int afterCommit(void* writes, sqlite3* db, const char* schema, int frames) {
-    // SQLite calls this once the commit is in the log and its write lock is released.
-    static_cast<std::atomic<uint64_t>*>(writes)->fetch_add(1, std::memory_order_release);
+} // namespace
+
+void Conn::onRowChange(void* conn, int, const char*, const char* table, sqlite3_int64) {
+    static_cast<Conn*>(conn)->touched_ |= dataSetsOfTable(table);
+}
+
+void Conn::onRollback(void* conn) {
+    static_cast<Conn*>(conn)->touched_ = 0;
+}
+
+int Conn::afterCommit(void* conn, sqlite3* db, const char* schema, int frames) {
+    // SQLite calls this once the commit is in the log and its write lock is released. A commit whose
+    // row changes were not reported (a schema change, say) counts for every set.
+    auto* self = static_cast<Conn*>(conn);
+    const DataSets touched = self->touched_ ? self->touched_ : kAllDataSets;
+    self->touched_ = 0;
+    for (size_t i = 0; i < kDataSetCount; ++i)
+        if (touched & (DataSets{1} << i))
+            self->writes_->sets[i].fetch_add(1, std::memory_order_release);
+    self->writes_->all.fetch_add(1, std::memory_order_release);
     if (frames >= kCheckpointFrames)
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
-} // namespace
-
-Conn::Conn(const std::string& path, std::shared_ptr<std::atomic<uint64_t>> writes)
+Conn::Conn(const std::string& path, std::shared_ptr<WriteCounters> writes)
     : writes_(std::move(writes)) {
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -31,8 +46,11 @@ Conn::Conn(const std::string& path, std::shared_ptr<std::atomic<uint64_t>> write
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
-    if (writes_)
-        sqlite3_wal_hook(db_, afterCommit, writes_.get());
+    if (writes_) {
+        sqlite3_update_hook(db_, onRowChange, this);
+        sqlite3_rollback_hook(db_, onRollback, this);
+        sqlite3_wal_hook(db_, afterCommit, this);
+    }
 }
 
 Conn::~Conn() {

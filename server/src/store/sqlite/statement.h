@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/data_sets.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -106,11 +108,18 @@ private:
     int idx_ = 0;
 };
 
+// The committed writes of one database: in all, and per data set.
+struct WriteCounters {
+    std::atomic<uint64_t> all{0};
+    std::array<std::atomic<uint64_t>, kDataSetCount> sets{};
+};
+
 // One SQLite connection with its prepared statements, kept for the life of the connection.
 class Conn {
 public:
-    // `writes` is counted up after each commit on this connection, once the commit is visible.
-    explicit Conn(const std::string& path, std::shared_ptr<std::atomic<uint64_t>> writes = nullptr);
+    // `writes` is counted up after each commit on this connection, once the commit is visible: in all,
+    // and for each data set whose tables the transaction changed.
+    explicit Conn(const std::string& path, std::shared_ptr<WriteCounters> writes = nullptr);
     ~Conn();
     Conn(const Conn&) = delete;
     Conn& operator=(const Conn&) = delete;
@@ -131,7 +140,12 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::map<const char*, sqlite3_stmt*> cache_; // keyed by the literal's address
-    std::shared_ptr<std::atomic<uint64_t>> writes_;
+    std::shared_ptr<WriteCounters> writes_;
+    DataSets touched_ = 0; // by the open transaction's row changes
+
+    static void onRowChange(void* conn, int operation, const char* schema, const char* table, sqlite3_int64);
+    static void onRollback(void* conn);
+    static int afterCommit(void* conn, sqlite3* db, const char* schema, int frames);
 };
 
 // Write transactions take the write lock at once, so two writers never deadlock on an upgrade.
