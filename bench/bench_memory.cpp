@@ -7,7 +7,10 @@
 //              backend's copy of the answers is made before);
 //   baseline   the heap of nlohmann's own DOM of the same answers, each list kept as a vector of
 //              records, measured the same way in the same run;
+//   working    the same heap right after the load, while the JSON reader still holds its buffers
+//              for the next load (the session lets them go after readerIdleMs without a load);
 //   x_raw      data / raw_json (the goal is at most 2); rss_mb the process's resident size.
+#include "common/json_reader.h"
 #include "loaded_session.h"
 #include "nfe/nfe_controller.h"
 #include "orders/orders_controller.h"
@@ -60,6 +63,7 @@ void BM_LoadedShopMemory(benchmark::State& state) {
 
     double data = 0;
     double baseline = 0;
+    double working = 0;
     double rss = 0;
     for (auto _ : state) {
         // The baseline: nlohmann's DOM of the same answers, as plain lists of records.
@@ -95,6 +99,11 @@ void BM_LoadedShopMemory(benchmark::State& state) {
             state.SkipWithError("the load did not bring every record");
             return;
         }
+        // Right after the load the reader still holds its working buffers for the next load; the
+        // session lets them go once it has been quiet for a while (readerIdleMs).
+        malloc_trim(0);
+        working = heapBytes() - before;
+        kd::releaseJsonReader();
         malloc_trim(0);
         data = heapBytes() - before;
         rss = residentMb();
@@ -102,6 +111,7 @@ void BM_LoadedShopMemory(benchmark::State& state) {
     state.counters["raw_json"] = raw / kMb;
     state.counters["data"] = data / kMb;
     state.counters["baseline"] = baseline / kMb;
+    state.counters["working"] = working / kMb;
     state.counters["x_raw"] = data / raw;
     state.counters["rss_mb"] = rss;
 }

@@ -5,6 +5,9 @@
 //   BM_StatusChangeRoundTrip/tags:0   every list asked for whole (a transport that drops the tags,
 //                                     as a proxy that knows nothing of them would);
 //   BM_StatusChangeRoundTrip/tags:1   the lists asked for with their tags, as the client does.
+//   quiet:1                           the click comes after a quiet spell in which the session let the
+//                                     JSON reader's buffers go (quiet:0: within readerIdleMs of the
+//                                     previous load, which left them for the next one).
 // Wall time per iteration (the user waits for the server too); `median_ms` is the median of the
 // iterations, `orders_server_ms` the median of the server's own time for the orders answer.
 // BM_ReadOrdersAnswer compares the client's readers (a tree of values, and the compact record list
@@ -265,6 +268,7 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
         return;
     }
     const bool tags = state.range(0) != 0;
+    const bool quiet = state.range(1) != 0;
     s.network->dropTags = !tags;
     kd::RecordListModel& model = *s.orders->list()->model();
     std::vector<double> times;
@@ -274,6 +278,8 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
         // The first card of the list, moved to the next status each time.
         const kd::Json order = model.recordAt(0);
         s.lastOrdersMs = 0;
+        if (quiet)
+            kd::releaseJsonReader(); // as the session does after readerIdleMs without a load
         const QString status = QString::fromUtf8(kStatuses[++turn % 4]);
         QElapsedTimer timer;
         timer.start();
@@ -304,9 +310,10 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
     state.SetLabel("tags held: " + tagged);
 }
 BENCHMARK(BM_StatusChangeRoundTrip)
-    ->ArgName("tags")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"tags", "quiet"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -349,7 +356,9 @@ void BM_ReadOrdersAnswer(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        if (way == 2) {
+        if (way >= 2) {
+            if (way == 3)
+                kd::releaseJsonReader();
             auto list = kd::readPaddedRecordList(text);
             benchmark::DoNotOptimize(list);
         } else {
@@ -366,8 +375,9 @@ void BM_ReadOrdersAnswer(benchmark::State& state) {
         state.counters["x_faster"] = gNlohmannMs / ms;
 }
 // fast:0 nlohmann's tree (the baseline), fast:1 the reader's tree, fast:2 the compact record list the
-// client's load now reads list answers into.
-BENCHMARK(BM_ReadOrdersAnswer)->ArgName("fast")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// client's load now reads list answers into, fast:3 the same with the reader's buffers made afresh for
+// each reading (as after a quiet spell).
+BENCHMARK(BM_ReadOrdersAnswer)->ArgName("fast")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "common/answers.h"
 #include "common/errors.h"
 #include "common/json.h"
+#include "common/json_reader.h"
+#include "common/record_list.h"
 #include "fuzz_check.h"
 
 #include <QByteArray>
@@ -90,10 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     const bool utf8 = data[0] % std::size(contentTypes) <= 2;
 
+    // The list reader of the load, on the same bytes: whatever it gives, nlohmann's reading must give
+    // too, down to number kinds and key order.
+    std::optional<kd::RecordList> list;
+    if (utf8) {
+        std::string padded = kd::paddedString(body.size());
+        padded.assign(body.constData(), body.size());
+        list = kd::readPaddedRecordList(padded);
+    }
+
     kd::Json value;
     try {
         value = kd::parseAnswer(body, contentType);
     } catch (const kd::Error& error) {
+        FUZZ_CHECK(!list);
         FUZZ_CHECK(error.text().startsWith(QStringLiteral("Exception: Resposta inválida da API: ")));
         if (error.text().contains(QStringLiteral("aninhamento")))
             FUZZ_CHECK(body.count('[') + body.count('{') > kd::maxAnswerDepth);
@@ -104,6 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (utf8)
         FUZZ_CHECK(qtReadsAsUtf8(body));
+    if (list) {
+        FUZZ_CHECK(value.is_array());
+        FUZZ_CHECK(kd::Json(list->toVector()).dump() == value.dump());
+    }
     if (body.isEmpty())
         FUZZ_CHECK(value.is_null());
 

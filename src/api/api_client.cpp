@@ -149,12 +149,29 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string decodeBody(const QByteArray& body, const QByteArray& contentType) {
+bool isUtf8Body(const QByteArray& contentType) {
     const QByteArray charset = charsetOf(contentType);
     const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
+    return charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mime == "application/json");
+}
+
+QByteArray readPaddedBody(QIODevice& reply) {
+    QByteArray body;
+    const qint64 size = reply.bytesAvailable();
+    body.reserve(size + readPadding);
+    body.resize(std::max<qint64>(reply.read(body.data(), size), 0));
+    if (reply.bytesAvailable() > 0) {
+        body += reply.readAll();
+        body.reserve(body.size() + readPadding);
+    }
+    return body;
+}
+
+std::string decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray charset = charsetOf(contentType);
     // Room after the text for the JSON reader, which then reads it in place.
     std::string bytes = paddedString(static_cast<size_t>(body.size()));
-    if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && mime == "application/json")) {
+    if (isUtf8Body(contentType)) {
         bytes.assign(body.constData(), static_cast<size_t>(body.size()));
         if (!isValidUtf8(bytes))
             fail(QStringLiteral("Resposta inválida da API: o texto não está em UTF-8."));
@@ -234,7 +251,7 @@ QCoro::Task<ApiClient::Exchange> ApiClient::exchange(QString path, QString metho
     if (!status.isValid() || isTransportError(reply->error()))
         throw Error(transportErrorText(reply->error(), reply->errorString()));
     Exchange answer;
-    answer.body = reply->readAll();
+    answer.body = readPaddedBody(*reply);
     // With an error status Qt reports the status, not the connection that closed mid-body.
     if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         length.isValid() && answer.body.size() < length.toLongLong())
@@ -270,14 +287,20 @@ QCoro::Task<ApiClient::ListAnswer> ApiClient::requestList(QString path, std::str
     }
     out.tag = answer.tag.toStdString();
     if (answer.status >= 200 && answer.status <= 299) {
-        // A list is read straight into records; anything else (or text only nlohmann's reading
-        // decides) goes the usual way below.
-        const std::string text = decodeBody(answer.body, answer.contentType);
-        if (text.capacity() >= text.size() + readPadding) {
-            if (auto records = readPaddedRecordList(text)) {
-                out.records = std::move(records);
-                co_return out;
-            }
+        // A list is read straight into records, UTF-8 in place (the reader checks the encoding as
+        // it goes); anything else (or text only nlohmann's reading decides) goes the usual way below,
+        // which also names what was wrong.
+        std::optional<RecordList> records;
+        if (isUtf8Body(answer.contentType) && answer.body.capacity() - answer.body.size() >= readPadding) {
+            records = readPaddedRecordList(std::string_view(answer.body.constData(), answer.body.size()));
+        } else {
+            const std::string text = decodeBody(answer.body, answer.contentType);
+            if (text.capacity() >= text.size() + readPadding)
+                records = readPaddedRecordList(text);
+        }
+        if (records) {
+            out.records = std::move(records);
+            co_return out;
         }
     }
     Json value = valueOf(answer);

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+class QIODevice;
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +93,10 @@ private:
 // "application/json" without a charset is UTF-8; a missing header or an unknown charset is Latin-1.
 // Strict: bytes invalid in that charset throw kd::Error.
 std::string decodeBody(const QByteArray& body, const QByteArray& contentType);
+// Whether decodeBody takes a body of this Content-Type as UTF-8 as it stands.
+bool isUtf8Body(const QByteArray& contentType);
+// What is left of a reply's body, with readPadding bytes of room after it for the JSON reader.
+QByteArray readPaddedBody(QIODevice& reply);
 
 // Arrays and objects nested deeper than this in an answer refuse it (the backend's records nest a
 // few levels).

@@ -34,6 +34,9 @@ HomeScreenState::HomeScreenState(ApiClient* api, Ui& ui, QObject* parent)
     // QPointer to the session has already been cleared.
     m_api->setParent(this);
     connect(m_api, &ApiClient::sessionTokenChanged, this, &HomeScreenState::sessionChanged);
+    m_readerIdle.setSingleShot(true);
+    m_readerIdle.setInterval(readerIdleMs);
+    connect(&m_readerIdle, &QTimer::timeout, this, [] { releaseJsonReader(); });
 }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -245,8 +248,9 @@ QCoro::Task<void> HomeScreenState::load() {
         if (!self)
             co_return;
     }
-    // The answers are read; the reader's buffers are not kept between loads.
-    releaseJsonReader();
+    // The answers are read; the reader's buffers (several times the largest answer) wait for the next
+    // load only a short while.
+    m_readerIdle.start();
     // Somebody signed in or out meanwhile: these lists belong to a session that has ended.
     if (m_generation != generation)
         co_return;
@@ -342,6 +346,8 @@ QCoro::Task<void> HomeScreenState::signOut() {
     // Whatever is still running for the user who leaves changes nothing from here on.
     ++m_generation;
     dropListTags();
+    m_readerIdle.stop();
+    releaseJsonReader();
     const quint64 generation = m_generation;
     try {
         co_await m_api->clearToken();

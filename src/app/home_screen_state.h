@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <array>
@@ -24,6 +25,9 @@ namespace kd {
 
 class FormField;
 class Ui;
+
+// How long the JSON reader keeps its working buffers after a load of the lists.
+inline constexpr int readerIdleMs = 30'000;
 
 // The settings of the reports tab. They outlive the tab and a sign-out; a new profile resets only the
 // kind. `busy` and `previewing` tell that a report is being produced and which button started it.
@@ -278,6 +282,9 @@ private:
 
     std::map<int, TabAction> m_tabActions;
     QHash<QString, std::function<void()>> m_operations;
+    // Lets the JSON reader's working buffers go once no load has come for a while: the loads of a
+    // run of actions reuse them, a quiet session does not keep them.
+    QTimer m_readerIdle;
 };
 
 } // namespace kd

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -90,72 +91,169 @@ public:
     }
 };
 
-// Writes simdjson's values into a record list as they come, the same values Builder would build.
-class RecordWriter {
+namespace od = simdjson::ondemand;
+
+// Writes a list's values into a record list as simdjson's on-demand reader meets them, the same values
+// Builder would build. Nothing but the positions of the text's tokens is kept besides the list: text
+// without escapes is copied straight from the answer, and only text with escapes is decoded in the
+// reader's own buffer.
+class RecordReader {
 public:
-    explicit RecordWriter(RecordList::Writer& out) : m_out(out), m_keys(fastReadMaxDepth + 1) {}
+    RecordReader(od::document& document, RecordList::Writer& out)
+        : m_document(document), m_out(out), m_keys(fastReadMaxDepth + 1) {}
+
+    // Whether the reader met no error so far. Loops over arrays and objects end quietly at an error
+    // (the reader then stops), so each loop is followed by this check. Every value is read in order,
+    // none skipped: the on-demand reader checks the text's grammar only where it reads it.
+    bool intact() { return m_document.is_alive(); }
 
     bool sawIntegerZero = false;
 
-    // False when an object repeats a key.
-    bool write(dom::element element, size_t depth) {
-        switch (element.type()) {
-        case dom::element_type::ARRAY: {
-            const dom::array array = element.get_array().value_unsafe();
-            m_out.beginArray(array.size());
-            for (const dom::element item : array) {
-                if (!write(item, depth + 1))
-                    return false;
-            }
-            m_out.end();
-            return true;
-        }
-        case dom::element_type::OBJECT: {
-            const dom::object object = element.get_object().value_unsafe();
-            auto& keys = m_keys[std::min(depth, fastReadMaxDepth)];
-            keys.clear();
-            for (const dom::key_value_pair member : object)
-                keys.push_back(member.key);
-            if (!m_out.beginObject(keys))
+    // False when the text is not valid JSON, nests too deep, or an object repeats a key.
+    bool write(od::value value, size_t depth) {
+        if (depth > fastReadMaxDepth)
+            return false;
+        od::json_type type;
+        if (value.type().get(type))
+            return false;
+        switch (type) {
+        case od::json_type::array: {
+            od::array array;
+            if (value.get_array().get(array))
                 return false;
-            for (const dom::key_value_pair member : object) {
-                if (!write(member.value, depth + 1))
+            const size_t mark = m_out.mark();
+            size_t count = 0;
+            for (auto item : array) {
+                od::value element;
+                if (item.get(element) || !write(element, depth + 1))
+                    return false;
+                ++count;
+            }
+            if (!intact())
+                return false;
+            m_out.closeArray(mark, count);
+            return true;
+        }
+        case od::json_type::object: {
+            od::object object;
+            if (value.get_object().get(object))
+                return false;
+            // One pass in order, keys and values: the shape is known, and the head put before the
+            // values, once the object ends.
+            const size_t mark = m_out.mark();
+            auto& keys = m_keys[depth];
+            keys.clear();
+            for (auto member : object) {
+                od::field field;
+                std::string_view key;
+                if (std::move(member).get(field) || !keyOf(field, key))
+                    return false;
+                keys.push_back(key);
+                if (!write(field.value(), depth + 1))
                     return false;
             }
-            m_out.end();
+            return intact() && m_out.closeObject(mark, keys);
+        }
+        case od::json_type::string: {
+            // Read either way, so that the reader moves past it itself.
+            std::string_view text;
+            od::raw_json_string raw;
+            if (plainText(value, text) ? value.get_raw_json_string().get(raw) : value.get_string().get(text))
+                return false;
+            m_out.text(text);
             return true;
         }
-        case dom::element_type::STRING:
-            m_out.text(element.get_string().value_unsafe());
-            return true;
-        case dom::element_type::INT64: {
-            const int64_t value = element.get_int64().value_unsafe();
-            // nlohmann keeps every integer written without a minus sign as unsigned.
-            if (value >= 0) {
-                sawIntegerZero = sawIntegerZero || value == 0;
-                m_out.unsignedInteger(static_cast<uint64_t>(value));
-            } else {
-                m_out.integer(value);
+        case od::json_type::number: {
+            // Each kind is read by its own call: a whole number beyond 64 bits is an error there (and
+            // goes to nlohmann's reading), and get_number() loses decimals of more than 19 digits.
+            od::number_type kind;
+            if (value.get_number_type().get(kind))
+                return false;
+            switch (kind) {
+            case od::number_type::signed_integer: {
+                int64_t n = 0;
+                if (value.get_int64().get(n))
+                    return false;
+                // nlohmann keeps every integer written without a minus sign as unsigned.
+                if (n >= 0) {
+                    sawIntegerZero = sawIntegerZero || n == 0;
+                    m_out.unsignedInteger(static_cast<uint64_t>(n));
+                } else {
+                    m_out.integer(n);
+                }
+                return true;
             }
+            case od::number_type::unsigned_integer: {
+                uint64_t n = 0;
+                if (value.get_uint64().get(n))
+                    return false;
+                m_out.unsignedInteger(n);
+                return true;
+            }
+            case od::number_type::floating_point_number: {
+                const std::string_view token = value.raw_json_token();
+                double n = 0;
+                if (value.get_double().get(n))
+                    return false;
+                // get_double() checks the number's form; its value is taken from the standard
+                // conversion, which rounds correctly where simdjson's on-demand one misses with more
+                // than 19 digits (it reads 0.0580858086854776854775808 as 7.0e-07).
+                double exact = 0;
+                if (std::from_chars(token.data(), token.data() + token.size(), exact).ec == std::errc())
+                    n = exact;
+                m_out.decimal(n);
+                return true;
+            }
+            }
+            return false;
+        }
+        case od::json_type::boolean: {
+            bool flag = false;
+            if (value.get_bool().get(flag))
+                return false;
+            m_out.boolean(flag);
             return true;
         }
-        case dom::element_type::UINT64:
-            m_out.unsignedInteger(element.get_uint64().value_unsafe());
-            return true;
-        case dom::element_type::DOUBLE:
-            m_out.decimal(element.get_double().value_unsafe());
-            return true;
-        case dom::element_type::BOOL:
-            m_out.boolean(element.get_bool().value_unsafe());
-            return true;
-        case dom::element_type::NULL_VALUE:
+        case od::json_type::null: {
+            bool isNull = false;
+            if (value.is_null().get(isNull) || !isNull)
+                return false;
             m_out.null();
             return true;
+        }
         }
         return false;
     }
 
 private:
+    // The characters of a string token up to its closing quote; false when it holds an escape (or is
+    // no string token), which the reader's own decoding then takes. Quotes inside a string are always
+    // escaped, so the first quote or backslash ends a plain one.
+    static bool plainText(od::value& value, std::string_view& out) {
+        const std::string_view token = value.raw_json_token();
+        if (token.empty() || token[0] != '"')
+            return false;
+        const size_t close = token.find_first_of("\"\\", 1);
+        if (close == std::string_view::npos || token[close] != '"')
+            return false;
+        out = token.substr(1, close - 1);
+        return true;
+    }
+
+    // A member's key: in place when it has no escape, decoded otherwise.
+    static bool keyOf(od::field& field, std::string_view& out) {
+        const char* const start = field.key().raw();
+        const char* end = start;
+        while (*end != '"' && *end != '\\')
+            ++end;
+        if (*end == '"') {
+            out = std::string_view(start, static_cast<size_t>(end - start));
+            return true;
+        }
+        return !field.unescaped_key().get(out);
+    }
+
+    od::document& m_document;
     RecordList::Writer& m_out;
     std::vector<std::vector<std::string_view>> m_keys; // one per level, so no level overwrites another's
 };
@@ -189,6 +287,7 @@ Json nlohmannRead(std::string_view text) {
 }
 
 thread_local std::unique_ptr<dom::parser> t_parser;
+thread_local std::unique_ptr<od::parser> t_recordParser;
 
 // The thread's parser, made on first use; null when it cannot be.
 dom::parser* parser() {
@@ -220,23 +319,34 @@ Json read(std::string_view text, const simdjson::padded_string_view& padded, Jso
 } // namespace
 
 std::optional<RecordList> readPaddedRecordList(std::string_view text) {
-    dom::element root;
-    if (!parser() ||
-        t_parser->parse(simdjson::padded_string_view(text.data(), text.size(), text.size() + readPadding))
-                .get(root) != simdjson::SUCCESS ||
-        root.type() != dom::element_type::ARRAY)
+    if (!t_recordParser) {
+        auto parser = std::make_unique<od::parser>();
+        if (parser->allocate(4096, fastReadMaxDepth) != simdjson::SUCCESS)
+            return std::nullopt;
+        t_recordParser = std::move(parser);
+    }
+    od::document document;
+    od::array records;
+    if (t_recordParser->iterate(simdjson::padded_string_view(text.data(), text.size(), text.size() + readPadding))
+            .get(document) ||
+        document.get_array().get(records))
         return std::nullopt;
-    const dom::array records = root.get_array().value_unsafe();
     RecordList list;
     RecordList::Writer out(list);
-    out.reserve(records.size());
-    RecordWriter writer(out);
-    for (const dom::element record : records) {
+    RecordReader reader(document, out);
+    for (auto item : records) {
+        od::value record;
+        if (item.get(record))
+            return std::nullopt;
         out.beginRecord();
-        if (!writer.write(record, 1))
+        if (!reader.write(record, 1))
             return std::nullopt;
     }
-    if (writer.sawIntegerZero && mayHoldMinusZero(text))
+    // Anything after the list makes the text invalid: the reader is then still somewhere in it.
+    const char* rest = nullptr;
+    if (!reader.intact() || document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+        return std::nullopt;
+    if (reader.sawIntegerZero && mayHoldMinusZero(text))
         return std::nullopt;
     out.finish();
     return list;
@@ -244,6 +354,11 @@ std::optional<RecordList> readPaddedRecordList(std::string_view text) {
 
 void releaseJsonReader() {
     t_parser.reset();
+    t_recordParser.reset();
+}
+
+bool jsonReaderHeld() {
+    return t_parser || t_recordParser;
 }
 
 std::string paddedString(size_t size) {

@@ -34,9 +34,11 @@ Json readPaddedJson(std::string_view text, JsonFallback fallback = nullptr);
 // needs readPadding readable bytes after its end.
 std::optional<RecordList> readPaddedRecordList(std::string_view text);
 
-// The reader keeps its working buffers (about three times the largest text read) for the next text
+// The reader keeps its working buffers (a few times the largest text read) for the next text
 // on the same thread, which saves most of its cost on a run of large answers; this gives them back.
 void releaseJsonReader();
+// True while this thread's reader holds its buffers.
+bool jsonReaderHeld();
 
 // A string whose capacity leaves the padding readPaddedJson needs after any text put in it.
 std::string paddedString(size_t size);

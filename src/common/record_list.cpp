@@ -282,6 +282,38 @@ bool RecordList::Writer::beginObject(const std::vector<std::string_view>& keys) 
     return true;
 }
 
+namespace {
+
+// Puts the head of a container (tag, count or shape, content size) before the content written since
+// `mark`.
+void insertHead(std::string& bytes, size_t mark, char tag, uint64_t countOrShape) {
+    const size_t size = bytes.size() - mark;
+    if (size > UINT32_MAX)
+        throw std::length_error("record value too large");
+    char head[1 + 10 + sizeof(uint32_t)];
+    std::string varint;
+    putVarint(varint, countOrShape);
+    head[0] = tag;
+    std::memcpy(head + 1, varint.data(), varint.size());
+    const auto n = static_cast<uint32_t>(size);
+    std::memcpy(head + 1 + varint.size(), &n, sizeof n);
+    bytes.insert(mark, head, 1 + varint.size() + sizeof n);
+}
+
+} // namespace
+
+void RecordList::Writer::closeArray(size_t mark, size_t count) {
+    insertHead(m_list.m_bytes, mark, static_cast<char>(ArrayTag), count);
+}
+
+bool RecordList::Writer::closeObject(size_t mark, const std::vector<std::string_view>& keys) {
+    const uint32_t shape = m_list.shapeOf(keys);
+    if (shape == UINT32_MAX)
+        return false;
+    insertHead(m_list.m_bytes, mark, static_cast<char>(ObjectTag), shape);
+    return true;
+}
+
 void RecordList::Writer::end() {
     patchSize(m_list.m_bytes, m_open.back());
     m_open.pop_back();

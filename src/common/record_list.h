@@ -148,6 +148,12 @@ public:
         // with a repeated key is not a record this list can hold as it is.
         [[nodiscard]] bool beginObject(const std::vector<std::string_view>& keys);
         void end();
+        // An array or object whose count or keys are known only once its values are written: mark
+        // where it starts, write the values, then close it with what they turned out to be. The
+        // list's bytes are the same as with beginArray/beginObject.
+        size_t mark() const { return m_list.m_bytes.size(); }
+        void closeArray(size_t mark, size_t count);
+        [[nodiscard]] bool closeObject(size_t mark, const std::vector<std::string_view>& keys);
         void finish() { m_list.finish(); }
 
     private:

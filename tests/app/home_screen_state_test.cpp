@@ -1,4 +1,5 @@
 #include "app/dialog_form.h"
+#include "common/json_reader.h"
 #include "common/qt_printers.h"
 #include "orders/orders_controller.h"
 #include "orders/orders_view_model.h"
@@ -428,8 +429,11 @@ TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters
     session->setProperty("overdueOnly", true);
     session->setSelectedTab(4);
     backend.clearRequests();
+    // The reader's working buffers wait a while for the next load, but not for the next user.
+    EXPECT_TRUE(kd::jsonReaderHeld());
 
     await(session->signOut());
+    EXPECT_FALSE(kd::jsonReaderHeld());
     EXPECT_TRUE(backend.requests().empty()); // the backend is not told
     EXPECT_FALSE(vault.values.contains(QStringLiteral("session_token")));
     EXPECT_EQ(session->contentState(), Screen::SignIn);

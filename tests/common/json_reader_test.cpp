@@ -160,12 +160,17 @@ TEST(RecordListReader, SameRecordsAsNlohmannOrNone) {
         {R"([0, 1, -1, 9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808])",
          true},
         {R"([12, 12.0, 1.5, 0.1, 1e2, -0.0, 0.0, 4.9e-324, 1.7976931348623157e308])", true},
+        {"[1.8446744073709551615, 12345678901234567890.5, -1.2345678901234567890123e300, "
+         "-0.0580858086854776854775808, 1e-400]",
+         true}, // more than 19 digits
         {R"([{"a": null, "b": true, "c": false, "d": {}, "e": [], "f": [null, [], {}]}])", true},
         {R"([{"id": 1, "customer_name": "José", "items": [{"id": 3, "unit_price": "89.90"}], "photos": []},
             {"id": 2, "customer_name": "Márcia", "items": [], "photos": [{"id": 9}]},
             {"photos": [], "id": 3}, 7, "solto", null])",
          true},
         {nested(40, R"({"k": [1, {"j": "v"}]})"), true},
+        {R"([{"a\u00e7": 1, "b\"c": {"\\": "x"}, "plain": "t\u00e9\"xt", "z": ""}])", true}, // escaped keys
+        {R"([{"a": [1, 2], "b": {"c": [3, {"d": 4}]}, "e": 5}])", true}, // values after nested ones
         {generated.dump(), true},
         // what only nlohmann's reading decides
         {"[-0]", false},
@@ -173,8 +178,18 @@ TEST(RecordListReader, SameRecordsAsNlohmannOrNone) {
         {R"([{"a": 1, "b": 2, "a": 3}])", false},
         {R"([{"x": {"a": 1, "a": 2}}])", false},
         {"[18446744073709551616]", false},
+        {"[-123456789012345678901]", false},
+        {"[123456789012345678901234567890]", false},
         {nested(3000, "1"), false},
         {"[1,]", false},
+        {"[1 2]", false},
+        {R"([{"a": [1 2], "b": 3}])", false}, // broken inside a value read past for the keys
+        {R"([{"a" 1}])", false},
+        {R"([{"id": 6, "status": "Em": 12, "total": "1.00", 2c]}])", false}, // a colon for a comma
+        {R"([{"a": 1, "b": "x" "c": 2}, {"c": 1}])", false},
+        {"[1] [2]", false}, // anything after the list
+        {"[1]]", false},
+        {"[1] x", false},
         {"", false},
         // answers that are not lists
         {R"({"a": 1})", false},
