@@ -46,6 +46,49 @@ User makeUser(Store& store, int64_t company, const std::string& name, const std:
     return *store.userByName(name);
 }
 
+// The writer's text is the text nlohmann dumps for the same values: separators, escapes, numbers.
+TEST(JsonWriterText, SameBytesAsNlohmannDumps) {
+    const std::string texts[] = {"", "plain", "José", "aspas \"x\"", "barra \\", "linha\nnova", "\t\r",
+                                 std::string("nul\0x", 5), "\x01\x1f", "chave \"k\"", std::string(300, 'a')};
+    const int64_t numbers[] = {0, -1, 42, INT64_MAX, INT64_MIN};
+    std::string text;
+    JsonWriter w(text);
+    nlohmann::json expected = nlohmann::json::array();
+    w.beginArray();
+    for (const auto& t : texts) {
+        w.value(t);
+        w.beginObject();
+        w.key(t).value(t);
+        w.key("n").null();
+        w.key("list").beginArray();
+        for (const int64_t n : numbers)
+            w.value(n);
+        w.value(true);
+        w.value(false);
+        w.beginObject();
+        w.endObject();
+        w.endArray();
+        w.endObject();
+        nlohmann::json list = nlohmann::json::array();
+        for (const int64_t n : numbers)
+            list.push_back(n);
+        list.push_back(true);
+        list.push_back(false);
+        list.push_back(nlohmann::json::object());
+        expected.push_back(t);
+        expected.push_back(nlohmann::json{{t, t}, {"n", nullptr}, {"list", list}});
+    }
+    w.endArray();
+    EXPECT_EQ(nlohmann::json::parse(text), expected);
+    // Byte for byte where nlohmann's key order agrees (one key per object).
+    std::string single;
+    JsonWriter one(single);
+    one.beginObject();
+    one.key(texts[3]).value(texts[5]);
+    one.endObject();
+    EXPECT_EQ(single, nlohmann::json({{texts[3], texts[5]}}).dump());
+}
+
 TEST(OrderList, OnePassWritesTheSameBytesAsTheWholeRecords) {
     kovra::test::TempDir dir;
     auto store = openSqliteStore((dir.path / "orders.db").string());

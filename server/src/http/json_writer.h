@@ -33,7 +33,9 @@ public:
 private:
     void open(char c);
     void close(char c);
-    void separate();
+    // What goes before the next value: a comma, or nothing (0) first in a container or after a key.
+    char separator();
+    void lead(char c);
 
     std::string& out_;
     bool first_ = true;

@@ -143,14 +143,20 @@ void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     w.key("complaint").value(o.complaint);
     w.key("accompanied_items").value(o.accompaniedItems);
     w.key("observations").value(o.observations);
-    w.key("diagnosis").value(seesTechnical ? std::optional(o.diagnosis) : hidden);
-    w.key("solution").value(seesTechnical ? std::optional(o.solution) : hidden);
+    // What the viewer may not see is null; nothing is copied for it either way.
+    if (seesTechnical) {
+        w.key("diagnosis").value(o.diagnosis);
+        w.key("solution").value(o.solution);
+    } else {
+        w.key("diagnosis").null();
+        w.key("solution").null();
+    }
     w.key("due_date").value(o.dueDate);
     w.key("created_at").value(isoTimestamp(o.createdAt));
     w.key("created_by_user_id").value(o.createdByUserId);
     w.key("assigned_user_id").value(o.assignedUserId);
     w.key("assigned_username").value(o.assignedUsername);
-    w.key("equipment_password").value(mayRead ? o.equipmentPassword : std::nullopt);
+    w.key("equipment_password").value(mayRead ? o.equipmentPassword : hidden);
     w.key("equipment_has_no_password").value(o.equipmentHasNoPassword);
     w.key("equipment_password_set").value(passwordSet);
     w.key("equipment_password_masked").value(passwordSet && !mayRead);
