@@ -245,16 +245,24 @@ std::string getOnce(const std::string& path, const std::string& token, const std
                                          token + "\r\n" + extra + "\r\n");
 }
 
-// A committed write that changes no list: every kept answer is stale afterwards.
-void writeSomething() {
-    static bool price = false;
-    price = !price;
-    std::string body = std::string("{\"require_product_price\": ") + (price ? "true" : "false") + "}";
-    roundTrip(fixture().port, "PATCH /company/product-settings HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              "Connection: close\r\nAuthorization: Bearer " +
+// A committed write to the orders (a status change of order `id`): the kept orders answer is stale
+// afterwards.
+void writeToOrders(int64_t id) {
+    static int turn = 0;
+    const char* const statuses[] = {"Em andamento", "Aberta"};
+    std::string body = std::string("{\"status\": \"") + statuses[turn++ % 2] + "\"}";
+    roundTrip(fixture().port, "PATCH /work-orders/" + std::to_string(id) +
+                                  "/status HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                  "Connection: close\r\nAuthorization: Bearer " +
                                   fixture().largeShopToken +
                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
                                   std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// The id of the first order of a /work-orders answer ("[{\"id\":N,...").
+int64_t firstOrderId(const std::string& answer) {
+    const auto at = answer.find("[{\"id\":");
+    return at == std::string::npos ? 0 : std::atoll(answer.c_str() + at + 7);
 }
 
 // Server time of GET /work-orders with 20,000 orders as owner. range(0): 0 = first read after a write
@@ -262,11 +270,17 @@ void writeSomething() {
 void BM_OrdersAnswerServerTime(benchmark::State& state) {
     const std::string& token = fixture().largeShopToken;
     const int mode = static_cast<int>(state.range(0));
-    std::string tag = headerOf(getOnce("/work-orders", token), "ETag");
+    const std::string first = getOnce("/work-orders", token);
+    const int64_t order = firstOrderId(first);
+    if (order == 0) {
+        state.SkipWithError("no order in the answer");
+        return;
+    }
+    std::string tag = headerOf(first, "ETag");
     double total = 0, baseline = 0;
     for (auto _ : state) {
         if (mode == 0)
-            writeSomething();
+            writeToOrders(order);
         std::string answer =
             getOnce("/work-orders", token, mode == 2 ? "If-None-Match: " + tag + "\r\n" : std::string());
         const int expected = mode == 2 ? 304 : 200;
