@@ -90,16 +90,10 @@ TEST(JsonWriterText, SameBytesAsNlohmannDumps) {
 }
 
 TEST(OrderList, OnePassWritesTheSameBytesAsTheWholeRecords) {
-    kovra::test::TempDir dir;
-    auto store = openSqliteStore((dir.path / "orders.db").string());
-    User owner;
-    owner.username = "dono";
-    owner.role = "owner";
-    owner.modules = {"work_orders", "inventory"};
-    owner.passwordHash = "x";
-    const int64_t shop = store->createCompany("Oficina", owner);
-    owner = *store->userByName("dono");
-    owner.companyId = shop;
+    kovra::test::ShopStore opened;
+    auto& store = opened.store;
+    User owner = opened.owner;
+    const int64_t shop = opened.company;
     User other = owner;
     other.username = "outro";
     const int64_t otherShop = store->createCompany("Outra", other);

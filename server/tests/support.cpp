@@ -34,6 +34,17 @@ const bool kIgnoreSigpipe = [] {
 }();
 } // namespace
 
+ShopStore::ShopStore() : store(kovra::server::openSqliteStore((dir.path / "shop.db").string())) {
+    kovra::server::User u;
+    u.username = "dono";
+    u.role = "owner";
+    u.modules = {"work_orders", "inventory"};
+    u.passwordHash = "x";
+    company = store->createCompany("Oficina", u);
+    owner = *store->userByName("dono");
+    owner.companyId = company;
+}
+
 TempDir::TempDir() {
     std::string templ = (fs::temp_directory_path() / "kovra-server-test-XXXXXX").string();
     char* made = mkdtemp(templ.data());

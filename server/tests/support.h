@@ -1,9 +1,12 @@
 #pragma once
 
+#include "store/store.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,6 +38,16 @@ struct TempDir {
     TempDir();
     ~TempDir();
     std::filesystem::path path;
+};
+
+// A SQLite store in a temporary directory holding one shop, "Oficina", whose owner is "dono" (modules
+// work_orders and inventory): for tests that call the store itself.
+struct ShopStore {
+    ShopStore();
+    TempDir dir;
+    std::unique_ptr<kovra::server::Store> store;
+    kovra::server::User owner; // as stored: with its id and company
+    int64_t company = 0;
 };
 
 // Runs the kovra-server binary with its arguments and standard input; returns the exit code and output.

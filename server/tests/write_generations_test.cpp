@@ -28,15 +28,11 @@ std::string grown(const Generations& before, const Generations& after) {
 }
 
 TEST(WriteGenerations, EachWriteGrowsExactlyTheSetsItTouches) {
-    kovra::test::TempDir dir;
-    auto store = openSqliteStore((dir.path / "shop.db").string());
-    User owner;
-    owner.username = "dono";
-    owner.role = "owner";
-    owner.modules = {"work_orders", "inventory"};
-    owner.passwordHash = "x";
-    const int64_t shop = store->createCompany("Oficina", owner);
-    const int64_t ownerId = store->userByName("dono")->id;
+    kovra::test::ShopStore opened;
+    auto& store = opened.store;
+    const User& owner = opened.owner;
+    const int64_t shop = opened.company;
+    const int64_t ownerId = owner.id;
     const int64_t customer = store->createCustomer(shop, Customer{0, "Ana", "", "", "", ""});
     Product cable;
     cable.name = "Cabo";
