@@ -53,15 +53,6 @@ uint32_t getSize(const char*& p) {
     return n;
 }
 
-// Writes the size of what was written since `at` (where 4 bytes were left for it).
-void patchSize(std::string& out, size_t at) {
-    const size_t size = out.size() - at - sizeof(uint32_t);
-    if (size > UINT32_MAX)
-        throw std::length_error("record value too large");
-    const auto n = static_cast<uint32_t>(size);
-    std::memcpy(out.data() + at, &n, sizeof n);
-}
-
 // Moves `p` past the value it points at.
 void skipValue(const char*& p) {
     switch (static_cast<unsigned char>(*p++)) {
@@ -206,20 +197,22 @@ void RecordList::encode(const Json& value) {
     case Json::value_t::string:
         w.text(value.get_ref<const std::string&>());
         return;
-    case Json::value_t::array:
-        w.beginArray(value.size());
+    case Json::value_t::array: {
+        const size_t mark = w.mark();
         for (const Json& element : value)
             encode(element);
-        w.end();
+        w.closeArray(mark, value.size());
         return;
-    case Json::value_t::object:
-        // nlohmann's objects never repeat a key.
-        if (!w.beginObject(keysOf(value)))
-            throw std::logic_error("repeated key in a JSON object");
+    }
+    case Json::value_t::object: {
+        const size_t mark = w.mark();
         for (const auto& member : value.get_ref<const Json::object_t&>())
             encode(member.second);
-        w.end();
+        // nlohmann's objects never repeat a key.
+        if (!w.closeObject(mark, keysOf(value)))
+            throw std::logic_error("repeated key in a JSON object");
         return;
+    }
     default: // null; a discarded or binary value never comes from JSON text
         w.null();
         return;
@@ -264,24 +257,6 @@ void RecordList::Writer::text(std::string_view value) {
     m_list.m_bytes += value;
 }
 
-void RecordList::Writer::beginArray(size_t count) {
-    m_list.m_bytes += static_cast<char>(ArrayTag);
-    putVarint(m_list.m_bytes, count);
-    m_open.push_back(m_list.m_bytes.size());
-    m_list.m_bytes.append(sizeof(uint32_t), '\0');
-}
-
-bool RecordList::Writer::beginObject(const std::vector<std::string_view>& keys) {
-    const uint32_t shape = m_list.shapeOf(keys);
-    if (shape == UINT32_MAX)
-        return false;
-    m_list.m_bytes += static_cast<char>(ObjectTag);
-    putVarint(m_list.m_bytes, shape);
-    m_open.push_back(m_list.m_bytes.size());
-    m_list.m_bytes.append(sizeof(uint32_t), '\0');
-    return true;
-}
-
 namespace {
 
 // Puts the head of a container (tag, count or shape, content size) before the content written since
@@ -290,14 +265,11 @@ void insertHead(std::string& bytes, size_t mark, char tag, uint64_t countOrShape
     const size_t size = bytes.size() - mark;
     if (size > UINT32_MAX)
         throw std::length_error("record value too large");
-    char head[1 + 10 + sizeof(uint32_t)];
-    std::string varint;
-    putVarint(varint, countOrShape);
-    head[0] = tag;
-    std::memcpy(head + 1, varint.data(), varint.size());
+    std::string head(1, tag);
+    putVarint(head, countOrShape);
     const auto n = static_cast<uint32_t>(size);
-    std::memcpy(head + 1 + varint.size(), &n, sizeof n);
-    bytes.insert(mark, head, 1 + varint.size() + sizeof n);
+    head.append(reinterpret_cast<const char*>(&n), sizeof n);
+    bytes.insert(mark, head);
 }
 
 } // namespace
@@ -312,11 +284,6 @@ bool RecordList::Writer::closeObject(size_t mark, const std::vector<std::string_
         return false;
     insertHead(m_list.m_bytes, mark, static_cast<char>(ObjectTag), shape);
     return true;
-}
-
-void RecordList::Writer::end() {
-    patchSize(m_list.m_bytes, m_open.back());
-    m_open.pop_back();
 }
 
 void RecordList::decode(const char*& p, Json& out) const {

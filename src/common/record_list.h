@@ -143,14 +143,10 @@ public:
         void unsignedInteger(uint64_t value);
         void decimal(double value);
         void text(std::string_view value);
-        void beginArray(size_t count);
-        // The members' keys in their order. False, writing nothing, when a key repeats: a JSON object
-        // with a repeated key is not a record this list can hold as it is.
-        [[nodiscard]] bool beginObject(const std::vector<std::string_view>& keys);
-        void end();
-        // An array or object whose count or keys are known only once its values are written: mark
-        // where it starts, write the values, then close it with what they turned out to be. The
-        // list's bytes are the same as with beginArray/beginObject.
+        // An array or object: mark where it starts, write its values, then close it with their
+        // count, or the members' keys in their order; its head goes before the values then.
+        // closeObject is false when a key repeats: a JSON object with a repeated key is not a record
+        // this list can hold as it is.
         size_t mark() const { return m_list.m_bytes.size(); }
         void closeArray(size_t mark, size_t count);
         [[nodiscard]] bool closeObject(size_t mark, const std::vector<std::string_view>& keys);
@@ -158,7 +154,6 @@ public:
 
     private:
         RecordList& m_list;
-        std::vector<size_t> m_open; // where the content size of each open array or object goes
     };
 
 private:
