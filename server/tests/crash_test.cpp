@@ -1,11 +1,16 @@
 // kill -9 in the middle of a stream of bookings: after a restart the database is intact and every
-// booked part has exactly its stock movement, with the balance matching the history.
+// booked part has exactly its stock movement, with the balance matching the history. And the other
+// way round: a test program killed in the middle takes its servers with it.
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kovra::test;
 
@@ -79,4 +84,48 @@ TEST(Crash, KilledDuringBookingsLeavesConsistentStock) {
             << "balance equals its history for product " << p;
     }
     EXPECT_EQ(std::to_string(booked.size()), sqlScalar(db, "SELECT COUNT(*) FROM work_order_items"));
+}
+
+namespace {
+// True once the process is gone or only a zombie waiting for its new parent to reap it.
+bool processGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    auto close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+} // namespace
+
+// A test program that dies without running its destructors (a crash, or ctest's kill on a timeout)
+// takes its server with it, so no server outlives the suite.
+TEST(TestServers, DieWithTheProgramThatStartedThem) {
+    TempDir dir;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t program = fork();
+    if (program == 0) {
+        close(pipeFds[0]);
+        auto* server = new ServerProcess(dir.path / "orphan.db"); // never destroyed
+        pid_t pid = server->pid();
+        (void)!write(pipeFds[1], &pid, sizeof pid);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    pid_t server = -1;
+    ASSERT_EQ(read(pipeFds[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(program, &status, 0);
+    ASSERT_GT(server, 0);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = processGone(server);
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!gone)
+        kill(server, SIGKILL);
+    EXPECT_TRUE(gone) << "the server of a dead test program is still running";
 }

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -61,8 +63,13 @@ TempDir::~TempDir() {
 namespace {
 
 pid_t spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd, int stderrFd) {
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // The server dies with the test program, also when it crashes or ctest kills it on a timeout.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         if (stdinFd >= 0)
             dup2(stdinFd, 0);
         if (stdoutFd >= 0)
@@ -163,6 +170,9 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::start() {
+    // A second start would lose the first process, which then outlives the tests.
+    if (pid_ > 0)
+        throw std::logic_error("ServerProcess::start: the server is already running");
     int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> args = {"serve", "--db", dbArg(db_)};
     if (std::find(extra_.begin(), extra_.end(), "--listen") == extra_.end())

@@ -63,7 +63,6 @@ protected:
         fs::create_symlink(dir->path / "outside.json", updates / "windows" / "link.json");
         fs::create_symlink(updates / "windows" / "latest.json", updates / "windows" / "alias.json");
         server = new ServerProcess(dir->path / "kovra.db", {"--updates-dir", updates.string()});
-        server->start();
     }
     static void TearDownTestSuite() {
         delete server;
@@ -129,7 +128,6 @@ TEST_F(UpdateFilesTest, NothingOutsideThePlainFilesOfTheFolder) {
 TEST(UpdateFilesOff, WithoutTheOptionNothingIsServed) {
     TempDir dir;
     ServerProcess plain(dir.path / "kovra.db");
-    plain.start();
     EXPECT_EQ(Api(plain.port()).get("/updates/windows/latest.json").status, 404);
 }
 

@@ -267,6 +267,10 @@ QString textForm(const Json& value) {
     return out;
 }
 
+QString textOrEmpty(const Json& value) {
+    return value.is_null() ? QString() : textForm(value);
+}
+
 QString displayValue(const Json& value) {
     if (value.is_null())
         return u"—"_s;

@@ -16,6 +16,9 @@ using Json = nlohmann::ordered_json;
 // [1, "a"] -> "[1, a]", {"a": 1} -> "{a: 1}".
 QString textForm(const Json& value);
 
+// The text form, or "" when the value is null (absent fields read as empty text).
+QString textOrEmpty(const Json& value);
+
 // The trimmed text form, or "—" when the value is null, blank or "null" in any letter case.
 QString displayValue(const Json& value);
 

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/errors.h"
+#include "documents/palette.h"
 #include "documents/pdf/pdf.h"
 #include "nfe/nfe_text.h"
 #include "orders/order_items.h"
@@ -14,10 +15,7 @@ namespace {
 
 using namespace pdf;
 
-const QColor kDarkTeal(0x00, 0x4D, 0x40);
-const QColor kTeal(0x00, 0x79, 0x6B);
-const QColor kHeaderTeal(0x00, 0x69, 0x5C);
-const QColor kLabelGrey(0x61, 0x61, 0x61);
+using namespace palette;
 const QColor kCellGrey(0x21, 0x21, 0x21);
 const QColor kStripeGrey(0xF5, 0xF5, 0xF5);
 const QColor kBandGrey(0xEE, 0xEE, 0xEE);
@@ -70,19 +68,16 @@ FontPair reportFonts() {
 }
 
 // A value used as text: its text form, "" when missing.
-QString textOf(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
 
 QString textOrUnknown(const Json& value) {
-    const QString text = textOf(value);
+    const QString text = textOrEmpty(value);
     return text.trimmed().isEmpty() ? QStringLiteral("Não informado") : text;
 }
 
 // A code with the product's EAN on a second line when there is one.
 QString codeAndEan(const Json& code, const Json& ean) {
-    const QString eanText = textOf(ean);
-    return eanText.isEmpty() ? textOf(code) : textOf(code) + QStringLiteral("\nEAN ") + eanText;
+    const QString eanText = textOrEmpty(ean);
+    return eanText.isEmpty() ? textOrEmpty(code) : textOrEmpty(code) + QStringLiteral("\nEAN ") + eanText;
 }
 
 QString moneyOf(const Json& value) {
@@ -128,7 +123,7 @@ BlockPtr reportTable(const std::vector<ColumnSpec>& columns, const QList<Json>& 
                    .lines = {.bottom = {0.7, kBottomGrey},
                              .betweenRows = {0.45, kLineGrey},
                              .betweenColumns = {0.35, kLineGrey}},
-                   .headerBackground = kHeaderTeal,
+                   .headerBackground = headerTeal,
                    .stripe = kStripeGrey,
                    .repeatHeader = true};
     return table(std::move(sheet));
@@ -143,11 +138,11 @@ BlockPtr workOrderSummaryTable(const QList<Json>& rows) {
                         {QStringLiteral("Total"), Width::fixed(82), true}},
                        rows, [](const Json& row) {
                            return QStringList{
-                               textOf(field(row, "number")),
+                               textOrEmpty(field(row, "number")),
                                reportDateLabel(field(row, "created_at")),
-                               textOf(field(row, "customer_name")),
+                               textOrEmpty(field(row, "customer_name")),
                                textOrUnknown(field(row, "equipment")),
-                               textOf(field(row, "status")),
+                               textOrEmpty(field(row, "status")),
                                reportMoney(reportNumber(field(row, "labor_cost")) + orderItemsTotal(row)),
                            };
                        });
@@ -165,10 +160,10 @@ BlockPtr invoiceReportTable(const QList<Json>& rows) {
                            const Json& count = field(row, "item_count");
                            return QStringList{
                                invoiceDateOnly(field(row, "issued_at")),
-                               textOf(field(row, "invoice_number")) + QStringLiteral(" / ") +
-                                   textOf(field(row, "series")),
-                               textOf(field(row, "issuer_name")),
-                               textOf(field(row, "issuer_document")),
+                               textOrEmpty(field(row, "invoice_number")) + QStringLiteral(" / ") +
+                                   textOrEmpty(field(row, "series")),
+                               textOrEmpty(field(row, "issuer_name")),
+                               textOrEmpty(field(row, "issuer_document")),
                                count.is_null() ? QStringLiteral("0") : textForm(count),
                                moneyOf(field(row, "invoice_total")),
                                formatInvoiceAccessKey(field(row, "access_key")),
@@ -189,7 +184,7 @@ BlockPtr stockPositionReportTable(const QList<Json>& rows) {
                        rows, [](const Json& row) {
                            const Json& stockValue = field(row, "stock");
                            const double stock = reportNumber(stockValue);
-                           const QString unit = textOf(field(row, "unit"));
+                           const QString unit = textOrEmpty(field(row, "unit"));
                            const Json& inTest = field(row, "in_test");
                            QString situation;
                            if (inTest.is_boolean() && inTest.get<bool>())
@@ -198,7 +193,7 @@ BlockPtr stockPositionReportTable(const QList<Json>& rows) {
                                situation = stock > 0 ? QStringLiteral("Normal") : QStringLiteral("Sem saldo");
                            return QStringList{
                                codeAndEan(field(row, "code"), field(row, "ean")),
-                               textOf(field(row, "name")),
+                               textOrEmpty(field(row, "name")),
                                reportQuantity(stockValue) + u' ' + unit,
                                reportQuantity(field(row, "min_stock")) + u' ' + unit,
                                moneyOf(field(row, "cost")),
@@ -219,7 +214,7 @@ BlockPtr stockReportTable(const QList<Json>& rows) {
                         {QStringLiteral("Un."), Width::fixed(30)},
                         {QStringLiteral("Motivo"), Width::flex(1.5)}},
                        rows, [](const Json& row) {
-                           const QString kind = textOf(field(row, "kind"));
+                           const QString kind = textOrEmpty(field(row, "kind"));
                            QString operation = QStringLiteral("Ajuste");
                            if (kind == QLatin1String("entrada"))
                                operation = QStringLiteral("Entrada");
@@ -227,12 +222,12 @@ BlockPtr stockReportTable(const QList<Json>& rows) {
                                operation = QStringLiteral("Saída");
                            return QStringList{
                                reportDateLabel(field(row, "created_at")),
-                               textOf(field(row, "product_name")),
+                               textOrEmpty(field(row, "product_name")),
                                codeAndEan(field(row, "product_code"), field(row, "ean")),
                                operation,
                                reportQuantity(field(row, "quantity")),
-                               textOf(field(row, "unit")),
-                               textOf(field(row, "note")),
+                               textOrEmpty(field(row, "unit")),
+                               textOrEmpty(field(row, "note")),
                            };
                        });
 }
@@ -240,12 +235,12 @@ BlockPtr stockReportTable(const QList<Json>& rows) {
 // --- work order details -------------------------------------------------------------------------------
 
 BlockPtr detailLabel(const QString& label) {
-    return text(label, {.size = 7, .bold = true, .color = kLabelGrey});
+    return text(label, {.size = 7, .bold = true, .color = labelGrey});
 }
 
 QString itemLine(const Json& item) {
     const Json& quantity = field(item, "quantity");
-    return textOf(field(item, "description")) + QStringLiteral(" — ") +
+    return textOrEmpty(field(item, "description")) + QStringLiteral(" — ") +
            (quantity.is_null() ? QStringLiteral("0") : textForm(quantity)) + QStringLiteral(" x ") +
            moneyOf(field(item, "unit_price"));
 }
@@ -254,12 +249,12 @@ BlockPtr orderDetails(const Json& order) {
     std::vector<BlockPtr> blocks;
     blocks.push_back(gap(8));
 
-    const QString left = QStringLiteral("OS #") + textOf(field(order, "number")) + QStringLiteral("  •  ") +
-                         textOf(field(order, "customer_name"));
-    const QString right = textOf(field(order, "status")) + QStringLiteral("  |  ") +
+    const QString left = QStringLiteral("OS #") + textOrEmpty(field(order, "number")) +
+                         QStringLiteral("  •  ") + textOrEmpty(field(order, "customer_name"));
+    const QString right = textOrEmpty(field(order, "status")) + QStringLiteral("  |  ") +
                           reportDateLabel(field(order, "created_at"));
     blocks.push_back(
-        box(row({{text(left, {.size = 8.5, .bold = true, .color = kDarkTeal}), Width::flex()},
+        box(row({{text(left, {.size = 8.5, .bold = true, .color = darkTeal}), Width::flex()},
                  {text(right, {.size = kDetailSize, .align = Qt::AlignRight}), Width::natural()}},
                 {.spacing = 8, .align = VAlign::Center}),
             {.padding = QMarginsF(8, 5, 8, 5), .background = kBandGrey}));
@@ -307,7 +302,7 @@ BlockPtr orderDetails(const Json& order) {
 BlockPtr workOrderDetails(const QList<Json>& rows) {
     std::vector<BlockPtr> blocks{
         gap(16),
-        text(QStringLiteral("DETALHAMENTO DAS ORDENS"), {.size = 10, .bold = true, .color = kDarkTeal}),
+        text(QStringLiteral("DETALHAMENTO DAS ORDENS"), {.size = 10, .bold = true, .color = darkTeal}),
         gap(7),
     };
     blocks.reserve(blocks.size() + static_cast<std::size_t>(rows.size()));
@@ -320,9 +315,9 @@ BlockPtr workOrderDetails(const QList<Json>& rows) {
 
 BlockPtr reportMetric(const QString& label, const QString& value) {
     return box(column({
-                   text(label.toUpper(), {.size = 7, .bold = true, .color = kLabelGrey}),
+                   text(label.toUpper(), {.size = 7, .bold = true, .color = labelGrey}),
                    gap(4),
-                   text(value, {.size = 11, .bold = true, .color = kDarkTeal}),
+                   text(value, {.size = 11, .bold = true, .color = darkTeal}),
                }),
                {.padding = QMarginsF(10, 9, 10, 9), .background = kStripeGrey, .border = {0.6, kLineGrey}});
 }
@@ -373,9 +368,9 @@ BlockPtr figuresOf(ReportKind kind, const ReportFigures& figures) {
 std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, const ReportFigures& figures) {
     std::vector<BlockPtr> blocks{
         gap(12),
-        text(titleOf(kind).toUpper(), {.size = 15, .bold = true, .color = kDarkTeal}),
+        text(titleOf(kind).toUpper(), {.size = 15, .bold = true, .color = darkTeal}),
         gap(4),
-        text(QStringLiteral("Filtros aplicados: ") + input.filterLine, {.size = 8, .color = kLabelGrey}),
+        text(QStringLiteral("Filtros aplicados: ") + input.filterLine, {.size = 8, .color = labelGrey}),
         gap(12),
         figuresOf(kind, figures),
         gap(14),
@@ -392,7 +387,7 @@ std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, co
                                   reportMoney(figures.stockValueAtPrice) +
                                   QStringLiteral(". Baseado nos valores cadastrados; produtos sem valor "
                                                  "informado são considerados como R$ 0,00."),
-                              {.size = 7, .color = kLabelGrey}));
+                              {.size = 7, .color = labelGrey}));
         break;
     case ReportKind::Invoices:
         blocks.push_back(invoiceReportTable(input.rows));
@@ -417,13 +412,13 @@ QByteArray renderReport(const ReportPdfInput& input) {
     Document document(reportFonts(),
                       {QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(28, 28, 28, 32)});
     const BlockPtr header = column({
-        row({{column({text(company, {.size = 12, .bold = true, .color = kDarkTeal}),
-                      text(title, {.size = 8.5, .color = kLabelGrey})}),
+        row({{column({text(company, {.size = 12, .bold = true, .color = darkTeal}),
+                      text(title, {.size = 8.5, .color = labelGrey})}),
               Width::flex()},
-             {text(generated, {.size = 7, .color = kLabelGrey}), Width::natural()}},
+             {text(generated, {.size = 7, .color = labelGrey}), Width::natural()}},
             {.spacing = 8, .align = VAlign::Bottom}),
         gap(7),
-        rule(1.4, kTeal),
+        rule(1.4, teal),
     });
     document.setHeader([header](int, int) { return header; });
     document.setFooter([](int page, int pages) {
@@ -431,7 +426,7 @@ QByteArray renderReport(const ReportPdfInput& input) {
             rule(0.6, kLineGrey),
             gap(6),
             text(QStringLiteral("Página %1 de %2").arg(page).arg(pages),
-                 {.size = 7, .color = kLabelGrey, .align = Qt::AlignRight}),
+                 {.size = 7, .color = labelGrey, .align = Qt::AlignRight}),
         });
     });
     return document.render(contentOf(kind, input, figures)).pdf;

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/errors.h"
 #include "documents/fonts_folder.h"
+#include "documents/palette.h"
 #include "documents/pdf/pdf.h"
 #include "orders/due_dates.h"
 
@@ -14,19 +15,14 @@ namespace {
 
 using namespace pdf;
 
-const QColor kDarkTeal(0x00, 0x4D, 0x40);
-const QColor kTeal(0x00, 0x79, 0x6B);
-const QColor kHeaderTeal(0x00, 0x69, 0x5C);
+using namespace palette;
+
 const QColor kPaleTeal(0xE0, 0xF2, 0xF1);
-const QColor kLabelGrey(0x61, 0x61, 0x61);
 const QColor kLightGrey(0xE0, 0xE0, 0xE0);
 
 constexpr qreal kQrSize = 82;
 
 // A value used as text: its text form, "" when missing or null.
-QString textOf(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
 
 QByteArray readFontFile(const QString& path) {
     QFile file(path);
@@ -46,7 +42,7 @@ double lineFactor(const Json& value) {
 // A labelled block: the label, 2 pt, the value ("—" when blank), and 8 pt below.
 BlockPtr labelled(const QString& label, const QString& value) {
     return column({
-        text(label, {.size = 8, .bold = true, .color = kLabelGrey}),
+        text(label, {.size = 8, .bold = true, .color = labelGrey}),
         gap(2),
         text(value.trimmed().isEmpty() ? QStringLiteral("—") : value, {.size = 10}),
         gap(8),
@@ -62,13 +58,13 @@ BlockPtr header(const WorkOrderPdfInput& input) {
     const Json& status = field(input.order, "status");
     const BlockPtr titles = column({
         text(input.companyName.isEmpty() ? QStringLiteral("Ordem de Serviço") : input.companyName,
-             {.size = 17, .bold = true, .color = kDarkTeal}),
+             {.size = 17, .bold = true, .color = darkTeal}),
         gap(8),
-        text(QStringLiteral("ORDEM DE SERVIÇO #") + textOf(field(input.order, "number")),
+        text(QStringLiteral("ORDEM DE SERVIÇO #") + textOrEmpty(field(input.order, "number")),
              {.size = 13, .bold = true}),
     });
     const BlockPtr badge = box(text(status.is_null() ? QStringLiteral("Aberta") : textForm(status),
-                                    {.size = 10, .bold = true, .color = kDarkTeal}),
+                                    {.size = 10, .bold = true, .color = darkTeal}),
                                {.padding = QMarginsF(10, 6, 10, 6), .background = kPaleTeal, .radius = 5});
     return row({{titles, Width::flex()}, {badge, Width::natural()}}, {.align = VAlign::Top});
 }
@@ -92,7 +88,7 @@ BlockPtr itemsTable(const Json& order) {
     }
     sheet.style = {.cellPadding = QMarginsF(6, 6, 6, 6),
                    .lines = TableLines::all(0.5, kLightGrey),
-                   .headerBackground = kHeaderTeal,
+                   .headerBackground = headerTeal,
                    .repeatHeader = false};
     return table(std::move(sheet));
 }
@@ -102,7 +98,7 @@ std::vector<BlockPtr> content(const WorkOrderPdfInput& input) {
     const Json& technician = field(order, "assigned_username");
     const BlockPtr tracking = row(
         {{column({
-              text(QStringLiteral("Acompanhe esta OS"), {.size = 11, .bold = true, .color = kDarkTeal}),
+              text(QStringLiteral("Acompanhe esta OS"), {.size = 11, .bold = true, .color = darkTeal}),
               gap(4),
               text(QStringLiteral("Escaneie o QR code para consultar a situação atual da ordem de serviço."),
                    {.size = 9}),
@@ -115,21 +111,21 @@ std::vector<BlockPtr> content(const WorkOrderPdfInput& input) {
     return {
         header(input),
         gap(14),
-        rule(1, kTeal),
-        sideBySide(labelled(QStringLiteral("CLIENTE"), textOf(field(order, "customer_name"))),
+        rule(1, teal),
+        sideBySide(labelled(QStringLiteral("CLIENTE"), textOrEmpty(field(order, "customer_name"))),
                    labelled(QStringLiteral("ABERTA EM"), workOrderOpeningDate(order)), 16),
         sideBySide(labelled(QStringLiteral("ENTREGA PREVISTA"), dueLabel(order)),
                    labelled(QStringLiteral("TÉCNICO"),
                             technician.is_null() ? QStringLiteral("Sem técnico") : textForm(technician)),
                    16),
-        labelled(QStringLiteral("EQUIPAMENTO"), textOf(field(order, "equipment"))),
-        labelled(QStringLiteral("ACOMPANHA"), textOf(field(order, "accompanied_items"))),
-        labelled(QStringLiteral("RELATO DO CLIENTE"), textOf(field(order, "complaint"))),
+        labelled(QStringLiteral("EQUIPAMENTO"), textOrEmpty(field(order, "equipment"))),
+        labelled(QStringLiteral("ACOMPANHA"), textOrEmpty(field(order, "accompanied_items"))),
+        labelled(QStringLiteral("RELATO DO CLIENTE"), textOrEmpty(field(order, "complaint"))),
         labelled(QStringLiteral("DIAGNÓSTICO"), input.diagnosis),
         labelled(QStringLiteral("SERVIÇO REALIZADO"), input.solution),
         labelled(QStringLiteral("OBSERVAÇÕES"), input.observations),
         gap(6),
-        text(QStringLiteral("PEÇAS E SERVIÇOS"), {.size = 10, .bold = true, .color = kDarkTeal}),
+        text(QStringLiteral("PEÇAS E SERVIÇOS"), {.size = 10, .bold = true, .color = darkTeal}),
         gap(6),
         itemsTable(order),
         gap(14),
@@ -153,7 +149,7 @@ QStringList workOrderItemCells(const Json& item) {
     const Json& unitPrice = field(item, "unit_price");
     const double total = lineFactor(quantity) * lineFactor(unitPrice);
     return {
-        textOf(field(item, "description")),
+        textOrEmpty(field(item, "description")),
         quantity.is_null() ? QStringLiteral("0") : textForm(quantity),
         unitPrice.is_null() ? QStringLiteral("R$ 0,00") : QStringLiteral("R$ ") + textForm(unitPrice),
         QStringLiteral("R$ ") + QString::number(total, 'f', 2),

@@ -54,10 +54,6 @@ const char* const fiscalKeys[] = {"ncm",       "cest",     "cfop",        "origi
                                   "icms_cst",  "pis_cst",  "cofins_cst",  "ipi_cst",
                                   "icms_rate", "pis_rate", "cofins_rate", "ipi_rate"};
 
-QString plain(const Json& record, const char* key) {
-    return textForm(field(record, key));
-}
-
 // The text of a value, "" when it is absent.
 QString textOrEmpty(const Json& record, const char* key) {
     const Json& value = field(record, key);

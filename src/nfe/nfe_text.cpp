@@ -6,11 +6,11 @@
 
 namespace kd {
 
-namespace {
 QString plain(const Json& record, const char* key) {
     return textForm(field(record, key));
 }
 
+namespace {
 QString twoDigits(int number) {
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
 }

@@ -23,6 +23,9 @@ bool invoiceHasLines(const Json& record);
 // The card's subtitle: the document, date, total and line count, or the text about details not saved.
 QString invoiceSubtitle(const Json& record);
 
+// The text form of a record's field ("null" when absent), as the NF-e screens show raw values.
+QString plain(const Json& record, const char* key);
+
 // The access key as the report prints it: a key of exactly 44 characters split 22 + 22 over two lines;
 // any other text unchanged ("" when absent).
 QString formatInvoiceAccessKey(const Json& value);

@@ -10,10 +10,6 @@ namespace kd {
 
 namespace {
 
-QString textOrEmpty(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
-
 bool sameUser(const Json& id, const std::optional<qint64>& userId) {
     return userId && intValue(id) == userId;
 }

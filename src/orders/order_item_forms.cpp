@@ -6,10 +6,6 @@ namespace kd {
 
 namespace {
 
-QString textOrEmpty(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
-
 std::vector<SearchKey> searchKeys(const std::vector<Json>& records, std::initializer_list<const char*> keys) {
     std::vector<SearchKey> out;
     out.reserve(records.size());

@@ -11,13 +11,7 @@
 
 namespace kd {
 
-namespace {
-
-QString textOrEmpty(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
-
-} // namespace
+namespace {} // namespace
 
 void OrdersController::setFontsFolder(std::shared_ptr<const FontsFolder> fonts) {
     m_fonts = std::move(fonts);

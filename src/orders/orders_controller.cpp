@@ -12,12 +12,6 @@
 
 namespace kd {
 
-namespace {
-QString textOrEmpty(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
-} // namespace
-
 QString orderPath(const Json& orderId, const QString& tail) {
     return QStringLiteral("/work-orders/") + textForm(orderId) + tail;
 }
@@ -30,7 +24,9 @@ void OrdersController::setToday(OrdersViewModel::Today today) {
     m_list.setToday(std::move(today));
 }
 
-const Json* OrdersController::orderAt(int row) { return m_list.model()->recordAtRow(row); }
+const Json* OrdersController::orderAt(int row) {
+    return m_list.model()->recordAtRow(row);
+}
 
 // --- status -------------------------------------------------------------------------------------
 

@@ -13,9 +13,6 @@ namespace kd {
 namespace {
 
 // The text form of a value, "" when it is missing.
-QString textOrEmpty(const Json& value) {
-    return value.is_null() ? QString() : textForm(value);
-}
 
 QDateTime localMidnight(const QDate& date) {
     return QDateTime(date, QTime(0, 0), Qt::LocalTime);

@@ -88,6 +88,14 @@ std::vector<Word> pdfWords(const QString& path) {
     return words;
 }
 
+QString infoValue(const QString& info, const QString& key) {
+    for (const QString& line : info.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return {};
+}
+
 QImage renderPage(const QString& path, int page, int dpi) {
     QTemporaryDir dir;
     if (!dir.isValid())

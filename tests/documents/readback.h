@@ -49,6 +49,9 @@ struct Word {
 };
 std::vector<Word> pdfWords(const QString& path);
 
+// The value of one "Key: value" line of pdfinfo's output ("" when the key is absent).
+QString infoValue(const QString& info, const QString& key);
+
 // One page rendered by pdftoppm at `dpi` (a null image when it could not be rendered).
 QImage renderPage(const QString& path, int page, int dpi);
 

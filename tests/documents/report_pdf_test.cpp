@@ -14,6 +14,7 @@
 #include <set>
 
 using namespace kd;
+using kd::test::infoValue;
 using kd::test::missingInOrder;
 using kd::test::pdfText;
 using kd::test::pdfWords;
@@ -37,14 +38,6 @@ QString build(const ReportPdfInput& input, const QString& name) {
     const QByteArray bytes = buildReportPdf(input);
     EXPECT_TRUE(bytes.startsWith("%PDF-"));
     return saveArtifact(name, bytes);
-}
-
-QString infoValue(const QString& info, const QString& key) {
-    for (const QString& line : info.split(QLatin1Char('\n'))) {
-        if (line.startsWith(key + QLatin1Char(':')))
-            return line.mid(key.size() + 1).trimmed();
-    }
-    return {};
 }
 
 int pageCount(const QString& path) {

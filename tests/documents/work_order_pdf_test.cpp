@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 using namespace kd;
+using kd::test::infoValue;
 using kd::test::missingInOrder;
 using kd::test::pdfText;
 using kd::test::runTool;
@@ -78,13 +79,6 @@ QString build(const WorkOrderPdfInput& input, const QString& name) {
     EXPECT_TRUE(pdf.ok()) << pdf.failure.toStdString();
     EXPECT_TRUE(pdf.bytes.startsWith("%PDF-"));
     return saveArtifact(name, pdf.bytes);
-}
-
-QString infoValue(const QString& info, const QString& key) {
-    const QRegularExpression line(QStringLiteral("^%1:[ \\t]*(.*)$").arg(key),
-                                  QRegularExpression::MultilineOption);
-    const auto match = line.match(info);
-    return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
 // The text between two labels of the layout text, trimmed.

@@ -8,7 +8,7 @@ using namespace kd::test;
 
 namespace {
 
-const char* customers = R"([
+const char* pickerCustomers = R"([
     {"id": 1, "name": "Maria Silva", "document": "123.456.789-09", "phone": "(11) 98765-4321", "email": "m@x.com",
      "address": "Rua A"},
     {"id": 2, "name": "João Souza", "document": "  ", "phone": null, "email": "", "address": ""}
@@ -40,7 +40,7 @@ protected:
         newOrder = addNewOrderController(*session, *registry, *orders);
     }
 
-    void serveAll() { loadLists({.customers = customers, .equipment = equipment}); }
+    void serveAll() { loadLists({.customers = pickerCustomers, .equipment = equipment}); }
 
     static ScriptedUi::Step pickCustomer(const QString& search, int row) {
         return edit<CustomerPickerForm>([search, row](CustomerPickerForm& picker) {

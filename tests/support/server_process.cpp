@@ -3,7 +3,23 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace kd::test {
+
+namespace {
+// The server dies with the test program, also when the program crashes or ctest kills it on a timeout.
+void dieWithParent(QProcess& process) {
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+    });
+}
+} // namespace
 
 ServerProcess::~ServerProcess() {
     if (m_process.state() == QProcess::NotRunning)
@@ -29,11 +45,13 @@ bool ServerProcess::start() {
     }
     const QString db = m_dir.filePath(QStringLiteral("demo.db"));
     QProcess seed;
+    dieWithParent(seed);
     seed.start(serverPath, {QStringLiteral("seed-demo"), QStringLiteral("--db"), db});
     if (!seed.waitForFinished(60000) || seed.exitCode() != 0) {
         m_log = QString::fromUtf8(seed.readAllStandardError());
         return false;
     }
+    dieWithParent(m_process);
     m_process.start(serverPath, {QStringLiteral("serve"), QStringLiteral("--db"), db,
                                  QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
     static const QRegularExpression listening(QStringLiteral("listening on (http://[0-9.]+:[0-9]+)"));

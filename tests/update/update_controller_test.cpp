@@ -10,7 +10,7 @@ using namespace kd::test;
 
 namespace {
 
-const QByteArray installerBytes("installer of 1.5.0");
+const QByteArray offeredInstaller("installer of 1.5.0");
 
 // The screen's update check over fakes of the network, the system and the clock, kept by the test
 // while the controller owns them.
@@ -41,7 +41,7 @@ protected:
                                {"sha256", digest.toStdString()}};
         transport->answers[manifestUrl()] =
             HttpAnswer{200, "application/json", QByteArray::fromStdString(manifest.dump())};
-        transport->answers[installer] = HttpAnswer{200, "application/octet-stream", installerBytes};
+        transport->answers[installer] = HttpAnswer{200, "application/octet-stream", offeredInstaller};
     }
 
     static QString digestOf(const QByteArray& bytes) {
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(UpdateControllerTest, TellsTheUserAndEndsTheApplicationOnceTheScriptRuns) {
     auto* updates = makeController();
-    offerRelease(digestOf(installerBytes));
+    offerRelease(digestOf(offeredInstaller));
     system->readyAtCheck = 2;
     await(updates->checkForWindowsUpdate());
     EXPECT_EQ(ui.messages,
@@ -66,7 +66,7 @@ TEST_F(UpdateControllerTest, TellsTheUserAndEndsTheApplicationOnceTheScriptRuns)
 
 TEST_F(UpdateControllerTest, AFailedInstallationIsShownWithoutItsPrefix) {
     auto* updates = makeController();
-    QString wrong = digestOf(installerBytes);
+    QString wrong = digestOf(offeredInstaller);
     wrong[0] = wrong[0] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
     offerRelease(wrong);
     await(updates->checkForWindowsUpdate());
@@ -81,7 +81,7 @@ TEST_F(UpdateControllerTest, AFailedInstallationIsShownWithoutItsPrefix) {
 
 TEST_F(UpdateControllerTest, NoReleaseNoMessage) {
     auto* updates = makeController();
-    offerRelease(digestOf(installerBytes));
+    offerRelease(digestOf(offeredInstaller));
     system->version = "1.5.0+3";
     await(updates->checkForWindowsUpdate());
     EXPECT_TRUE(ui.messages.isEmpty());
@@ -91,7 +91,7 @@ TEST_F(UpdateControllerTest, NoReleaseNoMessage) {
 // Started once per start of the application, whatever signs in meanwhile.
 TEST_F(UpdateControllerTest, StartsOnceAndOutlivesASignIn) {
     auto* updates = makeController();
-    offerRelease(digestOf(installerBytes));
+    offerRelease(digestOf(offeredInstaller));
     system->readyAtCheck = 5;
     Json login = ownerProfile();
     login["access_token"] = "novo";

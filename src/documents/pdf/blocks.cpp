@@ -14,9 +14,6 @@ namespace kd::pdf {
 
 namespace {
 
-// Lengths closer than this count as equal, so that rounding never pushes a block to the next page.
-constexpr qreal kTolerance = 0.001;
-
 std::vector<PlacedPtr> slice(const std::vector<PlacedPtr>& items, std::size_t from, std::size_t to) {
     return {items.begin() + static_cast<std::ptrdiff_t>(from),
             items.begin() + static_cast<std::ptrdiff_t>(to)};

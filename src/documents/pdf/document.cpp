@@ -11,8 +11,6 @@ namespace kd::pdf {
 
 namespace {
 
-constexpr qreal kTolerance = 0.001;
-
 // The family a font file registers under. Every document reads its font files anew, but the same bytes
 // are registered with the font database only once: the database keeps every font it is given.
 QString registeredFamily(const QByteArray& data) {

@@ -19,6 +19,9 @@ class QPaintDevice;
 
 namespace kd::pdf {
 
+// Sizes that differ by less than this fit: rounding in the layout never pushes a block to the next page.
+constexpr qreal kTolerance = 0.001;
+
 // What layout needs besides the blocks: the fonts, and the device whose resolution the text is
 // measured at (the PDF writer, 72 dots per inch). It keeps what one layout measures again and again:
 // each style's font and line metrics, and the widths of the texts set in it (a long table repeats
