@@ -289,7 +289,8 @@ TEST_F(WorkOrders, WritesFollowTheRightsOnTheOrder) {
     EXPECT_EQ(api->post(path(free, "/claim"), Json::object(), tokens["tec.a"]).status, 422);
 }
 
-// orders.view_technical and orders.view_items decide what an answer carries; a technician who edits
+// orders.view_technical and orders.view_items decide what an answer carries; who manages an order's
+// parts and services sees them on that order even without orders.view_items. A technician who edits
 // the technical data without seeing it sends the empty fields of a form that never showed them, and
 // those must not erase anything.
 TEST_F(WorkOrders, TechnicalDataAndItemsAreMaskedByRight) {
@@ -311,28 +312,45 @@ TEST_F(WorkOrders, TechnicalDataAndItemsAreMaskedByRight) {
         200);
     Reply service = api->post("/services", Json{{"name", "Limpeza interna"}, {"unit_price", "60.00"}}, owner);
     ASSERT_EQ(service.status, 201) << service.body;
+    // The assigned technician adds a line and sees it, as the owner does.
     ASSERT_EQ(api->post(path(o, "/items"), Json{{"service_id", service.json()["id"]}, {"quantity", 1}}, owner)
                   .status,
               201);
+    Reply added =
+        api->post(path(o, "/items"), Json{{"service_id", service.json()["id"]}, {"quantity", 1}}, blind);
+    ASSERT_EQ(added.status, 201) << added.body;
+    // An order waiting in the queue: tec.cego sees it, may not manage its lines, so does not see them.
+    Json queued = newOrder(owner);
+    ASSERT_EQ(
+        api->post(path(queued, "/items"), Json{{"service_id", service.json()["id"]}, {"quantity", 1}}, owner)
+            .status,
+        201);
 
     struct View {
         std::string who;
-        bool technical, items;
+        const Json* order;
+        bool technical;
+        size_t items;
     };
-    const View views[] = {{"owner", true, true}, {"tec.cego", false, false}, {"ver.todas", false, false}};
+    const View views[] = {{"owner", &o, true, 2},          {"tec.cego", &o, false, 2},
+                          {"ver.todas", &o, false, 0},     {"owner", &queued, true, 1},
+                          {"tec.cego", &queued, false, 0}, {"ver.todas", &queued, false, 0}};
     for (const auto& v : views) {
         const std::string& token = v.who == "owner" ? owner : v.who == "tec.cego" ? blind : tokens[v.who];
-        Json one = api->get(path(o), token).json();
+        const Json& order = *v.order;
+        Json one = api->get(path(order), token).json();
         Json listed;
         for (const auto& x : api->get("/work-orders", token).json())
-            if (x["id"] == o["id"])
+            if (x["id"] == order["id"])
                 listed = x;
         for (const Json& seen : {one, listed}) {
-            SCOPED_TRACE(v.who);
+            SCOPED_TRACE(v.who + " on order " + order["id"].dump());
             ASSERT_TRUE(seen.is_object());
-            EXPECT_EQ(seen["diagnosis"], v.technical ? Json("Placa em curto") : Json(nullptr));
-            EXPECT_EQ(seen["solution"], v.technical ? Json("Troca do CI") : Json(nullptr));
-            EXPECT_EQ(seen["items"].size(), v.items ? 1u : 0u);
+            if (v.order == &o) {
+                EXPECT_EQ(seen["diagnosis"], v.technical ? Json("Placa em curto") : Json(nullptr));
+                EXPECT_EQ(seen["solution"], v.technical ? Json("Troca do CI") : Json(nullptr));
+            }
+            EXPECT_EQ(seen["items"].size(), v.items);
             EXPECT_EQ(seen["complaint"], "Não liga") << "the rest of the order is shown";
         }
     }
@@ -347,7 +365,7 @@ TEST_F(WorkOrders, TechnicalDataAndItemsAreMaskedByRight) {
     EXPECT_EQ(stored["diagnosis"], "Placa em curto");
     EXPECT_EQ(stored["solution"], "Troca do CI");
     EXPECT_EQ(stored["observations"], "Cliente avisado");
-    EXPECT_EQ(stored["items"].size(), 1u);
+    EXPECT_EQ(stored["items"].size(), 2u);
 }
 
 std::string png() {

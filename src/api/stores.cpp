@@ -3,6 +3,7 @@
 #include "common/errors.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QSettings>
 #include <qt6keychain/keychain.h>
 
@@ -16,7 +17,8 @@ struct JobDeleter {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
 
-template <typename JobT> std::unique_ptr<JobT, JobDeleter> makeJob(const QString& service, const QString& key) {
+template <typename JobT>
+std::unique_ptr<JobT, JobDeleter> makeJob(const QString& service, const QString& key) {
     std::unique_ptr<JobT, JobDeleter> job(new JobT(service));
     job->setAutoDelete(false);
     job->setKey(key);
@@ -74,7 +76,13 @@ void SettingsPreferenceStore::write(const QString& key, const QString& value) {
         throw Error(QStringLiteral("Não foi possível gravar as preferências."));
 }
 
+QCoro::Task<void> MemoryVault::answerLater() const {
+    if (latency.count() > 0)
+        co_await QCoro::sleepFor(latency);
+}
+
 QCoro::Task<std::optional<QString>> MemoryVault::read(QString key) {
+    co_await answerLater();
     if (!failure.isEmpty())
         throw Error(failure);
     const auto it = values.constFind(key);
@@ -82,6 +90,7 @@ QCoro::Task<std::optional<QString>> MemoryVault::read(QString key) {
 }
 
 QCoro::Task<void> MemoryVault::write(QString key, QString value) {
+    co_await answerLater();
     if (!failure.isEmpty())
         throw Error(failure);
     values.insert(key, value);
@@ -89,6 +98,7 @@ QCoro::Task<void> MemoryVault::write(QString key, QString value) {
 }
 
 QCoro::Task<void> MemoryVault::remove(QString key) {
+    co_await answerLater();
     if (!failure.isEmpty())
         throw Error(failure);
     values.remove(key);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace kd {
@@ -54,6 +55,12 @@ public:
 
     QHash<QString, QString> values;
     QString failure; // when set, every operation fails with this text
+    // How long each operation takes before it answers: the OS vault answers later, over D-Bus or
+    // the Credential Manager, never within the call.
+    std::chrono::milliseconds latency{0};
+
+private:
+    QCoro::Task<void> answerLater() const;
 };
 
 class MemoryPreferenceStore final : public PreferenceStore {

@@ -206,6 +206,7 @@ QCoro::Task<void> HomeScreenState::initialize() {
 QCoro::Task<void> HomeScreenState::load() {
     QPointer<HomeScreenState> self(this);
     const quint64 generation = m_generation;
+    const quint64 loadNumber = ++m_loadsStarted;
     m_loading = true;
     m_loadError.reset();
     emit sessionChanged();
@@ -213,40 +214,66 @@ QCoro::Task<void> HomeScreenState::load() {
     // Every list the profile opens is asked for at once, each with the tag of the list held (the
     // backend then answers an unchanged list with its tag alone); the answers are taken in tab order.
     std::array<std::optional<QCoro::Task<ApiClient::ListAnswer>>, listCount> requests;
+    std::array<std::string, listCount> sent;
     for (const auto& tab : tabTable()) {
         if (tab.path && tabOpen(tab)) {
             const auto i = static_cast<size_t>(tab.id);
-            requests.at(i).emplace(m_api->requestList(QString::fromLatin1(tab.path), m_listTags[i]));
+            sent[i] = m_listTags[i];
+            requests.at(i).emplace(m_api->requestList(QString::fromLatin1(tab.path), sent[i]));
         }
     }
 
     // A list not replaced is kept as it is: unchanged, or already empty behind a closed gate.
     std::array<std::optional<RecordList>, listCount> lists;
-    std::array<std::string, listCount> tags;
+    std::array<std::optional<std::string>, listCount> tags;
     std::optional<QString> failure;
+    const auto take = [&](size_t i, ApiClient::ListAnswer& answer) {
+        if (answer.unchanged) {
+            tags[i] = std::move(answer.tag);
+            return;
+        }
+        if (!answer.records)
+            requireArray(answer.value,
+                         QStringLiteral("a lista de ") + QString::fromUtf16(tabInfo(int(i)).listName));
+        lists[i].emplace(std::move(*answer.records));
+        tags[i] = std::move(answer.tag);
+    };
     for (size_t i = 0; i < requests.size(); ++i) {
         if (!requests[i]) {
+            tags[i].emplace();
             if (!m_lists[i].empty())
                 lists[i].emplace();
             continue;
         }
         try {
             ApiClient::ListAnswer answer = co_await std::move(*requests[i]);
-            if (!failure) {
-                tags[i] = std::move(answer.tag);
-                if (!answer.unchanged) {
-                    if (!answer.records)
-                        requireArray(answer.value, QStringLiteral("a lista de ") +
-                                                       QString::fromUtf16(tabInfo(int(i)).listName));
-                    lists[i].emplace(std::move(*answer.records));
-                }
-            }
+            if (!failure)
+                take(i, answer);
         } catch (const std::exception& error) {
             if (!failure)
                 failure = stripException(errorText(error));
         }
         if (!self)
             co_return;
+    }
+    // An unchanged answer names the list that was held when the request left. When the list held now
+    // is another one (a newer load or an edit replaced it meanwhile), "unchanged" says nothing about
+    // it: the list is asked for again, whole.
+    for (const auto& tab : tabTable()) {
+        const auto i = static_cast<size_t>(tab.id);
+        if (failure || m_generation != generation || !requests[i] || lists[i] || !tags[i] ||
+            m_listTags[i] == sent[i] || m_listLoads[i] > loadNumber)
+            continue;
+        try {
+            ApiClient::ListAnswer answer = co_await m_api->requestList(QString::fromLatin1(tab.path), {});
+            if (!self)
+                co_return;
+            take(i, answer);
+        } catch (const std::exception& error) {
+            if (!self)
+                co_return;
+            failure = stripException(errorText(error));
+        }
     }
     // The answers are read; the reader's buffers (several times the largest answer) wait for the next
     // load only a short while.
@@ -258,10 +285,14 @@ QCoro::Task<void> HomeScreenState::load() {
     if (failure) {
         m_loadError = failure;
     } else {
-        // An unchanged list counts as replaced: all six stand as the backend has them now.
-        m_listTags = std::move(tags);
+        // An unchanged list counts as replaced: all six stand as the backend has them now. A list that a
+        // newer load already replaced stays as that load left it.
         bool changed = false;
         for (size_t i = 0; i < lists.size(); ++i) {
+            if (!tags[i] || m_listLoads[i] > loadNumber)
+                continue;
+            m_listLoads[i] = loadNumber;
+            m_listTags[i] = std::move(*tags[i]);
             if (!lists[i])
                 continue;
             if (!changed)
@@ -479,7 +510,9 @@ bool HomeScreenState::primaryListsEmpty() const {
 ContentState HomeScreenState::contentState() const {
     if (!m_initialized)
         return Screen::Starting;
-    if (!hasToken())
+    // While signing in the token is kept before the profile is applied; the sign-in card stays until
+    // the profile is there, instead of the error card of a session without one.
+    if (!hasToken() || (m_signingIn && !m_profileLoaded))
         return Screen::SignIn;
     // Without a profile (the backend could not be reached at start) the user gets the error and a
     // way to retry, not the claim that no module is open to them.

@@ -279,6 +279,10 @@ private:
     std::array<std::string, listCount> m_listTags;
     std::array<quint64, listCount> m_listRevisions{};
     quint64 m_listsRevision = 0;
+    // Loads are numbered as they start; each list remembers the load it was last taken from, so a
+    // load that finishes after a newer one never puts its older answer (or its tag) in place.
+    quint64 m_loadsStarted = 0;
+    std::array<quint64, listCount> m_listLoads{};
 
     std::map<int, TabAction> m_tabActions;
     QHash<QString, std::function<void()>> m_operations;

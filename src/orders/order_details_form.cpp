@@ -22,7 +22,7 @@ bool sameName(const Json& name, const QString& username) {
 
 OrderRights OrderRights::of(const Json& order, const HomeScreenState& session) {
     if (session.isOwner())
-        return {true, true, true, true, true, true};
+        return {true, true, true, true, true, true, true};
     const auto can = [&session](const char* code) { return session.can(QString::fromLatin1(code)); };
     const bool technician = session.role() == QLatin1String("technician");
     const bool unassigned = field(order, "assigned_user_id").is_null();
@@ -33,6 +33,7 @@ OrderRights OrderRights::of(const Json& order, const HomeScreenState& session) {
     rights.canEditTechnical = assignedByName && can(permission::ordersEditTechnical);
     rights.canViewTechnical = can(permission::ordersViewTechnical);
     rights.canManageItems = assignedByName && can(permission::ordersManageItems);
+    rights.canViewItems = can(permission::ordersViewItems) || rights.canManageItems;
     rights.canManagePhotos = can(permission::ordersManagePhotos) &&
                              ((technician && sameUser(field(order, "assigned_user_id"), session.userId())) ||
                               (creator && unassigned));
@@ -47,7 +48,8 @@ OrderDetailsForm::OrderDetailsForm(Json order, OrderRights rights, const HomeScr
     m_technicianRow = session.isOwner() && session.can(permission::ordersReassign);
     m_canClaim = session.can(permission::ordersClaim);
     m_inventoryModule = session.hasModule(moduleInventory);
-    m_addPart = m_inventoryModule && session.can(permission::inventoryView) && m_rights.canManageItems;
+    m_addPart = m_inventoryModule && session.can(permission::inventoryView) && m_rights.canViewItems &&
+                m_rights.canManageItems;
     m_complaintText = textOrEmpty(field(m_order, "complaint"));
     m_accompaniedItemsText = textOrEmpty(field(m_order, "accompanied_items"));
     m_passwordText = textOrEmpty(field(m_order, "equipment_password"));
@@ -164,8 +166,15 @@ QVariantList OrderDetailsForm::items() const {
     return out;
 }
 
+QString OrderDetailsForm::itemsEmptyText() const {
+    return m_rights.canViewItems
+               ? QStringLiteral("Nenhum item associado.")
+               : QStringLiteral("Seu perfil não permite consultar as peças e serviços da OS.");
+}
+
 bool OrderDetailsForm::itemRemovable(const Json& item) const {
-    return m_rights.canManageItems && (field(item, "product_id").is_null() || m_inventoryModule);
+    return m_rights.canViewItems && m_rights.canManageItems &&
+           (field(item, "product_id").is_null() || m_inventoryModule);
 }
 
 Json OrderDetailsForm::saveBody() const {

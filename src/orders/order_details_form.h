@@ -18,6 +18,9 @@ struct OrderRights {
     bool canEditIntake = false;
     bool canEditTechnical = false;
     bool canViewTechnical = false;
+    // Parts and services: seen with orders.view_items and by whoever may manage them on this order
+    // (the backend shows them to both); no action is offered on lines the user cannot see.
+    bool canViewItems = false;
     bool canManageItems = false;
     bool canManagePhotos = false;
     bool canReadPassword = false;
@@ -57,6 +60,7 @@ class OrderDetailsForm : public kd::DialogForm {
     Q_PROPERTY(QVariantList items READ items NOTIFY shownOrderChanged)
     Q_PROPERTY(bool addPartShown READ addPartShown CONSTANT)
     Q_PROPERTY(bool addServiceShown READ addServiceShown CONSTANT)
+    Q_PROPERTY(QString itemsEmptyText READ itemsEmptyText CONSTANT)
 public:
     OrderDetailsForm(Json order, OrderRights rights, const HomeScreenState& session,
                      OrdersController* controller = nullptr, QObject* parent = nullptr);
@@ -105,6 +109,8 @@ public:
     // "Adicionar peça do estoque": the inventory module, inventory.view and the items right.
     bool addPartShown() const { return m_addPart; }
     bool addServiceShown() const { return m_rights.canManageItems; }
+    // Under "Peças e serviços" when no line is shown: none, or none the user may see.
+    QString itemsEmptyText() const;
     // An item's delete button: the items right, and for a part also the inventory module.
     bool itemRemovable(const Json& item) const;
 

@@ -169,8 +169,9 @@ QCoro::Task<void> WindowsAppUpdater::downloadAndInstall(UpdateRecord record) {
     const QString windows = environmentOr(m_system, "WINDIR", QStringLiteral("C:\\Windows"));
     const QString powerShell =
         windows + QStringLiteral("\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
-    osCall(
-        [&] { m_system.writeFile(toStd(launcherPath), toStd(updateLauncherText(powerShell, scriptPath))); });
+    osCall([&] {
+        m_system.writeFile(toStd(launcherPath), utf16LeWithBom(updateLauncherText(powerShell, scriptPath)));
+    });
 
     const QString scriptHost = windows + QStringLiteral("\\System32\\wscript.exe");
     const auto host = osCall([&] {
@@ -248,6 +249,16 @@ QString updateLauncherText(const QString& powerShellPath, const QString& scriptP
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QStringLiteral("Set shell = CreateObject(\"WScript.Shell\")\r\n") +
            QStringLiteral("shell.Run \"") + doubled + QStringLiteral("\", 0, False\r\n");
+}
+
+std::string utf16LeWithBom(const QString& text) {
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + 2 * static_cast<size_t>(text.size()));
+    for (const QChar unit : text) {
+        bytes += static_cast<char>(unit.unicode() & 0xFF);
+        bytes += static_cast<char>(unit.unicode() >> 8);
+    }
+    return bytes;
 }
 
 } // namespace kd

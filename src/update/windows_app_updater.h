@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace kd {
 
@@ -90,5 +91,9 @@ QString fillUpdateScript(const QString& scriptTemplate, const ScriptValues& valu
 // The VBScript launcher that starts PowerShell hidden on the script, without waiting: two lines,
 // each ending with CR LF.
 QString updateLauncherText(const QString& powerShellPath, const QString& scriptPath);
+// The bytes of the launcher file: UTF-16 little endian after its byte-order mark, which the Windows
+// Script Host reads as Unicode (without the mark it reads the ANSI code page, and a temporary folder
+// such as C:\Users\João\AppData\Local\Temp would reach it mangled).
+std::string utf16LeWithBom(const QString& text);
 
 } // namespace kd

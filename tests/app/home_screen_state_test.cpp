@@ -388,6 +388,44 @@ TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
     EXPECT_EQ(ui.messages.size(), 1);
 }
 
+// The OS vault answers later; while it stores the token, and until the profile is applied, the screen
+// shows the sign-in card, never the error card of a session without a profile.
+TEST_F(SessionTest, TheSignInCardStaysUntilTheProfileIsApplied) {
+    struct Case {
+        const char* name;
+        QString vaultFailure;
+        Screen::ContentState end;
+    };
+    const Case cases[] = {
+        {"the vault keeps the token", {}, Screen::TabContent},
+        {"the vault refuses it", QStringLiteral("No Secret Service"), Screen::SignIn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.values.clear();
+        vault.latency = std::chrono::milliseconds(150);
+        startSession();
+        await(session->initialize());
+        vault.failure = c.vaultFailure;
+        auto answer = ownerProfile();
+        answer["access_token"] = "new-token";
+        backend.json("POST", "/auth/login", answer.dump());
+        serveLists(Lists::namingTheirPaths());
+        std::vector<Screen::ContentState> seen;
+        QObject::connect(session.get(), &HomeScreenState::sessionChanged,
+                         [&] { seen.push_back(session->contentState()); });
+        session->setLoginUserText(QStringLiteral("dono"));
+        session->setLoginPasswordText(QStringLiteral("dono1234"));
+        await(session->signIn());
+        ASSERT_FALSE(seen.empty());
+        for (auto state : seen)
+            EXPECT_TRUE(state == Screen::SignIn || state == Screen::Loading || state == Screen::TabContent)
+                << "shown while signing in: " << int(state);
+        EXPECT_EQ(session->contentState(), c.end);
+        vault.failure.clear();
+    }
+}
+
 TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
     struct Case {
         const char* name;
@@ -741,6 +779,92 @@ TEST_F(TaggedListsTest, ALoadOfTheUserWhoLeftKeepsNoTag) {
     for (const auto& tag : tags)
         EXPECT_EQ(tag.find("old-"), std::string::npos);
     EXPECT_EQ(session->orders().at(0)["from"], "/work-orders");
+}
+
+// Tags are hashes of the content, so a list that changes and changes back has its old tag again. A
+// reload that was overtaken by a newer one must not leave the newer content under its older tag: the
+// next load would then hear "unchanged" for content the client does not show.
+TEST_F(TaggedListsTest, AnOvertakenReloadLeavesTheNewerListAndItsTag) {
+    const std::string first = R"([{"id": 1, "status": "Aberta"}])";
+    const std::string second = R"([{"id": 1, "status": "Em andamento"}])";
+    std::mutex mutex;
+    std::string orders = first;
+    bool holdNext = false;
+    const auto tagOf = [](const std::string& body) {
+        return "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"";
+    };
+    signInTagged(Lists::namingTheirPaths());
+    backend.on("GET", "/work-orders", [&](const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string tag = tagOf(orders);
+        FakeReply reply{200, orders, "application/json", false, false, {{"ETag", tag}}};
+        if (request.header("If-None-Match") == tag)
+            reply = FakeReply{304, "", "application/json", false, false, {{"ETag", tag}}};
+        reply.held = std::exchange(holdNext, false);
+        return reply;
+    });
+    await(session->load());
+    ASSERT_EQ(session->listTag(OrdersTab), tagOf(first));
+
+    // "Atualizar" while an action's reload runs: the older load's answer ("unchanged") is held, the
+    // newer one brings the changed list.
+    backend.hold();
+    {
+        std::lock_guard lock(mutex);
+        holdNext = true;
+    }
+    auto older = session->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders").size() >= 2; }));
+    {
+        std::lock_guard lock(mutex);
+        orders = second;
+    }
+    await(session->load());
+    EXPECT_EQ(session->orders().at(0)["status"], "Em andamento");
+    backend.release();
+    await(std::move(older));
+    EXPECT_EQ(session->orders().at(0)["status"], "Em andamento");
+    EXPECT_EQ(session->listTag(OrdersTab), tagOf(second)) << "the list held keeps the tag of its content";
+
+    // The status changes back: the server's list is again the one the old tag names.
+    {
+        std::lock_guard lock(mutex);
+        orders = first;
+    }
+    await(session->load());
+    ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+    EXPECT_EQ(session->orders().at(0)["status"], "Aberta");
+    EXPECT_EQ(session->listTag(OrdersTab), tagOf(first));
+}
+
+// A list edited in place (an equipment added from the new-order form) no longer is the list its tag
+// named: an "unchanged" answer to a load that left before the edit brings the list again, whole.
+TEST_F(TaggedListsTest, AnUnchangedAnswerDoesNotCoverAListEditedMeanwhile) {
+    signInTagged(Lists::namingTheirPaths());
+    const std::string tagBefore = session->listTag(EquipmentTab);
+    backend.hold();
+    backend.on("GET", "/equipment", [tagBefore](const RecordedRequest& request) {
+        if (request.header("If-None-Match") == tagBefore)
+            return FakeReply{304, "", "application/json", true, false, {{"ETag", tagBefore}}};
+        return FakeReply{200,
+                         R"([{"id": 2, "from": "server"}, {"id": 1, "from": "/equipment"}])",
+                         "application/json",
+                         false,
+                         false,
+                         {{"ETag", "\"with-2\""}}};
+    });
+    auto load = session->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("GET", "/equipment").empty(); }));
+    session->prependEquipment(Json{{"id", 2}, {"from", "form"}});
+    backend.release();
+    await(std::move(load));
+    ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+    const auto asked = backend.requestsTo("GET", "/equipment");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].header("If-None-Match"), "");
+    ASSERT_EQ(session->equipment().size(), 2u);
+    EXPECT_EQ(session->equipment()[0]["from"], "server");
+    EXPECT_EQ(session->listTag(EquipmentTab), "\"with-2\"");
 }
 
 TEST_F(SessionTest, WithoutTagsEveryLoadAsksForAndReplacesEveryList) {

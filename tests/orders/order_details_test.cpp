@@ -25,6 +25,7 @@ protected:
 
 struct Rights {
     bool intake, technical, viewTechnical, items, photos, password;
+    bool viewItems;
 };
 
 void expectRights(const OrderRights& r, const Rights& want) {
@@ -32,6 +33,7 @@ void expectRights(const OrderRights& r, const Rights& want) {
     EXPECT_EQ(r.canEditTechnical, want.technical);
     EXPECT_EQ(r.canViewTechnical, want.viewTechnical);
     EXPECT_EQ(r.canManageItems, want.items);
+    EXPECT_EQ(r.canViewItems, want.viewItems);
     EXPECT_EQ(r.canManagePhotos, want.photos);
     EXPECT_EQ(r.canReadPassword, want.password);
 }
@@ -51,43 +53,47 @@ TEST_F(OrderDetailsTest, RightsByRoleCreatorAndAssignee) {
         {"owner",
          ownerProfile(),
          R"({"created_by_user_id": 5, "assigned_user_id": 8, "assigned_username": "x"})",
-         {true, true, true, true, true, true}},
+         {true, true, true, true, true, true, true}},
         {"creator, unassigned",
          employeeProfile(creatorPermissions),
          R"({"created_by_user_id": 3, "assigned_user_id": null})",
-         {true, false, true, false, true, false}},
+         {true, false, true, false, true, false, false}},
         {"creator, once assigned",
          employeeProfile(creatorPermissions),
          R"({"created_by_user_id": 3, "assigned_user_id": 7, "assigned_username": "tecnico"})",
-         {false, false, true, false, false, false}},
+         {false, false, true, false, false, false, false}},
         {"not the creator",
          profileOf("employee", 4, "outra", creatorPermissions),
          R"({"created_by_user_id": 3, "assigned_user_id": null})",
-         {false, false, true, false, false, false}},
+         {false, false, true, false, false, false, false}},
         {"assigned technician",
          technician,
          R"({"created_by_user_id": 3, "assigned_user_id": 7, "assigned_username": "tecnico"})",
-         {false, true, true, true, true, true}},
+         {false, true, true, true, true, true, true}},
         {"technician by id only",
          technician,
          R"({"created_by_user_id": 3, "assigned_user_id": 7, "assigned_username": "outro"})",
-         {false, false, true, false, true, false}},
+         {false, false, true, false, true, false, false}},
         {"another technician's order",
          technician,
          R"({"created_by_user_id": 3, "assigned_user_id": 8, "assigned_username": "tecnico2"})",
-         {false, false, true, false, false, false}},
+         {false, false, true, false, false, false, false}},
         {"technician who created an unassigned order",
          technicianProfile(withIntake),
          R"({"created_by_user_id": 7, "assigned_user_id": null})",
-         {true, false, true, false, true, false}},
+         {true, false, true, false, true, false, false}},
         {"assigned by name but not a technician",
          employeeProfile({"orders.edit_technical", "orders.manage_items", "orders.password.read"}),
          R"({"created_by_user_id": 1, "assigned_user_id": 3, "assigned_username": "atendente"})",
-         {false, false, false, false, false, false}},
+         {false, false, false, false, false, false, false}},
         {"technician without password rights",
          technicianProfile({"orders.edit_technical"}),
          R"({"assigned_user_id": 7, "assigned_username": "tecnico"})",
-         {false, true, false, false, false, false}},
+         {false, true, false, false, false, false, false}},
+        {"sees the lines without managing them",
+         employeeProfile({"orders.view_all", "orders.view_items"}),
+         R"({"created_by_user_id": 1, "assigned_user_id": 7, "assigned_username": "tecnico"})",
+         {false, false, false, false, false, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

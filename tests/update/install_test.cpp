@@ -12,6 +12,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The bytes a UTF-16 LE file with a byte-order mark holds for a text of ASCII characters.
+std::string asciiAsUtf16Le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 const QString origin = QStringLiteral("https://api.oficina.com.br");
 const QString installerUrl =
     QStringLiteral("https://api.oficina.com.br/updates/windows/kovra-dunel-1.5.0.exe");
@@ -100,7 +110,7 @@ TEST_F(InstallTest, LauncherBytes) {
         "-ExecutionPolicy Bypass -WindowStyle Hidden -File "
         "\"\"C:\\Users\\ana\\AppData\\Local\\Temp\\kovra_update_"
         "1765850400123456.ps1\"\"\", 0, False\r\n";
-    EXPECT_EQ(system.files[path(".vbs")], expected);
+    EXPECT_EQ(system.files[path(".vbs")], asciiAsUtf16Le(expected));
     EXPECT_EQ(system.started[0].program, "D:\\Win\"dows\\System32\\wscript.exe");
 
     // Without WINDIR the Windows folder is C:\Windows.
@@ -111,11 +121,31 @@ TEST_F(InstallTest, LauncherBytes) {
     ASSERT_EQ(failure, std::nullopt) << failure->toStdString();
     EXPECT_EQ(
         system.files[path(".vbs")],
-        "Set shell = CreateObject(\"WScript.Shell\")\r\n"
-        "shell.Run \"\"\"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\"\" -NoProfile "
-        "-ExecutionPolicy Bypass -WindowStyle Hidden -File \"\"C:\\Users\\ana\\AppData\\Local\\Temp\\kovra_"
-        "update_1765850400123456.ps1\"\"\", 0, False\r\n");
+        asciiAsUtf16Le(
+            "Set shell = CreateObject(\"WScript.Shell\")\r\n"
+            "shell.Run \"\"\"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\"\" -NoProfile "
+            "-ExecutionPolicy Bypass -WindowStyle Hidden -File "
+            "\"\"C:\\Users\\ana\\AppData\\Local\\Temp\\kovra_"
+            "update_1765850400123456.ps1\"\"\", 0, False\r\n"));
     EXPECT_EQ(system.started[0].program, "C:\\Windows\\System32\\wscript.exe");
+}
+
+// A user folder with an accent: the launcher is UTF-16 LE with its byte-order mark, so the Script Host
+// reads "João" (and a character outside the first plane, as two units) as written.
+TEST_F(InstallTest, LauncherWithAnAccentedPathIsUnicode) {
+    system.readyAtCheck = 1;
+    system.temp = "C:\\Users\\Jo\xC3\xA3o \xF0\x9F\x94\xA7\\AppData\\Local\\Temp"; // João 🔧
+    ASSERT_EQ(install(record()), std::nullopt);
+    const std::string& bytes = system.files[path(".vbs")];
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::string user = std::string("J\0o\0\xE3\0o\0 \0\x3D\xD8\x27\xDD\\\0", 16);
+    const std::string file =
+        asciiAsUtf16Le("AppData\\Local\\Temp\\kovra_update_1765850400123456.ps1").substr(2);
+    EXPECT_NE(bytes.find(std::string("U\0s\0e\0r\0s\0\\\0", 12) + user + file), std::string::npos);
+    // Nothing of the file is UTF-8: every character is two bytes.
+    EXPECT_EQ(bytes.size() % 2, 0u);
+    EXPECT_EQ(bytes.find("\xC3\xA3"), std::string::npos);
 }
 
 // Single quotes in a path or in the version stay inside their literal: doubled, typographic ones too.
@@ -139,7 +169,8 @@ TEST_F(InstallTest, QuotesStayInsideTheirLiterals) {
                                  "O''Brien\\AppData\\Local\\Temp\\kovra_update_1765850400123456.ready'"),
               }));
     // The script path in the launcher is the real one, its quote kept single (VBScript doubles only ").
-    EXPECT_NE(system.files[path(".vbs")].find("-File \"\"C:\\Users\\Ana O'Brien\\"), std::string::npos);
+    EXPECT_NE(system.files[path(".vbs")].find(asciiAsUtf16Le("-File \"\"C:\\Users\\Ana O'Brien\\").substr(2)),
+              std::string::npos);
 }
 
 TEST(PowerShellLiteral, DoublesEveryKindOfSingleQuote) {

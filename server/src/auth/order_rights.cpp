@@ -40,8 +40,8 @@ bool canViewTechnical(const User& u) {
     return can(u, "orders.view_technical");
 }
 
-bool canViewItems(const User& u) {
-    return can(u, "orders.view_items");
+bool canViewItems(const WorkOrder& o, const User& u) {
+    return can(u, "orders.view_items") || canManageItems(o, u);
 }
 
 bool canEditIntake(const WorkOrder& o, const User& u) {

@@ -16,9 +16,10 @@ bool orderVisibleTo(const WorkOrder& o, const User& u);
 bool canListOrders(const User& u);
 
 // Diagnosis and solution are shown to the owner and with orders.view_technical; an order's parts and
-// services with orders.view_items. Others receive them as null and as an empty list.
+// services with orders.view_items, and to whoever may manage them on that order (nobody changes lines
+// they cannot see). Others receive them as null and as an empty list.
 bool canViewTechnical(const User& u);
-bool canViewItems(const User& u);
+bool canViewItems(const WorkOrder& o, const User& u);
 
 // complaint and due_date: the creator with orders.edit_intake while the order has no technician.
 bool canEditIntake(const WorkOrder& o, const User& u);

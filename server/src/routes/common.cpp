@@ -163,7 +163,7 @@ void writeOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     w.key("labor_cost").value(formatDecimal(o.laborCost, kMoneyScale));
     static const std::vector<OrderItem> kNoItems;
     w.key("items").beginArray();
-    for (const auto& i : canViewItems(viewer) ? o.items : kNoItems) {
+    for (const auto& i : canViewItems(o, viewer) ? o.items : kNoItems) {
         w.beginObject();
         w.key("id").value(i.id);
         w.key("product_id").value(i.productId);

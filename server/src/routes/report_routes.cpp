@@ -70,7 +70,7 @@ void writeReportOrder(JsonWriter& w, const WorkOrder& o, const User& viewer) {
     w.key("solution").value(seesTechnical ? std::optional(o.solution) : hidden);
     static const std::vector<OrderItem> kNoItems;
     w.key("items").beginArray();
-    for (const auto& i : canViewItems(viewer) ? o.items : kNoItems) {
+    for (const auto& i : canViewItems(o, viewer) ? o.items : kNoItems) {
         w.beginObject();
         w.key("description").value(i.description);
         w.key("quantity").value(formatDecimal(i.quantity, kQuantityScale));

@@ -208,7 +208,7 @@ AppDialog {
             Label {
                 visible: itemRepeater.count === 0
                 Layout.topMargin: 4
-                text: "Nenhum item associado."
+                text: dialog.form.itemsEmptyText
                 font.pixelSize: 14
                 color: Theme.textOnSurfaceVariant
             }
