@@ -19,7 +19,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri poppler-utils qpdf zbar-tools python3-reportlab
   nodejs sqlite3 wrk
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 missing=()
