@@ -55,8 +55,8 @@ QCoro::Task<std::optional<PickedFile>> QmlUi::pickXmlFile() {
     co_return std::move(described.front());
 }
 
-QCoro::Task<void> QmlUi::printPdf(QByteArray pdf, QString jobName, bool landscape) {
-    co_await m_printer->print(std::move(pdf), std::move(jobName), landscape);
+QCoro::Task<void> QmlUi::printDocument(PrintJob job) {
+    co_await m_printer->print(std::move(job));
 }
 
 QCoro::Task<std::optional<QString>> QmlUi::chooseSaveFile(QString suggestedName, QString filter,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dialog_form.h"
-#include "app/pdf_printer.h"
+#include "app/printing.h"
 #include "app/ui.h"
 
 #include <QDate>
@@ -25,20 +25,20 @@ public:
                                                QString helpText) override;
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
     QCoro::Task<std::optional<PickedFile>> pickXmlFile() override;
-    QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
+    QCoro::Task<void> printDocument(PrintJob job) override;
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter,
                                                        QString title) override;
 
-    // Where printPdf prints: the system print dialog unless another printer was put in its place.
-    void setPrinter(PdfPrinter* printer) { m_printer = printer ? printer : &m_systemPrinter; }
+    // Where printDocument prints: the system print dialog unless another printer was put in its place.
+    void setPrinter(DocumentPrinter* printer) { m_printer = printer ? printer : &m_systemPrinter; }
 
 signals:
     void messageRequested(const QString& text);
     void dialogRequested(QObject* form);
 
 private:
-    SystemPdfPrinter m_systemPrinter;
-    PdfPrinter* m_printer = &m_systemPrinter;
+    SystemDocumentPrinter m_systemPrinter;
+    DocumentPrinter* m_printer = &m_systemPrinter;
 };
 
 // State of the date picker dialog (DatePickerDialog.qml). Dates travel as year, month (1-12) and day,

@@ -4,7 +4,7 @@
 
 namespace kd {
 
-QCoro::Task<void> Ui::printPdf(QByteArray, QString, bool) {
+QCoro::Task<void> Ui::printDocument(PrintJob) {
     co_return;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/printing.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDate>
@@ -57,10 +59,9 @@ public:
     // when cancelled (or when the port has no such picker).
     virtual QCoro::Task<std::optional<PickedFile>> pickXmlFile();
 
-    // The system print dialog for a finished PDF document, its job named `jobName`, the page
-    // orientation starting as given; completes when the user printed or cancelled. A port that cannot
-    // print does nothing.
-    virtual QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape);
+    // The system print dialog for a document, set up as the job says; completes when the user printed
+    // or cancelled. A port that cannot print does nothing.
+    virtual QCoro::Task<void> printDocument(PrintJob job);
 
     // The platform save-file dialog titled `title`, offering `suggestedName`, with a file-type filter
     // such as "PDF (*.pdf)"; the chosen path, none when cancelled (or when the port has no such dialog).

@@ -400,7 +400,7 @@ std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, co
     return blocks;
 }
 
-QByteArray renderReport(const ReportPdfInput& input) {
+Pages layOutReportPages(const ReportPdfInput& input) {
     const ReportKind kind = kindOf(input);
     const QString title = titleOf(kind);
     const QString company = input.companyName.isEmpty() ? QStringLiteral("Empresa") : input.companyName;
@@ -429,19 +429,23 @@ QByteArray renderReport(const ReportPdfInput& input) {
                  {.size = 7, .color = labelGrey, .align = Qt::AlignRight}),
         });
     });
-    return document.render(contentOf(kind, input, figures)).pdf;
+    return document.layOut(contentOf(kind, input, figures));
 }
 
 } // namespace
 
-QByteArray buildReportPdf(const ReportPdfInput& input) {
+pdf::Pages layOutReport(const ReportPdfInput& input) {
     try {
-        return renderReport(input);
+        return layOutReportPages(input);
     } catch (const Error&) {
         throw;
     } catch (const std::exception& error) {
         fail(QString::fromLocal8Bit(error.what()));
     }
+}
+
+QByteArray buildReportPdf(const ReportPdfInput& input) {
+    return layOutReport(input).pdf();
 }
 
 } // namespace kd

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "documents/pdf/pdf.h"
 #include "documents/report_format.h"
 
 #include <QByteArray>
@@ -31,5 +32,7 @@ struct ReportPdfInput {
 // decided in this order: movements, stock position, invoices, work orders (no flag set).
 // Throws kd::Error (text "Exception: …") when the document cannot be built.
 QByteArray buildReportPdf(const ReportPdfInput& input);
+// The same document laid out, to be written as a PDF or painted straight onto a printer.
+pdf::Pages layOutReport(const ReportPdfInput& input);
 
 } // namespace kd

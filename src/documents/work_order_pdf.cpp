@@ -174,9 +174,10 @@ WorkOrderPdf buildWorkOrderPdf(const WorkOrderPdfInput& input, const FontsFolder
         const QByteArray bold = readFontFile(fonts.boldFontPath());
         Document document(FontPair::fromData(regular, bold),
                           {QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(30, 30, 30, 30)});
-        return {document.render(content(input)).pdf, {}};
+        pdf::Pages pages = document.layOut(content(input));
+        return {pages.pdf(), std::move(pages), {}};
     } catch (const std::exception& error) {
-        return {{}, workOrderPdfFailureLeadIn() + errorText(error)};
+        return {{}, {}, workOrderPdfFailureLeadIn() + errorText(error)};
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "documents/pdf/pdf.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,8 @@ struct WorkOrderPdfInput {
 
 struct WorkOrderPdf {
     QByteArray bytes;
+    // The same pages, to paint straight onto a printer.
+    pdf::Pages pages;
     // When the build failed: the whole message to show, the lead-in included.
     QString failure;
 
@@ -51,7 +54,7 @@ QString workOrderPdfFailureLeadIn();
 //         op.message(pdf.failure);
 //         co_return;
 //     }
-//     // pdf.bytes: hand them to the print dialog or the preview, or write them to a file.
+//     // pdf.bytes: hand them to the preview, or write them to a file; pdf.pages.print(printer) prints.
 WorkOrderPdf buildWorkOrderPdf(const WorkOrderPdfInput& input);
 WorkOrderPdf buildWorkOrderPdf(const WorkOrderPdfInput& input, const FontsFolder& fonts);
 

@@ -33,6 +33,12 @@ QString workOrderDocumentName(const Json& order) {
     return QStringLiteral("OS_") + textOrEmpty(field(order, "number")) + QStringLiteral(".pdf");
 }
 
+PrintJob workOrderPrintJob(pdf::Pages pages, QString name, bool landscape) {
+    PrintJob job{std::move(name), pages.setup().size, landscape, {}};
+    job.paint = [pages = std::move(pages)](QPrinter& printer) { return pages.print(printer); };
+    return job;
+}
+
 QString partPriceText(const Json& price) {
     double value = 0;
     if (!price.is_null()) {
@@ -305,9 +311,10 @@ QString ItemRemovalForm::quantityText(const Json& item) {
 
 // --- preview ------------------------------------------------------------------------------------
 
-WorkOrderPreviewForm::WorkOrderPreviewForm(QByteArray pdf, QString number, OrdersController* controller,
-                                           QObject* parent)
-    : DialogForm(QStringLiteral("WorkOrderPreviewPage"), parent), m_pages(std::move(pdf)),
+WorkOrderPreviewForm::WorkOrderPreviewForm(WorkOrderPdf document, QString number,
+                                           OrdersController* controller, QObject* parent)
+    : DialogForm(QStringLiteral("WorkOrderPreviewPage"), parent), m_pages(std::move(document.bytes)),
+      m_printed(std::move(document.pages)),
       m_documentName(QStringLiteral("OS_") + number + QStringLiteral(".pdf")), m_controller(controller) {
     setTitle(QStringLiteral("Pré-visualizar OS #") + number);
 }
@@ -317,6 +324,10 @@ void WorkOrderPreviewForm::setLandscape(bool on) {
         return;
     m_landscape = on;
     emit landscapeChanged();
+}
+
+PrintJob WorkOrderPreviewForm::printJob() const {
+    return workOrderPrintJob(m_printed, m_documentName, m_landscape);
 }
 
 void WorkOrderPreviewForm::print() {

@@ -4,6 +4,7 @@
 #include "app/pdf_pages.h"
 #include "common/json.h"
 #include "common/search.h"
+#include "documents/work_order_pdf.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -177,14 +178,15 @@ private:
 
 // The full-window preview of a work order document (WorkOrderPreviewPage.qml): the pages, and the
 // actions print, share and the portrait/landscape switch. The viewer shows the same bytes in either
-// orientation; the switch is the page orientation the print dialog starts with. The pages are drawn
-// from the bytes in memory: the document is never written to a file unless the user saves a copy.
+// orientation; the switch is the page orientation the print dialog starts with. The viewer draws the
+// pages from the bytes in memory (the document is never written to a file unless the user saves a
+// copy); printing paints the same laid-out pages onto the printer.
 class WorkOrderPreviewForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(int pageCount READ pageCount CONSTANT)
     Q_PROPERTY(bool landscape READ landscape WRITE setLandscape NOTIFY landscapeChanged)
 public:
-    WorkOrderPreviewForm(QByteArray pdf, QString number, OrdersController* controller = nullptr,
+    WorkOrderPreviewForm(WorkOrderPdf document, QString number, OrdersController* controller = nullptr,
                          QObject* parent = nullptr);
 
     const QByteArray& pdf() const { return m_pages.pdf(); }
@@ -198,6 +200,8 @@ public:
     Q_INVOKABLE QUrl pageImage(int page, int pixelWidth) { return m_pages.pageImage(page, pixelWidth); }
     bool landscape() const { return m_landscape; }
     void setLandscape(bool on);
+    // The document for the print dialog, in the orientation chosen.
+    PrintJob printJob() const;
 
     Q_INVOKABLE void print();
     Q_INVOKABLE void share();
@@ -207,6 +211,7 @@ signals:
 
 private:
     PdfPageImages m_pages;
+    pdf::Pages m_printed;
     QString m_documentName;
     bool m_landscape = false;
     QPointer<OrdersController> m_controller;
@@ -214,6 +219,9 @@ private:
 
 // "OS_" + the order's number + ".pdf".
 QString workOrderDocumentName(const Json& order);
+
+// A work order document for the print dialog, named `name`, its pages painted onto the printer.
+PrintJob workOrderPrintJob(pdf::Pages pages, QString name, bool landscape);
 
 // A product's sale price as the part dialog writes it: "R$ " and two decimals with a comma, no
 // thousands separator; 0 when null or not a number written with a decimal point.

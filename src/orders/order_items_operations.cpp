@@ -145,7 +145,7 @@ QCoro::Task<void> OrdersController::removeItemFromDialog(QPointer<OrderDetailsFo
 
 // --- the printed work order ---------------------------------------------------------------------
 
-QCoro::Task<std::optional<QByteArray>>
+QCoro::Task<std::optional<WorkOrderPdf>>
 OrdersController::buildWorkOrderPdf(Json order, QString diagnosis, QString solution, QString observations) {
     Operation op(m_session, this, FailureText::whole(workOrderPdfFailureLeadIn()));
     const auto link = co_await op.attempt(getTrackingUrl(order));
@@ -157,7 +157,7 @@ OrdersController::buildWorkOrderPdf(Json order, QString diagnosis, QString solut
         op.message(pdf.failure);
         co_return std::nullopt;
     }
-    co_return pdf.bytes;
+    co_return pdf;
 }
 
 QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis, QString solution,
@@ -170,7 +170,7 @@ QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis
     if (!op.alive())
         co_return;
     // The print dialog's own failures are not reported.
-    co_await op.ui().printPdf(*pdf, workOrderDocumentName(order), false);
+    co_await op.ui().printDocument(workOrderPrintJob(pdf->pages, workOrderDocumentName(order), false));
 }
 
 QCoro::Task<void> OrdersController::previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
@@ -180,7 +180,7 @@ QCoro::Task<void> OrdersController::previewWorkOrderPdf(Json order, QString diag
     if (!pdf || !self)
         co_return;
     Operation op(m_session, this);
-    WorkOrderPreviewForm page(*pdf, textOrEmpty(field(order, "number")), this);
+    WorkOrderPreviewForm page(std::move(*pdf), textOrEmpty(field(order, "number")), this);
     co_await op.dialog(&page);
 }
 
@@ -188,7 +188,7 @@ QCoro::Task<void> OrdersController::printPreviewed(QPointer<WorkOrderPreviewForm
     if (!page)
         co_return;
     Operation op(m_session, this);
-    co_await op.ui().printPdf(page->pdf(), page->documentName(), page->landscape());
+    co_await op.ui().printDocument(page->printJob());
 }
 
 QCoro::Task<void> OrdersController::sharePreviewed(QPointer<WorkOrderPreviewForm> page) {

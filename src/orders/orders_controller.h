@@ -2,6 +2,7 @@
 
 #include "app/ui.h"
 #include "common/json.h"
+#include "documents/work_order_pdf.h"
 #include "orders/orders_view_model.h"
 
 #include <QByteArray>
@@ -64,8 +65,8 @@ public:
 
     // The work order document: the tracking link asked for, the PDF built. On failure the message was
     // shown and the result is none.
-    QCoro::Task<std::optional<QByteArray>> buildWorkOrderPdf(Json order, QString diagnosis, QString solution,
-                                                             QString observations);
+    QCoro::Task<std::optional<WorkOrderPdf>> buildWorkOrderPdf(Json order, QString diagnosis,
+                                                               QString solution, QString observations);
     QCoro::Task<void> printWorkOrder(Json order, QString diagnosis, QString solution, QString observations);
     QCoro::Task<void> previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
                                           QString observations);

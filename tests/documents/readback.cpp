@@ -1,12 +1,16 @@
 #include "readback.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <cstdio>
 
 namespace kd::test {
 
@@ -50,6 +54,26 @@ QString saveArtifact(const QString& name, const QByteArray& bytes) {
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);
         file.commit();
+    }
+    return path;
+}
+
+QString printArtifact(const QString& name, const PrintJob& job) {
+    const QString path = QDir(artifactsDir()).filePath(name);
+    // Written beside and renamed over, as saveArtifact does.
+    const QString part = path + QStringLiteral(".part") + QString::number(QCoreApplication::applicationPid());
+    bool printed = false;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPrinter(printer, job);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part);
+        printed = job.paint && job.paint(printer);
+    }
+    if (!printed ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        return {};
     }
     return path;
 }

@@ -4,6 +4,7 @@
 // pdftoppm, qpdf, and zbarimg for QR codes. Documents are saved in the artifacts folder first, so they
 // can be opened after the run.
 
+#include "app/printing.h"
 #include "common/qt_printers.h"
 
 #include <QByteArray>
@@ -37,6 +38,10 @@ QString artifactsDir();
 
 // Writes the bytes to artifactsDir()/name and returns the file's path.
 QString saveArtifact(const QString& name, const QByteArray& bytes);
+
+// Prints `job` on a printer set up as the print dialog starts, at its high resolution, writing a PDF
+// file to artifactsDir()/name; the file's path, empty when the job could not be printed.
+QString printArtifact(const QString& name, const PrintJob& job);
 
 // `pdftotext -layout` of the pages from `first` to `last` (0: to the end).
 QString pdfText(const QString& path, int first = 1, int last = 0);

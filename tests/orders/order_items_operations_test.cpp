@@ -516,11 +516,12 @@ TEST_F(WorkOrderPrintTest, PrintHandsTheDocumentOfTheTypedTextsToThePrintDialog)
     }));
     await(controller->showOrder(order()));
     ASSERT_EQ(ui.printJobs.size(), 1u);
-    EXPECT_EQ(ui.printJobs[0].jobName, QStringLiteral("OS_41.pdf"));
+    EXPECT_EQ(ui.printJobs[0].name, QStringLiteral("OS_41.pdf"));
     EXPECT_FALSE(ui.printJobs[0].landscape);
+    EXPECT_EQ(ui.printJobs[0].pageSize, QPageSize(QPageSize::A4));
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/5/tracking-link").at(0).body, "{}");
-    const QString text = pdfText(saveArtifact(QStringLiteral("printed-work-order.pdf"), ui.printJobs[0].pdf));
+    const QString text = pdfText(printArtifact(QStringLiteral("printed-work-order.pdf"), ui.printJobs[0]));
     EXPECT_EQ(missingInOrder(text, {QStringLiteral("ORDEM DE SERVIÇO #41"), QStringLiteral("DIAGNÓSTICO"),
                                     QStringLiteral("Diagnóstico ainda não salvo"),
                                     QStringLiteral("OBSERVAÇÕES"), QStringLiteral("—"),
@@ -596,9 +597,13 @@ TEST_F(WorkOrderPrintTest, PreviewPrintsAndSharesTheSameBytes) {
     EXPECT_TRUE(ui.scriptDone());
     ASSERT_TRUE(shown.startsWith("%PDF"));
     ASSERT_EQ(ui.printJobs.size(), 1u);
-    EXPECT_EQ(ui.printJobs[0].jobName, QStringLiteral("OS_41.pdf"));
+    EXPECT_EQ(ui.printJobs[0].name, QStringLiteral("OS_41.pdf"));
     EXPECT_TRUE(ui.printJobs[0].landscape);
-    EXPECT_EQ(ui.printJobs[0].pdf, shown);
+    // The printed pages are the pages shown.
+    const QString printed = printArtifact(QStringLiteral("printed-preview.pdf"), ui.printJobs[0]);
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_EQ(pdfText(printed).simplified(),
+              pdfText(saveArtifact(QStringLiteral("previewed.pdf"), shown)).simplified());
     ASSERT_EQ(ui.saveRequests.size(), 3u);
     EXPECT_EQ(ui.saveRequests[0].suggestedName, QStringLiteral("OS_41.pdf"));
     EXPECT_EQ(ui.saveRequests[0].filter, QStringLiteral("PDF (*.pdf)"));

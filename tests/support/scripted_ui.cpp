@@ -65,8 +65,8 @@ QCoro::Task<std::optional<PickedFile>> ScriptedUi::pickXmlFile() {
     co_return answer;
 }
 
-QCoro::Task<void> ScriptedUi::printPdf(QByteArray pdf, QString jobName, bool landscape) {
-    printJobs.push_back({std::move(pdf), std::move(jobName), landscape});
+QCoro::Task<void> ScriptedUi::printDocument(PrintJob job) {
+    printJobs.push_back(std::move(job));
     co_return;
 }
 

@@ -27,7 +27,7 @@ public:
                                                QString helpText) override;
     QCoro::Task<std::vector<PickedFile>> pickImages() override;
     QCoro::Task<std::optional<PickedFile>> pickXmlFile() override;
-    QCoro::Task<void> printPdf(QByteArray pdf, QString jobName, bool landscape) override;
+    QCoro::Task<void> printDocument(PrintJob job) override;
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString suggestedName, QString filter,
                                                        QString title) override;
 
@@ -55,11 +55,6 @@ public:
     int xmlPickerOpened = 0;
 
     // Every document handed to the print dialog.
-    struct PrintJob {
-        QByteArray pdf;
-        QString jobName;
-        bool landscape = false;
-    };
     std::vector<PrintJob> printJobs;
     // The save-file dialog answers the next entry of `savePaths` (none: cancelled) and records how it
     // was asked.

@@ -2,7 +2,7 @@
 #include "api/api_client.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
-#include "app/pdf_printer.h"
+#include "app/printing.h"
 #include "app/qml_ui.h"
 #include "orders/order_details_form.h"
 #include "orders/order_item_forms.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
+#include <QPrinter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -473,19 +474,28 @@ const char* catalogueServices = R"([
 ])";
 
 // Stands in for the system print dialog and keeps what it was asked to print.
-class RecordingPrinter : public PdfPrinter {
+class RecordingPrinter : public DocumentPrinter {
 public:
-    QCoro::Task<void> print(QByteArray pdf, QString jobName, bool landscape) override {
-        jobs.push_back({std::move(pdf), std::move(jobName), landscape});
+    QCoro::Task<void> print(PrintJob job) override {
+        jobs.push_back(std::move(job));
         co_return;
     }
-    struct Job {
-        QByteArray pdf;
-        QString jobName;
-        bool landscape;
-    };
-    std::vector<Job> jobs;
+    std::vector<PrintJob> jobs;
 };
+
+// Whether the job paints a PDF file of at least one page on a printer.
+bool printsPages(const PrintJob& job) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, job);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    if (!job.paint || !job.paint(printer))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().startsWith("%PDF") && file.size() > 1000;
+}
 
 class OrderItemsWindowTest : public OrdersWindowTest {
 protected:
@@ -723,9 +733,9 @@ TEST_F(OrderItemsWindowTest, PreviewPageShowsThePagesAndPrintsUnderTheOrdersJobN
                  R"({"tracking_url": "https://acompanhe.example/os/1041"})");
     click(QStringLiteral("printButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 1; }, 10000));
-    EXPECT_EQ(printer.jobs[0].jobName, QStringLiteral("OS_1041.pdf"));
+    EXPECT_EQ(printer.jobs[0].name, QStringLiteral("OS_1041.pdf"));
     EXPECT_FALSE(printer.jobs[0].landscape);
-    EXPECT_TRUE(printer.jobs[0].pdf.startsWith("%PDF"));
+    EXPECT_TRUE(printsPages(printer.jobs[0]));
 
     click(QStringLiteral("previewButton"));
     auto* page = waitForDialog(window, QStringLiteral("workOrderPreviewPage"), 10000);
@@ -743,7 +753,7 @@ TEST_F(OrderItemsWindowTest, PreviewPageShowsThePagesAndPrintsUnderTheOrdersJobN
     click(QStringLiteral("landscapeButton"));
     click(QStringLiteral("previewPrintButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 2; }, 5000));
-    EXPECT_EQ(printer.jobs[1].jobName, QStringLiteral("OS_1041.pdf"));
+    EXPECT_EQ(printer.jobs[1].name, QStringLiteral("OS_1041.pdf"));
     EXPECT_TRUE(printer.jobs[1].landscape);
     click(QStringLiteral("previewBackButton"));
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("workOrderPreviewPage")));

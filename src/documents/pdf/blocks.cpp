@@ -2,6 +2,7 @@
 #include "documents/pdf/flow.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -74,9 +75,14 @@ public:
           m_color(color), m_lines(std::move(lines)) {}
 
     void paint(QPainter& painter, QPointF topLeft) const override {
+        // A font is sized for the device's resolution; on a printer, whose painter is already scaled
+        // to points, it is sized back so that it is not scaled twice.
+        QFont font = m_font;
+        if (const int dpi = painter.device()->logicalDpiY(); dpi != 72)
+            font.setPointSizeF(m_font.pointSizeF() * 72 / dpi);
         // Setting a font resolves it against the device each time: a table's cells mostly share one.
-        if (painter.font() != m_font)
-            painter.setFont(m_font);
+        if (painter.font() != font)
+            painter.setFont(font);
         if (painter.pen().style() != Qt::SolidLine || painter.pen().color() != m_color)
             painter.setPen(m_color);
         for (const TextLine& line : m_lines) {

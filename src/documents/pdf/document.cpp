@@ -6,6 +6,9 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPdfWriter>
+#include <QPrinter>
+
+#include <algorithm>
 
 namespace kd::pdf {
 
@@ -24,6 +27,24 @@ QString registeredFamily(const QByteArray& data) {
         fail(QStringLiteral("O arquivo de fonte não pôde ser carregado."));
     families.insert(key, names.front());
     return names.front();
+}
+
+// The writer text is measured on: 72 dots per inch, so that its units are points.
+class MeasuringWriter {
+public:
+    MeasuringWriter() : m_writer(&m_sink) {
+        m_sink.open(QIODevice::WriteOnly);
+        m_writer.setResolution(72);
+    }
+    QPdfWriter* device() { return &m_writer; }
+
+private:
+    QBuffer m_sink;
+    QPdfWriter m_writer;
+};
+
+QPageLayout paperLayout(const PageSetup& setup) {
+    return QPageLayout(setup.size, setup.orientation, QMarginsF(), QPageLayout::Point);
 }
 
 } // namespace
@@ -65,25 +86,16 @@ void Document::setFooter(Band band, qreal spacing) {
 }
 
 qreal Document::measure(const BlockPtr& block, qreal width) const {
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&sink);
-    writer.setResolution(72);
-    const LayoutContext context(m_fonts, &writer);
+    MeasuringWriter writer;
+    const LayoutContext context(m_fonts, writer.device());
     return block->layout(context, width)->height();
 }
 
-Rendered Document::render(const std::vector<BlockPtr>& blocks) const {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setCreator(QString());
-    // The painter's origin is the corner of the paper; the margins are kept by the layout below.
-    writer.setPageLayout(QPageLayout(m_page.size, m_page.orientation, QMarginsF(), QPageLayout::Point));
-    const LayoutContext context(m_fonts, &writer);
+Pages Document::layOut(const std::vector<BlockPtr>& blocks) const {
+    MeasuringWriter writer;
+    const LayoutContext context(m_fonts, writer.device());
 
-    const QRectF paper = writer.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF paper = paperLayout(m_page).fullRect(QPageLayout::Point);
     const QMarginsF& margins = m_page.margins;
     const qreal width = paper.width() - margins.left() - margins.right();
     const qreal headerSpace =
@@ -93,44 +105,106 @@ Rendered Document::render(const std::vector<BlockPtr>& blocks) const {
     const qreal bodyTop = margins.top() + headerSpace;
     const qreal bodyHeight = paper.height() - margins.bottom() - footerSpace - bodyTop;
 
-    // Layout pass: the whole flow cut into pages, so that the page count is known before painting.
-    std::vector<PlacedPtr> pages;
+    // The whole flow cut into pages first, so that the page count is known to the header and footer.
+    std::vector<PlacedPtr> bodies;
     PlacedPtr rest = column(blocks)->layout(context, width);
     while (true) {
         if (rest->height() <= bodyHeight + kTolerance) {
-            pages.push_back(rest);
+            bodies.push_back(rest);
             break;
         }
         auto cut = rest->split(bodyHeight, true);
         if (!cut || (cut->head->height() <= 0 && cut->tail->height() >= rest->height())) {
-            pages.push_back(rest); // nothing can be cut off: drawn past the bottom margin
+            bodies.push_back(rest); // nothing can be cut off: drawn past the bottom margin
             break;
         }
-        pages.push_back(cut->head);
+        bodies.push_back(cut->head);
         rest = cut->tail;
     }
 
+    auto data = std::make_shared<Pages::Data>();
+    data->setup = m_page;
+    data->bodyTop = bodyTop;
+    const int count = static_cast<int>(bodies.size());
+    for (int i = 0; i < count; ++i) {
+        data->pages.push_back({
+            m_header ? m_header(i + 1, count)->layout(context, width) : nullptr,
+            bodies[static_cast<std::size_t>(i)],
+            m_footer ? m_footer(i + 1, count)->layout(context, width) : nullptr,
+        });
+    }
+    Pages pages;
+    pages.m_data = std::move(data);
+    return pages;
+}
+
+Rendered Document::render(const std::vector<BlockPtr>& blocks) const {
+    const Pages pages = layOut(blocks);
+    return {pages.pdf(), pages.pageCount()};
+}
+
+int Pages::pageCount() const {
+    return m_data ? static_cast<int>(m_data->pages.size()) : 0;
+}
+
+const PageSetup& Pages::setup() const {
+    static const PageSetup none;
+    return m_data ? m_data->setup : none;
+}
+
+bool Pages::paint(QPainter& painter, QPagedPaintDevice& device) const {
+    const QMarginsF& margins = m_data->setup.margins;
+    const qreal paperHeight = paperLayout(m_data->setup).fullRect(QPageLayout::Point).height();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = 0; i < m_data->pages.size(); ++i) {
+        if (i > 0 && !device.newPage())
+            return false;
+        const Page& page = m_data->pages[i];
+        if (page.header)
+            page.header->paint(painter, QPointF(margins.left(), margins.top()));
+        page.body->paint(painter, QPointF(margins.left(), m_data->bodyTop));
+        if (page.footer)
+            page.footer->paint(
+                painter, QPointF(margins.left(), paperHeight - margins.bottom() - page.footer->height()));
+    }
+    return true;
+}
+
+QByteArray Pages::pdf() const {
+    if (!m_data)
+        return {};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setCreator(QString());
+    // The painter's origin is the corner of the paper; the margins are kept by the layout.
+    writer.setPageLayout(paperLayout(m_data->setup));
     QPainter painter;
     if (!painter.begin(&writer))
         fail(QStringLiteral("Não foi possível iniciar o documento PDF."));
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int count = static_cast<int>(pages.size());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            writer.newPage();
-        if (m_header)
-            m_header(i + 1, count)
-                ->layout(context, width)
-                ->paint(painter, QPointF(margins.left(), margins.top()));
-        pages[static_cast<std::size_t>(i)]->paint(painter, QPointF(margins.left(), bodyTop));
-        if (m_footer) {
-            const PlacedPtr footer = m_footer(i + 1, count)->layout(context, width);
-            footer->paint(painter,
-                          QPointF(margins.left(), paper.height() - margins.bottom() - footer->height()));
-        }
-    }
+    paint(painter, writer);
     painter.end();
-    return {buffer.data(), count};
+    return buffer.data();
+}
+
+bool Pages::print(QPrinter& printer) const {
+    if (!m_data)
+        return false;
+    // The origin on the paper's corner: the layout already keeps the document's margins.
+    printer.setFullPage(true);
+    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Point).size();
+    const QSizeF page = paperLayout(m_data->setup).fullRect(QPageLayout::Point).size();
+    const qreal fit = std::min({1.0, paper.width() / page.width(), paper.height() / page.height()});
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // Points to the printer's dots, then the page centred on the paper.
+    painter.scale(printer.logicalDpiX() / 72.0, printer.logicalDpiY() / 72.0);
+    painter.translate((paper.width() - page.width() * fit) / 2, (paper.height() - page.height() * fit) / 2);
+    painter.scale(fit, fit);
+    const bool painted = paint(painter, printer);
+    return painter.end() && painted;
 }
 
 } // namespace kd::pdf

@@ -3,7 +3,8 @@
 // A small flow-layout engine for paginated PDF documents.
 //
 // A document is a list of blocks laid out top to bottom over pages with margins. Every length is in
-// PDF points (1/72 inch): the pages are painted with QPainter on a QPdfWriter at 72 dots per inch.
+// PDF points (1/72 inch): the text is measured on a QPdfWriter at 72 dots per inch, and the pages are
+// painted with QPainter on that writer or, the same layout, straight onto a printer.
 //
 //     pdf::FontPair fonts = pdf::FontPair::fromData(regularTtf, boldTtf);   // throws kd::Error
 //     pdf::Document doc(fonts, {QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(30, 30, 30, 30)});
@@ -16,6 +17,7 @@
 //         pdf::gap(8),
 //         pdf::table(sheet),
 //     });
+//     // or: const pdf::Pages pages = doc.layOut(blocks); pages.pdf(); pages.print(printer);
 //
 // Blocks are immutable values shared by pointer; building one never touches a paint device, so a
 // document's content can be prepared before it is rendered. Only text and tables (and the columns that
@@ -35,9 +37,14 @@
 #include <optional>
 #include <vector>
 
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+
 namespace kd::pdf {
 
 class Block;
+class Placed;
 using BlockPtr = std::shared_ptr<const Block>;
 
 // The regular and the bold face every text of a document is written with, registered with the
@@ -182,6 +189,40 @@ struct Rendered {
     int pageCount = 0;
 };
 
+// A document laid out over its pages, header and footer included: painted as a PDF file, or onto a
+// printer, as often as asked and always the same. A cheap value to copy; a default one has no pages.
+class Pages {
+public:
+    int pageCount() const;
+    const PageSetup& setup() const;
+
+    // The pages written by a QPdfWriter. No document information (title, author) is written.
+    QByteArray pdf() const;
+
+    // The pages painted onto `printer` as vector graphics and text, for the paper its page layout
+    // holds now (a print dialog may have changed it): centred on the paper, at their size or scaled
+    // down to fit paper too small for them. The printer's own margins are not added to the document's.
+    // False when the printer cannot be painted on or a page could not be started.
+    bool print(QPrinter& printer) const;
+
+private:
+    friend class Document;
+    struct Page {
+        std::shared_ptr<const Placed> header;
+        std::shared_ptr<const Placed> body;
+        std::shared_ptr<const Placed> footer;
+    };
+    struct Data {
+        PageSetup setup;
+        qreal bodyTop = 0;
+        std::vector<Page> pages;
+    };
+    std::shared_ptr<const Data> m_data;
+
+    // Paints every page with `painter` already begun on `device`, its transform mapping points to it.
+    bool paint(QPainter& painter, QPagedPaintDevice& device) const;
+};
+
 class Document {
 public:
     // A running header or footer, built for each page once the number of pages is known.
@@ -194,8 +235,10 @@ public:
     void setHeader(Band band, qreal spacing = 0);
     void setFooter(Band band, qreal spacing = 0);
 
-    // Lays the blocks out over as many pages as they need, then paints them, header and footer
-    // included. No document information (title, author) is written.
+    // Lays the blocks out over as many pages as they need, header and footer included.
+    Pages layOut(const std::vector<BlockPtr>& blocks) const;
+
+    // The laid-out pages written as a PDF.
     Rendered render(const std::vector<BlockPtr>& blocks) const;
 
     // The height `block` takes at `width` (before any page break), for callers that plan a layout.
