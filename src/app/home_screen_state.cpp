@@ -260,8 +260,10 @@ QCoro::Task<void> HomeScreenState::load() {
     // is another one (a newer load or an edit replaced it meanwhile), "unchanged" says nothing about
     // it: the list is asked for again, whole.
     for (const auto& tab : tabTable()) {
+        if (!tab.path)
+            continue;
         const auto i = static_cast<size_t>(tab.id);
-        if (failure || m_generation != generation || !requests[i] || lists[i] || !tags[i] ||
+        if (failure || m_generation != generation || !requests.at(i) || lists[i] || !tags[i] ||
             m_listTags[i] == sent[i] || m_listLoads[i] > loadNumber)
             continue;
         try {
