@@ -26,12 +26,80 @@ void DialogForm::releaseView() {
     emit viewReleasedChanged();
 }
 
+void DialogForm::accept() {
+    if (!m_held) {
+        close(true);
+        return;
+    }
+    if (!m_open || !beginSave())
+        return;
+    emit answered(true);
+}
+
+bool DialogForm::beginSave() {
+    if (m_saving)
+        return false;
+    m_saving = true;
+    setFailure({});
+    beginBusy();
+    return true;
+}
+
+void DialogForm::endSave() {
+    if (!m_saving)
+        return;
+    m_saving = false;
+    endBusy();
+}
+
+void DialogForm::saveFailed(const QString& text) {
+    setFailure(text);
+    endSave();
+}
+
+void DialogForm::finish() {
+    endSave();
+    close(true);
+}
+
 void DialogForm::close(bool accepted) {
     if (!m_open)
         return;
     m_open = false;
     emit openChanged();
     emit closed(accepted);
+    // A held dialog that saves has already given its answer.
+    if (!m_held || !accepted)
+        emit answered(accepted);
+}
+
+void DialogForm::beginBusy() {
+    if (++m_busy == 1)
+        emit busyChanged();
+}
+
+void DialogForm::endBusy() {
+    if (m_busy == 0)
+        return;
+    if (--m_busy == 0)
+        emit busyChanged();
+}
+
+void DialogForm::setFailure(const QString& text) {
+    if (m_failure == text)
+        return;
+    m_failure = text;
+    emit failureChanged();
+}
+
+BusyScope::BusyScope(DialogForm* form) : m_form(form) {
+    if (m_form)
+        m_form->beginBusy();
+}
+
+BusyScope::~BusyScope() {
+    if (m_form)
+        m_form->endBusy();
 }
 
 FormField::FormField(QString label, QString text, Options options, QObject* parent)

@@ -529,6 +529,10 @@ ContentState HomeScreenState::contentState() const {
     return Screen::TabContent;
 }
 
+bool HomeScreenState::listsOutdated() const {
+    return m_loadError && !m_loading && contentState() == Screen::TabContent;
+}
+
 bool HomeScreenState::railAllowed() const {
     return m_initialized && barAllowed();
 }

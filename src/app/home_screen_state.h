@@ -80,6 +80,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString role READ role NOTIFY sessionChanged)
     Q_PROPERTY(QString loadError READ loadErrorText NOTIFY sessionChanged)
     Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY sessionChanged)
+    Q_PROPERTY(bool listsOutdated READ listsOutdated NOTIFY sessionChanged)
     Q_PROPERTY(QString title READ title NOTIFY sessionChanged)
     Q_PROPERTY(kd::Screen::ContentState contentState READ contentState NOTIFY sessionChanged)
     Q_PROPERTY(bool railAllowed READ railAllowed NOTIFY sessionChanged)
@@ -169,6 +170,9 @@ public:
     const std::optional<QString>& loadError() const { return m_loadError; }
     QString loadErrorText() const { return m_loadError.value_or(QString()); }
     bool hasLoadError() const { return m_loadError.has_value(); }
+    // The last load failed while the lists loaded before stay on screen: they may be out of date, and
+    // the screen says so (with loadError) until a load succeeds.
+    bool listsOutdated() const;
     QString title() const;
     // The report kind the reports tab starts with, chosen by the profile's modules.
     const QString& reportType() const { return m_report.type; }

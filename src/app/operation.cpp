@@ -84,14 +84,50 @@ QCoro::Task<bool> Operation::reload() {
     co_return alive();
 }
 
+QCoro::Task<std::optional<Json>> Operation::save(DialogForm* form, QString path, QString method,
+                                                 std::function<std::optional<Json>()> body) {
+    form->holdOpen();
+    QPointer<DialogForm> place = m_place;
+    m_place = form;
+    std::optional<Json> answer;
+    while (co_await dialog(form)) {
+        std::optional<Json> sent;
+        if (body) {
+            sent = body();
+            if (!sent) {
+                form->saveFailed(form->failure());
+                continue;
+            }
+        }
+        answer = co_await request(path, method, std::move(sent));
+        if (answer || !alive())
+            break;
+    }
+    m_place = place;
+    // Closed by the user, saved, or left behind by a session that ended: the dialog goes.
+    if (form->isOpen() || !form->viewReleased())
+        co_await m_session->ui().closeDialog(form);
+    if (!alive())
+        co_return std::nullopt;
+    co_return answer;
+}
+
+void Operation::show(const QString& text) {
+    if (m_place && m_place->isOpen()) {
+        m_place->saveFailed(text);
+        return;
+    }
+    m_session->message(text);
+}
+
 void Operation::fail(const QString& text) {
     if (alive() && m_failure.form != FailureText::Silent)
-        m_session->message(m_failure.of(QStringLiteral("Exception: ") + text));
+        show(m_failure.of(QStringLiteral("Exception: ") + text));
 }
 
 void Operation::report(std::exception_ptr error) {
     if (alive() && m_failure.form != FailureText::Silent)
-        m_session->message(m_failure.of(errorText(error)));
+        show(m_failure.of(errorText(error)));
 }
 
 void Operation::message(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace kd {
@@ -42,6 +43,11 @@ struct FailureText {
 //     op.message("Cadastro do cliente atualizado.");
 class Operation {
 public:
+    // Builds the body of a save from the form as it reads at the confirmation; none when the form
+    // refused it itself. Name it before the co_await that hands it over (g++ 12 destroys a lambda
+    // turned into this inside the awaited call twice).
+    using SaveBody = std::function<std::optional<Json>()>;
+
     Operation(HomeScreenState& session, QObject* owner, FailureText failure = {});
 
     // The owner and the session still exist and the session's generation has not moved.
@@ -82,6 +88,19 @@ public:
     // Opens the dialog of `form` and waits for it; true when it was confirmed and the operation may
     // go on.
     QCoro::Task<bool> dialog(DialogForm* form);
+
+    // Opens the dialog of `form` held open, and on every confirmation sends one request with the body
+    // `body` builds from the form as it reads then, the dialog on screen and busy. The dialog closes
+    // when the request went through; a failure shows inside the dialog, in this operation's form,
+    // with everything typed kept, and the dialog waits for the next confirmation. The answer, or none
+    // when the dialog closed without a save (or the operation stopped). A body of none is a refusal
+    // the form made itself: its `failure` shows and nothing is sent. Without `body` the request has
+    // none (a DELETE).
+    QCoro::Task<std::optional<Json>> save(DialogForm* form, QString path, QString method, SaveBody body = {});
+
+    // From here on this operation's failures show inside the dialog of `form` while it is open, not
+    // in the message bar (a dialog that runs its own save).
+    void showFailuresIn(DialogForm* form) { m_place = form; }
     // Reloads the six lists; true when the operation may go on afterwards. A failed reload is shown
     // by the screen's error state, not by a message.
     QCoro::Task<bool> reload();
@@ -94,7 +113,11 @@ public:
     void message(const QString& text);
 
 private:
+    // Where a failure shows: the dialog it belongs to while open, else the message bar.
+    void show(const QString& text);
+
     QPointer<HomeScreenState> m_session;
+    QPointer<DialogForm> m_place;
     QPointer<QObject> m_owner;
     FailureText m_failure;
     quint64 m_generation;

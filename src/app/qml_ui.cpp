@@ -17,16 +17,33 @@ void QmlUi::message(const QString& text) {
 }
 
 QCoro::Task<bool> QmlUi::showDialog(DialogForm* form) {
-    form->markOpen();
-    emit dialogRequested(form);
-    const bool accepted = co_await qCoro(form, &DialogForm::closed);
+    if (!form->isOpen()) {
+        form->markOpen();
+        emit dialogRequested(form);
+        // A form without a view is rejected at once.
+        if (!form->isOpen()) {
+            co_await viewGone(form);
+            co_return false;
+        }
+    }
+    const bool accepted = co_await qCoro(form, &DialogForm::answered);
+    if (!form->isOpen())
+        co_await viewGone(form);
+    co_return accepted;
+}
+
+QCoro::Task<void> QmlUi::closeDialog(DialogForm* form) {
+    form->finish();
+    co_await viewGone(form);
+}
+
+QCoro::Task<void> QmlUi::viewGone(DialogForm* form) {
     // The dialog may still be animating out while bound to the form: wait until it is gone.
     if (!form->viewReleased())
         co_await qCoro(form, &DialogForm::viewReleasedChanged);
     // Go on from a fresh turn of the event loop, not from inside the QML handler that closed the
     // dialog: the operation may destroy the form right away.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return accepted;
 }
 
 bool QmlUi::openUrl(const QUrl& url) {

@@ -20,6 +20,7 @@ public:
 
     void message(const QString& text) override;
     QCoro::Task<bool> showDialog(DialogForm* form) override;
+    QCoro::Task<void> closeDialog(DialogForm* form) override;
     bool openUrl(const QUrl& url) override;
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                QString helpText) override;
@@ -37,6 +38,9 @@ signals:
     void dialogRequested(QObject* form);
 
 private:
+    // Waits until the closed dialog's view is gone, then goes on from a fresh turn of the event loop.
+    static QCoro::Task<void> viewGone(DialogForm* form);
+
     SystemDocumentPrinter m_systemPrinter;
     DocumentPrinter* m_printer = &m_systemPrinter;
 };

@@ -1,8 +1,15 @@
 #include "app/ui.h"
 
+#include "app/dialog_form.h"
+
 #include <QFile>
 
 namespace kd {
+
+QCoro::Task<void> Ui::closeDialog(DialogForm* form) {
+    form->finish();
+    co_return;
+}
 
 QCoro::Task<void> Ui::printDocument(PrintJob) {
     co_return;

@@ -39,8 +39,14 @@ public:
     // A transient message bar at the bottom of the window.
     virtual void message(const QString& text) = 0;
 
-    // Shows the modal dialog drawn for `form` and waits until it closes; true when it was confirmed.
+    // Shows the modal dialog drawn for `form` (unless it is shown already) and waits for the user's
+    // answer; true when it was confirmed. A dialog held open (DialogForm::holdOpen) stays on screen
+    // after a confirmation, for the operation to save and then close it with closeDialog; any other
+    // dialog is closed and gone when this returns.
     virtual QCoro::Task<bool> showDialog(DialogForm* form) = 0;
+
+    // Closes a dialog held open (confirmed, if it is still open) and waits until it is gone.
+    virtual QCoro::Task<void> closeDialog(DialogForm* form);
 
     // Opens a link (a web page, or a local file such as a PDF) with the system's handler; false when
     // it could not.

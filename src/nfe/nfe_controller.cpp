@@ -123,10 +123,14 @@ QCoro::Task<void> NfeController::previewNfe() {
 
     // The line edits live in the form and go with it, whatever the outcome.
     NfeReviewForm form(*preview);
-    if (!co_await op.dialog(&form))
-        co_return;
-    body["items"] = form.result();
-    const auto answer = co_await op.request(QStringLiteral("/nfe/import"), QStringLiteral("POST"), body);
+    // The import is sent with the review open: a refusal or a server out of reach shows in it, and
+    // every line keeps what was typed for the next "Salvar entrada".
+    const Operation::SaveBody makeBody = [&form, &body] {
+        body["items"] = form.result();
+        return std::optional<Json>(body);
+    };
+    const auto answer =
+        co_await op.save(&form, QStringLiteral("/nfe/import"), QStringLiteral("POST"), makeBody);
     if (!answer || !op.isObject(*answer, QStringLiteral("a resposta da importação")))
         co_return;
     if (!co_await op.reload())

@@ -65,14 +65,17 @@ QCoro::Task<void> NewOrderController::addOrder() {
                        .manageEquipment = m_session.can(permission::equipmentManage)});
     connect(&form, &NewOrderForm::messageRequested, this,
             [this](const QString& text) { m_session.message(text); });
-    if (!co_await op.dialog(&form) || !form.chosenCustomerId())
-        co_return;
-
-    const Json body = form.body();
-    const std::vector<PickedFile> photos = form.chosenPhotos();
-    const auto answer = co_await op.request(QStringLiteral("/work-orders"), QStringLiteral("POST"), body);
+    // The order is created with the form open: a refusal shows in it and everything typed stays.
+    const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {
+        if (!form.chosenCustomerId())
+            return std::nullopt;
+        return form.body();
+    };
+    const auto answer =
+        co_await op.save(&form, QStringLiteral("/work-orders"), QStringLiteral("POST"), makeBody);
     if (!answer)
         co_return;
+    const std::vector<PickedFile> photos = form.chosenPhotos();
 
     if (!photos.empty() && m_photos.upload) {
         Operation upload(

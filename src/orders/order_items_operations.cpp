@@ -1,6 +1,7 @@
 // The orders controller's operations on the lines of an order and on its printed document.
 #include "app/home_screen_state.h"
 #include "app/operation.h"
+#include "common/answers.h"
 #include "documents/fonts_folder.h"
 #include "documents/work_order_pdf.h"
 #include "orders/order_details_form.h"
@@ -26,17 +27,21 @@ QCoro::Task<bool> OrdersController::addOrderItem(Json order) {
         op.message(QStringLiteral("Não há produtos ativos disponíveis para adicionar a esta OS."));
         co_return false;
     }
-    if (!co_await op.dialog(&form))
-        co_return false;
-    const Json* product = form.selectedProduct();
-    if (!product)
-        co_return false;
-    const auto productId = op.integerId(*product, QStringLiteral("o produto"));
-    if (!productId)
-        co_return false;
-    const Json body{{"product_id", *productId}, {"quantity", form.quantityForRequest().toStdString()}};
-    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/items")), QStringLiteral("POST"),
-                             body))
+    // Booked with the dialog open: a refusal ("Saldo insuficiente") shows in it, the choice and the
+    // quantity kept.
+    const QString path = orderPath(field(order, "id"), QStringLiteral("/items"));
+    const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {
+        const Json* product = form.selectedProduct();
+        if (!product)
+            return std::nullopt;
+        if (const auto problem = withoutIntegerId(*product, QStringLiteral("o produto"))) {
+            form.setFailure(*problem);
+            return std::nullopt;
+        }
+        return Json{{"product_id", *intValue(field(*product, "id"))},
+                    {"quantity", form.quantityForRequest().toStdString()}};
+    };
+    if (!co_await op.save(&form, path, QStringLiteral("POST"), makeBody))
         co_return false;
     if (!co_await op.reload())
         co_return false;
@@ -56,20 +61,21 @@ QCoro::Task<bool> OrdersController::addServiceToOrder(Json order) {
     // valid), so what was typed is never lost.
     connect(&form, &OrderServiceForm::messageRequested, this,
             [this](const QString& text) { m_session.message(text); });
-    if (!co_await op.dialog(&form))
-        co_return false;
-    const Json* service = form.selectedService();
-    const auto numbers = form.numbers();
-    if (!service || !numbers)
-        co_return false;
-    const auto serviceId = op.integerId(*service, QStringLiteral("o serviço"));
-    if (!serviceId)
-        co_return false;
-    const Json body{{"service_id", *serviceId},
+    const QString path = orderPath(field(order, "id"), QStringLiteral("/items"));
+    const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {
+        const Json* service = form.selectedService();
+        const auto numbers = form.numbers();
+        if (!service || !numbers)
+            return std::nullopt;
+        if (const auto problem = withoutIntegerId(*service, QStringLiteral("o serviço"))) {
+            form.setFailure(*problem);
+            return std::nullopt;
+        }
+        return Json{{"service_id", *intValue(field(*service, "id"))},
                     {"quantity", numbers->quantity.toStdString()},
                     {"unit_price", numbers->unitPrice.toStdString()}};
-    if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/items")), QStringLiteral("POST"),
-                             body))
+    };
+    if (!co_await op.save(&form, path, QStringLiteral("POST"), makeBody))
         co_return false;
     if (!co_await op.reload())
         co_return false;
@@ -79,15 +85,13 @@ QCoro::Task<bool> OrdersController::addServiceToOrder(Json order) {
 
 QCoro::Task<bool> OrdersController::removeOrderItem(Json order, Json item) {
     Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível remover o item: ")));
-    ItemRemovalForm form(order, item);
-    if (!co_await op.dialog(&form))
-        co_return false;
     const auto itemId = op.integerId(item, QStringLiteral("o item"));
     if (!itemId)
         co_return false;
-    if (!co_await op.request(
-            orderPath(field(order, "id"), QStringLiteral("/items/") + QString::number(*itemId)),
-            QStringLiteral("DELETE")))
+    ItemRemovalForm form(order, item);
+    if (!co_await op.save(&form,
+                          orderPath(field(order, "id"), QStringLiteral("/items/") + QString::number(*itemId)),
+                          QStringLiteral("DELETE")))
         co_return false;
     op.message(ItemRemovalForm::isPart(item)
                    ? QStringLiteral("Peça removida; ") + ItemRemovalForm::quantityText(item) +
@@ -135,12 +139,13 @@ QCoro::Task<void> OrdersController::removeItemFromDialog(QPointer<OrderDetailsFo
     const bool removed = co_await removeOrderItem(order, item);
     if (!self || !removed || !form || !form->isOpen())
         co_return;
-    // The dialog is drawn again from a new fetch; unsaved edits in it are dropped.
-    form->reject();
-    Operation op(m_session, this, FailureText::silent());
-    if (!co_await op.reload())
+    // The dialog stays open with what was typed in it, saved or not; only the record it shows is
+    // fetched again. The lists follow the stock the removal gave back.
+    co_await refreshShownOrder(form);
+    if (!self)
         co_return;
-    co_await showOrder(order);
+    Operation op(m_session, this, FailureText::silent());
+    co_await op.reload();
 }
 
 // --- the printed work order ---------------------------------------------------------------------

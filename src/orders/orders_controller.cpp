@@ -57,12 +57,17 @@ QCoro::Task<void> OrdersController::showOrder(Json order) {
 QCoro::Task<void> OrdersController::saveOrder(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
+    // One save at a time; a failure shows in the dialog, which keeps everything typed.
+    if (form->saving())
+        co_return;
+    SaveScope saving(form);
     Operation op(m_session, this, FailureText::whole());
+    op.showFailuresIn(form);
     const Json body = form->saveBody();
     if (!co_await op.request(orderPath(field(form->shownOrder(), "id")), QStringLiteral("PATCH"), body))
         co_return;
     if (form && form->isOpen())
-        form->accept();
+        form->finish();
     co_await op.reload();
 }
 

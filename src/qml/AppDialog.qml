@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import QtQuick.Templates as T
 import KovraDunel
 
@@ -20,14 +21,27 @@ Dialog {
         radius: 28
         color: dialog.surfaceColor
     }
-    header: Label {
-        text: dialog.title
-        visible: text.length > 0
-        padding: 24
-        bottomPadding: 8
-        font.pixelSize: 24
-        color: Theme.textOnSurface
-        elide: Text.ElideRight
+    // The title; under it, while the dialog is busy, a running bar, and the failure of its last save
+    // (what was typed stays in the fields below).
+    header: ColumnLayout {
+        spacing: 0
+        Label {
+            Layout.fillWidth: true
+            text: dialog.title
+            visible: text.length > 0
+            padding: 24
+            bottomPadding: 8
+            font.pixelSize: 24
+            color: Theme.textOnSurface
+            elide: Text.ElideRight
+        }
+        DialogStatus {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: dialog.title.length > 0 ? 0 : 16
+            form: dialog.dialogForm
+        }
     }
     width: Math.min(implicitWidth, (parent ? parent.width : 800) - 32)
     height: Math.min(implicitHeight, (parent ? parent.height : 600) - 32)

@@ -131,24 +131,30 @@ ApplicationWindow {
             color: Theme.outlineVariant
         }
 
-        Loader {
-            id: content
-            objectName: "content"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: {
-                switch (Session.contentState) {
-                case HomeScreen.Starting:
-                case HomeScreen.Loading:
-                    return progress
-                case HomeScreen.SignIn:
-                    return authView
-                case HomeScreen.NoModules:
-                    return noModules
-                case HomeScreen.LoadError:
-                    return errorCard
+            spacing: 0
+            OutdatedBanner { Layout.fillWidth: true }
+            Loader {
+                id: content
+                objectName: "content"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: {
+                    switch (Session.contentState) {
+                    case HomeScreen.Starting:
+                    case HomeScreen.Loading:
+                        return progress
+                    case HomeScreen.SignIn:
+                        return authView
+                    case HomeScreen.NoModules:
+                        return noModules
+                    case HomeScreen.LoadError:
+                        return errorCard
+                    }
+                    return window.tabViews[Session.selectedTab] || emptyTab
                 }
-                return window.tabViews[Session.selectedTab] || emptyTab
             }
         }
     }

@@ -15,6 +15,7 @@ QtObject {
     readonly property color error: "#BA1A1A"
     readonly property color textOnError: "#FFFFFF"
     readonly property color errorContainer: "#FFDAD6"
+    readonly property color textOnErrorContainer: "#410002"
     readonly property color surface: "#F4FBF9"
     readonly property color background: "#F4FBF9"
     readonly property color textOnSurface: "#161D1C"

@@ -151,7 +151,15 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     const Json& id = field(customer, "id");
     CustomerForm form(customer, canManage, ofCustomer(m_session.equipment(), id),
                       ofCustomer(m_session.orders(), id));
-    const bool saved = co_await m_session.ui().showDialog(&form);
+    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível salvar o cliente: ")));
+    // The save runs with the dialog open: a refusal shows in it, with the five texts as typed.
+    const Operation::SaveBody makeBody = [&form, canManage]() -> std::optional<Json> {
+        if (!canManage)
+            return std::nullopt;
+        return form.body();
+    };
+    const auto saved =
+        co_await op.save(&form, idPath("/customers", customer), QStringLiteral("PATCH"), makeBody);
     if (!self || m_session.generation() != generation)
         co_return;
 
@@ -165,11 +173,7 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
             m_openOrder(order);
         co_return;
     }
-    if (!saved || !canManage)
-        co_return;
-
-    Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível salvar o cliente: ")));
-    if (!co_await op.request(idPath("/customers", customer), QStringLiteral("PATCH"), form.body()))
+    if (!saved)
         co_return;
     if (!co_await op.reload())
         co_return;
@@ -183,27 +187,22 @@ QCoro::Task<void> RegistryController::addCustomer() {
     }
     const QStringList labels{QStringLiteral("Nome"), QStringLiteral("CPF/CNPJ"), QStringLiteral("Telefone"),
                              QStringLiteral("E-mail"), QStringLiteral("Endereço")};
-    // The form dialog owns its fields and deletes them when it closes, so the texts are followed
-    // as they change.
-    QStringList texts(labels.size());
     QList<FormField*> fields;
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        auto* formField = new FormField(labels[i], {}, {});
-        QStringList* textsPtr = &texts;
-        connect(formField, &FormField::textChanged, formField,
-                [textsPtr, i, formField] { (*textsPtr)[i] = formField->text(); });
-        fields << formField;
-    }
+    for (const QString& label : labels)
+        fields << new FormField(label, {}, {});
     Operation op(m_session, this, FailureText::whole());
     FieldsForm form(std::move(fields));
-    if (!co_await op.dialog(&form))
-        co_return;
-
-    Json body = Json::object();
-    const char* keys[] = {"name", "document", "phone", "email", "address"};
-    for (qsizetype i = 0; i < labels.size(); ++i)
-        body[keys[i]] = texts[i].toStdString();
-    if (!co_await op.request(QStringLiteral("/customers"), QStringLiteral("POST"), body))
+    // Sent with the dialog open: a refusal shows in it and the five texts stay.
+    const Operation::SaveBody makeBody = [&form] {
+        Json body = Json::object();
+        const char* keys[] = {"name", "document", "phone", "email", "address"};
+        for (qsizetype i = 0; i < form.fields().size(); ++i)
+            body[keys[i]] = form.fields()[i]->text().toStdString();
+        return std::optional<Json>(body);
+    };
+    const auto saved =
+        co_await op.save(&form, QStringLiteral("/customers"), QStringLiteral("POST"), makeBody);
+    if (!saved)
         co_return;
     co_await op.reload();
 }
@@ -215,9 +214,14 @@ QCoro::Task<void> RegistryController::showEquipment(Json record) {
                  FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
     EquipmentForm form(record, m_session.customers().toVector(), canManage);
-    if (!co_await op.dialog(&form) || !canManage)
-        co_return;
-    if (!co_await op.request(idPath("/equipment", record), QStringLiteral("PATCH"), form.body()))
+    const Operation::SaveBody makeBody = [&form, canManage]() -> std::optional<Json> {
+        if (!canManage)
+            return std::nullopt;
+        return form.body();
+    };
+    const auto saved =
+        co_await op.save(&form, idPath("/equipment", record), QStringLiteral("PATCH"), makeBody);
+    if (!saved)
         co_return;
     if (!co_await op.reload())
         co_return;
@@ -235,11 +239,13 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
     }
     Operation op(m_session, this, FailureText::whole());
     EquipmentForm form(m_session.customers().toVector(), initialCustomerId);
-    if (!co_await op.dialog(&form))
-        co_return std::nullopt;
-
-    const Json body = form.body();
-    const auto answer = co_await op.request(QStringLiteral("/equipment"), QStringLiteral("POST"), body);
+    Json body;
+    const Operation::SaveBody makeBody = [&form, &body] {
+        body = form.body();
+        return std::optional<Json>(body);
+    };
+    const auto answer =
+        co_await op.save(&form, QStringLiteral("/equipment"), QStringLiteral("POST"), makeBody);
     if (!answer)
         co_return std::nullopt;
     const auto id = op.integerId(*answer, QStringLiteral("o equipamento cadastrado"));
@@ -269,15 +275,16 @@ QCoro::Task<void> RegistryController::editService(std::optional<Json> service) {
     ServiceForm form(service);
     connect(&form, &ServiceForm::messageRequested, this,
             [this](const QString& text) { m_session.message(text); });
-    if (!co_await op.dialog(&form))
-        co_return;
-    const auto body = form.body();
-    if (!body) {
-        op.message(ServiceForm::invalidText);
-        co_return;
-    }
     const QString path = service ? idPath("/services", *service) : QStringLiteral("/services");
-    if (!co_await op.request(path, service ? QStringLiteral("PATCH") : QStringLiteral("POST"), *body))
+    const QString method = service ? QStringLiteral("PATCH") : QStringLiteral("POST");
+    const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {
+        auto body = form.body();
+        if (!body)
+            form.setFailure(ServiceForm::invalidText);
+        return body;
+    };
+    const auto saved = co_await op.save(&form, path, method, makeBody);
+    if (!saved)
         co_return;
     if (!co_await op.reload())
         co_return;
@@ -288,9 +295,7 @@ QCoro::Task<void> RegistryController::deactivateService(Json service) {
     Operation op(m_session, this,
                  FailureText::whole(QStringLiteral("Não foi possível desativar o serviço: ")));
     ServiceDeactivationForm form(service);
-    if (!co_await op.dialog(&form))
-        co_return;
-    if (!co_await op.request(idPath("/services", service), QStringLiteral("DELETE")))
+    if (!co_await op.save(&form, idPath("/services", service), QStringLiteral("DELETE")))
         co_return;
     co_await op.reload();
 }

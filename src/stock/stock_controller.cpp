@@ -88,13 +88,12 @@ QCoro::Task<void> StockController::editProduct(std::optional<Json> product) {
     if (product && !(id = op.integerId(*product, QStringLiteral("o produto"))))
         co_return;
     ProductForm form(product, m_session);
-    if (!co_await op.dialog(&form))
-        co_return;
     // Built before the co_await: g++ 12 destroys the temporaries of a conditional inside it twice.
-    const Json body = form.body();
     const QString path = id ? productPath(*id) : QStringLiteral("/products");
     const QString method = id ? QStringLiteral("PATCH") : QStringLiteral("POST");
-    if (!co_await op.request(path, method, body))
+    // Sent with the dialog open: a refusal shows in it and every field stays as typed.
+    const Operation::SaveBody makeBody = [&form] { return std::optional<Json>(form.body()); };
+    if (!co_await op.save(&form, path, method, makeBody))
         co_return;
     if (!co_await op.reload())
         co_return;
@@ -113,12 +112,11 @@ QCoro::Task<void> StockController::setProductActive(Json product) {
         co_return;
     const bool active = productActive(product);
     ProductActivationForm form(active);
-    if (!co_await op.dialog(&form))
-        co_return;
     Json body = Json::object();
     body["active"] = !active;
     const QString path = productPath(*id, QStringLiteral("/active"));
-    if (!co_await op.request(path, QStringLiteral("PATCH"), body))
+    const Operation::SaveBody makeBody = [body] { return std::optional<Json>(body); };
+    if (!co_await op.save(&form, path, QStringLiteral("PATCH"), makeBody))
         co_return;
     if (!co_await op.reload())
         co_return;
@@ -138,10 +136,11 @@ QCoro::Task<void> StockController::movement(Json product) {
     if (!id)
         co_return;
     MovementForm form(product);
-    if (!co_await op.dialog(&form))
-        co_return;
-    const Json body = form.body(*id);
-    if (!co_await op.request(QStringLiteral("/stock/movements"), QStringLiteral("POST"), body))
+    const qint64 productId = *id;
+    const Operation::SaveBody makeBody = [&form, productId] {
+        return std::optional<Json>(form.body(productId));
+    };
+    if (!co_await op.save(&form, QStringLiteral("/stock/movements"), QStringLiteral("POST"), makeBody))
         co_return;
     // The reload brings the new balance; no message.
     co_await op.reload();
@@ -163,10 +162,8 @@ QCoro::Task<void> StockController::companyProductSettings() {
     if (!settings || !op.isObject(*settings, what))
         co_return;
     CompanySettingsForm form(*settings);
-    if (!co_await op.dialog(&form))
-        co_return;
-    const Json body = form.body();
-    const auto answer = co_await op.request(path, QStringLiteral("PATCH"), body);
+    const Operation::SaveBody makeBody = [&form] { return std::optional<Json>(form.body()); };
+    const auto answer = co_await op.save(&form, path, QStringLiteral("PATCH"), makeBody);
     if (!answer || !op.isObject(*answer, what))
         co_return;
     // What the backend now has in force, not what was sent.

@@ -117,6 +117,9 @@ QCoro::Task<void> TeamController::saveEmployee(QPointer<EmployeeForm> form) {
         co_return;
     }
     Saving saving(form);
+    // The refusal shows in the editor, which keeps everything typed.
+    BusyScope busy(form);
+    op.showFailuresIn(form);
     const bool creating = form->creating();
     const QString path = creating ? QStringLiteral("/users")
                                   : QStringLiteral("/users/") + textForm(field(form->record(), "id"));

@@ -1,19 +1,27 @@
 #include "support/scripted_ui.h"
 
+#include <QCoroSignal>
 #include <gtest/gtest.h>
 
 namespace kd::test {
 
 QCoro::Task<bool> ScriptedUi::showDialog(DialogForm* form) {
-    dialogsShown << form->view();
+    if (!form->isOpen()) {
+        dialogsShown << form->view();
+        form->markOpen();
+    }
     bool accepted = false;
-    bool closed = false;
-    QObject::connect(form, &DialogForm::closed, form, [&](bool result) {
+    bool answered = false;
+    const auto connection = QObject::connect(form, &DialogForm::answered, form, [&](bool result) {
         accepted = result;
-        closed = true;
+        answered = true;
     });
-    form->markOpen();
-    while (!closed) {
+    while (!answered) {
+        // The user waits for what the dialog is doing (a save, a slow step) before the next step.
+        if (form->busy()) {
+            co_await qCoro(form, &DialogForm::busyChanged);
+            continue;
+        }
         if (m_steps.empty()) {
             ADD_FAILURE() << "the script has no step for the open dialog " << form->view().toStdString();
             form->reject();
@@ -23,6 +31,7 @@ QCoro::Task<bool> ScriptedUi::showDialog(DialogForm* form) {
         m_steps.pop_front();
         step(*form);
     }
+    QObject::disconnect(connection);
     co_return accepted;
 }
 
