@@ -2,10 +2,13 @@
 
 #include "common/json.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <functional>
@@ -30,6 +33,17 @@ struct FailureText {
     static FailureText whole(QString leadIn = {}) { return {Whole, std::move(leadIn)}; }
     static FailureText silent() { return {Silent, {}}; }
     QString of(const QString& errorText) const;
+};
+
+// Numbers the runs of one kind of action (opening a photo, a preview): only the newest may still show
+// its result, so of two runs that overlap the older never overwrites the newer.
+class Latest {
+public:
+    quint64 begin() { return ++m_run; }
+    bool current(quint64 run) const { return run == m_run; }
+
+private:
+    quint64 m_run = 0;
 };
 
 // One user action in progress. It sends the action's requests, reports a failure once in the form
@@ -78,6 +92,17 @@ public:
         if (!alive())
             co_return std::nullopt;
         co_return value;
+    }
+
+    // Runs `work` on a worker thread, so the window keeps drawing (its progress included) meanwhile;
+    // the operation goes on with the result back on the UI thread, or gets none once it is no longer
+    // alive. `work` must not throw and must touch nothing the UI thread uses.
+    template <typename T> QCoro::Task<std::optional<T>> offThread(std::function<T()> work) {
+        QFuture<T> running = QtConcurrent::run(std::move(work));
+        T value = co_await running;
+        if (!alive())
+            co_return std::nullopt;
+        co_return std::optional<T>(std::move(value));
     }
 
     // Shape checks of an answer before it is read; false after reporting the failure.

@@ -152,14 +152,15 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     CustomerForm form(customer, canManage, ofCustomer(m_session.equipment(), id),
                       ofCustomer(m_session.orders(), id));
     Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível salvar o cliente: ")));
-    // The save runs with the dialog open: a refusal shows in it, with the five texts as typed.
-    const Operation::SaveBody makeBody = [&form, canManage]() -> std::optional<Json> {
-        if (!canManage)
-            return std::nullopt;
-        return form.body();
-    };
-    const auto saved =
-        co_await op.save(&form, idPath("/customers", customer), QStringLiteral("PATCH"), makeBody);
+    // The save runs with the dialog open: a refusal shows in it, with the five texts as typed. Without
+    // the right the dialog only shows the customer.
+    std::optional<Json> saved;
+    if (canManage) {
+        const Operation::SaveBody makeBody = [&form] { return std::optional<Json>(form.body()); };
+        saved = co_await op.save(&form, idPath("/customers", customer), QStringLiteral("PATCH"), makeBody);
+    } else {
+        co_await op.dialog(&form);
+    }
     if (!self || m_session.generation() != generation)
         co_return;
 
@@ -214,11 +215,11 @@ QCoro::Task<void> RegistryController::showEquipment(Json record) {
                  FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
     EquipmentForm form(record, m_session.customers().toVector(), canManage);
-    const Operation::SaveBody makeBody = [&form, canManage]() -> std::optional<Json> {
-        if (!canManage)
-            return std::nullopt;
-        return form.body();
-    };
+    if (!canManage) {
+        co_await op.dialog(&form);
+        co_return;
+    }
+    const Operation::SaveBody makeBody = [&form] { return std::optional<Json>(form.body()); };
     const auto saved =
         co_await op.save(&form, idPath("/equipment", record), QStringLiteral("PATCH"), makeBody);
     if (!saved)

@@ -466,11 +466,16 @@ TEST_F(NfeImport, FailuresShowTheLeadIn) {
         backend.json("POST", "/nfe/import", R"({"detail": "Esta NF-e já foi importada em 10/01/2025."})",
                      c.importStatus);
         ui.pickedXmlFiles.push_back(c.file);
-        if (c.previewStatus == 200 && c.routes.size() == 2)
+        // The import's refusal shows in the review, which stays open until cancelled.
+        const bool inReview = c.previewStatus == 200 && c.routes.size() == 2;
+        if (inReview) {
             ui.then(press(true));
+            ui.then(showsFailure(lead + QString::fromUtf8(c.message)));
+            ui.then(press(false));
+        }
         await(nfe->previewNfe());
         EXPECT_TRUE(ui.scriptDone());
-        EXPECT_EQ(ui.messages, QStringList{lead + QString::fromUtf8(c.message)});
+        EXPECT_EQ(ui.messages, inReview ? QStringList{} : QStringList{lead + QString::fromUtf8(c.message)});
         EXPECT_EQ(requestRoutes(), c.routes);
     }
 }

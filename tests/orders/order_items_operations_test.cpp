@@ -164,10 +164,20 @@ TEST_F(OrderItemsTest, AddingAPartPostsTheProductAndQuantityThenReloads) {
             f.setQuantityText(c.typed);
             f.submit();
         }));
+        // A refusal shows in the dialog, which keeps the product and the quantity as typed.
+        if (c.status != 201) {
+            ui.then(showsFailure(c.message));
+            ui.then(onPart([&](OrderPartForm& f) {
+                EXPECT_EQ(f.quantityText(), c.typed);
+                EXPECT_EQ(field(*f.selectedProduct(), "id"), 3);
+                f.reject();
+            }));
+        }
         const bool added = await(controller->addOrderItem(order()));
         EXPECT_EQ(added, c.status == 201);
+        EXPECT_TRUE(ui.scriptDone());
         EXPECT_EQ(bodyOf("POST", "/work-orders/5/items"), (Json{{"product_id", 3}, {"quantity", c.sent}}));
-        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_EQ(ui.messages, c.status == 201 ? QStringList{c.message} : QStringList{});
         EXPECT_EQ(backend.requestsTo("GET", "/work-orders").size(), c.status == 201 ? 1u : 0u);
     }
 }
@@ -298,9 +308,10 @@ TEST_F(OrderItemsTest, AddingAServiceKeepsTheDialogOpenUntilTheNumbersAreValid) 
     ui.messages.clear();
     backend.json("POST", "/work-orders/5/items", R"({"detail": "OS encerrada."})", 409);
     ui.then(press(true));
+    ui.then(showsFailure(QStringLiteral("Não foi possível adicionar o serviço: Exception: OS encerrada.")));
+    ui.then(press(false));
     EXPECT_FALSE(await(controller->addServiceToOrder(order())));
-    EXPECT_EQ(ui.messages,
-              QStringList{QStringLiteral("Não foi possível adicionar o serviço: Exception: OS encerrada.")});
+    EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(backend.requestsTo("GET", "/work-orders").empty());
 
     // Without an active service, the catalogue has to come first.
@@ -352,9 +363,15 @@ TEST_F(OrderItemsTest, RemovalConfirmsWithTheLinesTextsAndTellsTheOutcome) {
             EXPECT_EQ(f.text(), QString::fromUtf8(c.text));
             f.submit();
         }));
+        // A failed removal is told in the confirmation, which stays open.
+        if (c.status != 204) {
+            ui.then(showsFailure(QString::fromUtf8(c.message)));
+            ui.then(press(false));
+        }
         EXPECT_EQ(await(controller->removeOrderItem(order(), Json::parse(c.item))), c.status == 204);
         EXPECT_EQ(requestRoutes(), std::vector<std::string>{"DELETE /work-orders/5/items/11"}); // no reload
-        EXPECT_EQ(ui.messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(ui.messages,
+                  c.status == 204 ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
     }
     // "Cancelar" sends nothing.
     backend.clearRequests();
@@ -451,8 +468,9 @@ TEST_F(OrderItemsTest, AdditionsFromTheDialogRefreshTheShownOrderOrSayTheyCouldN
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/5/items").size(), 3u);
 }
 
-// A removal closes the dialog, reloads the lists and opens the order again from a new fetch.
-TEST_F(OrderItemsTest, RemovalFromTheDialogReopensTheOrder) {
+// A removal never costs what was typed: the dialog stays open with its unsaved texts, the shown order
+// is fetched again (the line gone), and the lists are reloaded for the stock given back.
+TEST_F(OrderItemsTest, RemovalFromTheDialogKeepsTheTypedTexts) {
     signInTechnician();
     int fetches = 0;
     backend.on("GET", "/work-orders/5", [&](const RecordedRequest&) {
@@ -462,31 +480,33 @@ TEST_F(OrderItemsTest, RemovalFromTheDialogReopensTheOrder) {
     });
     backend.json("DELETE", "/work-orders/5/items/11", "", 204);
     ui.then(onDetails([&](OrderDetailsForm& f) {
+        f.setText("solutionText", QStringLiteral("Troca do conector, não salvo"));
         f.setText("observationsText", QStringLiteral("não salvo"));
         f.removeItem(0); // the part
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isOpen(); }, 5000));
-    }));
-    ui.then(press(true)); // "Remover"
-    ui.then(onDetails([&](OrderDetailsForm& f) {
-        EXPECT_EQ(f.items().size(), 1);
-        EXPECT_EQ(f.observationsText(), QString()); // unsaved edits of the closed dialog are gone
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return f.items().size() == 1 && !backend.requestsTo("GET", "/work-orders").empty() &&
+                       !session->loading();
+            },
+            5000));
+        EXPECT_TRUE(f.isOpen());
+        ASSERT_EQ(f.items().size(), 1);
+        EXPECT_EQ(f.items()[0].toMap().value(QStringLiteral("title")), QStringLiteral("Mão de obra"));
+        EXPECT_EQ(f.solutionText(), QStringLiteral("Troca do conector, não salvo"));
+        EXPECT_EQ(f.observationsText(), QStringLiteral("não salvo"));
         f.reject();
     }));
+    ui.then(press(true)); // "Remover"
     await(controller->showOrder(order()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return ui.scriptDone() && fetches == 2 && !session->loading(); }, 5000));
+    EXPECT_TRUE(ui.scriptDone());
     EXPECT_EQ(ui.dialogsShown,
-              (QStringList{QStringLiteral("OrderDetailsDialog"), QStringLiteral("ItemRemovalDialog"),
-                           QStringLiteral("OrderDetailsDialog")}));
+              (QStringList{QStringLiteral("OrderDetailsDialog"), QStringLiteral("ItemRemovalDialog")}));
     const auto routes = requestRoutes();
     ASSERT_GE(routes.size(), 4u);
     EXPECT_EQ(routes[0], "GET /work-orders/5");
     EXPECT_EQ(routes[1], "DELETE /work-orders/5/items/11");
-    // The reload (six lists asked for at once, arriving in any order) comes before the new fetch.
-    const auto reload = std::find(routes.begin() + 2, routes.end(), "GET /work-orders");
-    ASSERT_NE(reload, routes.end());
-    EXPECT_LT(reload - routes.begin(), static_cast<std::ptrdiff_t>(routes.size()) - 1);
-    EXPECT_EQ(routes.back(), "GET /work-orders/5");
+    EXPECT_EQ(routes[2], "GET /work-orders/5");
+    EXPECT_NE(std::find(routes.begin() + 3, routes.end(), "GET /work-orders"), routes.end()); // reloaded
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral(
                                "Peça removida; 2.000 voltou ao estoque e foi registrada no histórico.")});
 }

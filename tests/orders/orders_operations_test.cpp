@@ -79,7 +79,10 @@ TEST_F(OrdersOperationsTest, SaveFailureKeepsTheDialogAndSuccessClosesAndReloads
         await(controller->saveOrder(&f));
         EXPECT_TRUE(f.isOpen());
         EXPECT_EQ(f.complaintText(), QStringLiteral("Liga e desliga"));
-        EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Exception: Prazo inválido.")});
+        // The refusal shows in the dialog, not in the message bar under it.
+        EXPECT_EQ(f.failure(), QStringLiteral("Exception: Prazo inválido."));
+        EXPECT_FALSE(f.busy());
+        EXPECT_TRUE(ui.messages.isEmpty());
         backend.clearRequests();
     }));
     ui.then(onDetails([&](OrderDetailsForm& f) { await(controller->saveOrder(&f)); }));
@@ -96,7 +99,7 @@ TEST_F(OrdersOperationsTest, SaveFailureKeepsTheDialogAndSuccessClosesAndReloads
         lines[0],
         R"(PATCH /work-orders/5 {"complaint":"Liga e desliga","observations":"","accompanied_items":"","due_date":"2025-03-20","diagnosis":"","solution":""})");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /work-orders"), lines.end()); // reloaded
-    EXPECT_EQ(ui.messages.size(), 1); // no message on success
+    EXPECT_TRUE(ui.messages.isEmpty()); // no message on success
 }
 
 // After "Pegar para mim" in the dialog the shown order is refreshed; typed texts and rights stay.

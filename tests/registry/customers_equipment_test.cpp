@@ -42,6 +42,14 @@ std::string ordersOfMaria() {
 
 const std::vector<std::string> customerKeys{"name", "document", "phone", "email", "address"};
 
+// The texts of every field of a dialog with a `fields` list.
+QStringList texts(DialogForm& form) {
+    QStringList out;
+    for (const QVariant& field : form.property("fields").toList())
+        out << field.value<FormField*>()->text();
+    return out;
+}
+
 // --- customer details ---------------------------------------------------------------------------
 
 TEST_F(RegistryTest, CustomerDetailsListEquipmentAndTheFirstEightOrders) {
@@ -170,11 +178,21 @@ TEST_F(RegistryTest, NewCustomerCancelledOrRefused) {
     await(registry->addCustomer());
     EXPECT_TRUE(backend.requests().empty());
 
+    // The refusal shows in the dialog, which keeps the texts; a second "Salvar" sends them again.
     backend.json("POST", "/customers", R"({"detail": "Nome obrigatório."})", 422);
+    ui.then(typeInto(1, QStringLiteral("123")));
     ui.then(press(true));
+    ui.then(showsFailure(QStringLiteral("Exception: Nome obrigatório.")));
+    ui.then(typeInto(0, QStringLiteral("Ana Lima")));
+    ui.then(press(true));
+    ui.then(showsFailure(QStringLiteral("Exception: Nome obrigatório.")));
+    ui.then(press(false));
     await(registry->addCustomer());
-    EXPECT_EQ(requestRoutes(), std::vector<std::string>{"POST /customers"});
-    EXPECT_EQ(ui.messages, QStringList{"Exception: Nome obrigatório."});
+    EXPECT_EQ(requestRoutes(), (std::vector<std::string>{"POST /customers", "POST /customers"}));
+    EXPECT_EQ(Json::parse(backend.requests()[1].body)["name"], "Ana Lima");
+    EXPECT_EQ(Json::parse(backend.requests()[1].body)["document"], "123");
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.scriptDone());
 }
 
 // --- equipment details --------------------------------------------------------------------------
@@ -306,15 +324,18 @@ TEST_F(RegistryTest, NewEquipmentStopsOrFailsWithNothing) {
 
     backend.json("POST", "/equipment", R"({"detail": "Tipo obrigatório."})", 422);
     ui.then(press(true));
+    ui.then(showsFailure(QStringLiteral("Exception: Tipo obrigatório.")));
+    ui.then(press(false));
     EXPECT_EQ(await(registry->addEquipment(1)), std::nullopt);
-    EXPECT_EQ(ui.messages, QStringList{"Exception: Tipo obrigatório."});
+    EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(session->equipment().size(), 4u);
     EXPECT_EQ(requestRoutes().size(), 1u);
 }
 
 // --- refused saves -----------------------------------------------------------------------------
 
-// A refused save shows the error whole after the dialog's lead-in, and nothing is reloaded.
+// A refused save shows the error whole after the dialog's lead-in inside the dialog, which stays open
+// with what was typed; nothing is reloaded.
 TEST_F(RegistryTest, RefusedSavesShowTheWholeErrorAndDoNotReload) {
     struct Case {
         const char* label;
@@ -361,11 +382,19 @@ TEST_F(RegistryTest, RefusedSavesShowTheWholeErrorAndDoNotReload) {
         loadLists(c.lists);
         ui.messages.clear();
         backend.json("PATCH", c.path, Json{{"detail", c.detail}}.dump(), 422);
+        QStringList typedBefore;
+        ui.then([&typedBefore](DialogForm& form) {
+            form.property("fields").toList().front().value<FormField*>()->setText(QStringLiteral("Editado"));
+            typedBefore = texts(form);
+        });
         ui.then(press(true));
+        ui.then(showsFailure(c.message));
+        ui.then([&typedBefore](DialogForm& form) { EXPECT_EQ(texts(form), typedBefore); });
+        ui.then(press(false));
         await(c.save());
         EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH " + c.path});
         c.checkBody(bodyOf("PATCH", c.path));
-        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_TRUE(ui.scriptDone());
     }
 }

@@ -48,9 +48,11 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
             form.fields()[1]->setText(QStringLiteral(" Descrição "));
             form.fields()[3]->setText(c.price);
             form.submit();
-            // A refused input keeps the dialog open with every text as typed.
-            EXPECT_EQ(form.isOpen(), !c.sentPrice.has_value());
-            if (form.isOpen()) {
+            // A valid input is sent with the dialog open; a refused one keeps it open with every text
+            // as typed, sending nothing.
+            EXPECT_TRUE(form.isOpen());
+            EXPECT_EQ(form.saving(), c.sentPrice.has_value());
+            if (!form.saving()) {
                 EXPECT_EQ(form.fields()[0]->text(), c.name);
                 EXPECT_EQ(form.fields()[3]->text(), c.price);
                 form.reject();
@@ -164,6 +166,10 @@ TEST_F(RegistryTest, DeactivationAsksFirst) {
                     "“Formatação” deixará de aparecer para novas OS. O histórico existente será mantido."));
         });
         ui.then(press(c.confirm));
+        if (!c.messages.isEmpty()) {
+            ui.then(showsFailure(c.messages.front()));
+            ui.then(press(false));
+        }
         await(registry->deactivateService(session->services()[0]));
         auto lines = requestRoutes();
         if (lines.size() > 1)
@@ -172,7 +178,8 @@ TEST_F(RegistryTest, DeactivationAsksFirst) {
         if (expected.size() > 1)
             std::sort(expected.begin() + 1, expected.end());
         EXPECT_EQ(lines, expected);
-        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_TRUE(ui.messages.isEmpty()); // a refusal shows in the dialog
+        EXPECT_TRUE(ui.scriptDone());
     }
 }
 

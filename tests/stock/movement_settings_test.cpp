@@ -53,7 +53,7 @@ TEST_F(StockTest, MovementBodies) {
 }
 
 // After a movement the card shows the balance the reload brought; a refusal shows the error's whole
-// text alone and reloads nothing.
+// text alone in the dialog, which keeps the quantity, and reloads nothing.
 TEST_F(StockTest, MovementOutcomes) {
     const struct {
         const char* label;
@@ -89,9 +89,17 @@ TEST_F(StockTest, MovementOutcomes) {
             form.quantity()->setText(QStringLiteral("2,5"));
             form.submit();
         }));
+        if (!c.messages.isEmpty()) {
+            ui.then(showsFailure(c.messages.front()));
+            ui.then(edit<MovementForm>([](MovementForm& form) {
+                EXPECT_EQ(form.quantity()->text(), QStringLiteral("2,5"));
+                form.reject();
+            }));
+        }
         await(stock->movement(product(0)));
+        EXPECT_TRUE(ui.scriptDone());
         EXPECT_EQ(requestRoutes(), c.routes);
-        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_EQ(shownTexts(*stock->products(), "stockLine").first(), c.firstStockLine);
     }
 }

@@ -202,9 +202,15 @@ TEST_F(StockTest, ActivationAsksThenSwitchesAndReloads) {
             EXPECT_EQ(form.confirmText(), c.confirmText);
         }));
         ui.then(press(c.confirm));
+        // A refusal shows in the confirmation, which stays open.
+        const bool refused = c.status != 200;
+        if (refused) {
+            ui.then(showsFailure(c.messages.front()));
+            ui.then(press(false));
+        }
         await(stock->setProductActive(product(c.product)));
         EXPECT_EQ(requestLines(), c.requests);
-        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_EQ(ui.messages, refused ? QStringList{} : c.messages);
         EXPECT_TRUE(ui.scriptDone());
     }
 }

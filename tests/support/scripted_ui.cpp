@@ -100,6 +100,14 @@ ScriptedUi::Step press(bool confirm) {
     };
 }
 
+ScriptedUi::Step showsFailure(const QString& failure) {
+    return [failure](DialogForm& form) {
+        EXPECT_TRUE(form.isOpen());
+        EXPECT_FALSE(form.busy());
+        EXPECT_EQ(form.failure(), failure);
+    };
+}
+
 ScriptedUi::Step typeInto(int fieldIndex, const QString& text) {
     return [fieldIndex, text](DialogForm& form) {
         auto* fields = qobject_cast<FieldsForm*>(&form);

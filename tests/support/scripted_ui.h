@@ -73,6 +73,9 @@ private:
 // Common steps.
 ScriptedUi::Step press(bool confirm);                           // submit() or reject()
 ScriptedUi::Step typeInto(int fieldIndex, const QString& text); // FieldsForm fields
+// Checks that the open dialog shows `failure` above its content (a save that did not go through),
+// still open and taking input again.
+ScriptedUi::Step showsFailure(const QString& failure);
 
 // A step on the open dialog through its form class; fails when another dialog is open.
 template <typename Form> ScriptedUi::Step edit(std::function<void(Form&)> change) {

@@ -249,7 +249,6 @@ TEST_F(TeamTest, ChecksAndBodies) {
                 form.setModuleTicked(0, false);
             form.submit();
         }));
-        ui.then(editorSettled());
         if (c.refusal) {
             // Refused: the dialog stays open with everything typed, then is cancelled.
             ui.then(onEditor([&c](EmployeeForm& form) {
@@ -302,7 +301,6 @@ TEST_F(TeamTest, EditedAccessIsSentInInsertionOrder) {
         form.setPermissionTicked(3, true);  // orders.create
         form.submit();
     }));
-    ui.then(editorSettled());
     EXPECT_TRUE(await(team->employeeEditor(existing)));
     const Json body = bodyOf("PATCH", "/users/6");
     EXPECT_EQ(body["modules"], Json::array({"nfe_cupom", "work_orders", "inventory"}));
@@ -311,8 +309,8 @@ TEST_F(TeamTest, EditedAccessIsSentInInsertionOrder) {
     EXPECT_EQ(body["active"], false);
 }
 
-// A refusal of the backend is told without "Exception: "; the dialog stays open with what was typed
-// and a corrected save closes it.
+// A refusal of the backend is told without "Exception: " inside the editor, which stays open with what
+// was typed; a corrected save closes it.
 TEST_F(TeamTest, BackendRefusalKeepsTheEditorOpen) {
     int posts = 0;
     backend.on("POST", "/users", [&posts](const RecordedRequest&) {
@@ -325,21 +323,20 @@ TEST_F(TeamTest, BackendRefusalKeepsTheEditorOpen) {
         form.setRoleIndex(2);
         form.submit();
     }));
-    ui.then(editorSettled());
     ui.then(onEditor([this](EmployeeForm& form) {
         EXPECT_TRUE(form.isOpen());
-        EXPECT_EQ(ui.messages, QStringList{"Este nome de usuário já está em uso."});
+        EXPECT_EQ(form.failure(), QStringLiteral("Este nome de usuário já está em uso."));
+        EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_EQ(form.username()->text(), QStringLiteral("joao"));
         EXPECT_EQ(form.password()->text(), QStringLiteral("segredo123"));
         EXPECT_EQ(form.role(), QStringLiteral("stock"));
         form.username()->setText(QStringLiteral("joao2"));
         form.submit();
     }));
-    ui.then(editorSettled());
     EXPECT_TRUE(await(team->employeeEditor()));
     ASSERT_EQ(backend.requestsTo("POST", "/users").size(), 2u);
     EXPECT_EQ(Json::parse(backend.requestsTo("POST", "/users")[1].body)["username"], "joao2");
-    EXPECT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 // While a save runs, "Salvar" sends nothing more; cancelling the editor sends nothing at all.
@@ -354,7 +351,6 @@ TEST_F(TeamTest, OneRequestPerSaveAndNoneOnCancel) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return backend.requests().size() == 1; }, 5000));
         backend.release();
     }));
-    ui.then(editorSettled());
     EXPECT_TRUE(await(team->employeeEditor()));
     EXPECT_EQ(backend.requestsTo("POST", "/users").size(), 1u);
 

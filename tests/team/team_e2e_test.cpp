@@ -46,7 +46,6 @@ TEST_F(TeamEndToEnd, CreatedUserSignsInAndLosesAccessWhenDeactivated) {
         form.password()->setText(QStringLiteral("atende 2025"));
         form.submit();
     }));
-    owner.ui.then(editorSettled());
     Json created;
     owner.ui.then(listSettled());
     owner.ui.then(onUsers([&created](UsersForm& form) {
@@ -78,7 +77,6 @@ TEST_F(TeamEndToEnd, CreatedUserSignsInAndLosesAccessWhenDeactivated) {
         form.password()->setText(QStringLiteral("nova senha 1"));
         form.submit();
     }));
-    owner.ui.then(editorSettled());
     EXPECT_TRUE(await(owner.team->employeeEditor(created)));
     EXPECT_TRUE(owner.ui.messages.isEmpty()) << owner.ui.messages.join(u'\n').toStdString();
 

@@ -32,11 +32,6 @@ inline ScriptedUi::Step onEditor(std::function<void(EmployeeForm&)> change) {
 inline ScriptedUi::Step onUsers(std::function<void(UsersForm&)> change) {
     return edit<UsersForm>(std::move(change));
 }
-// Lets the editor's request end before the next step.
-inline ScriptedUi::Step editorSettled() {
-    return onEditor(
-        [](EmployeeForm& form) { ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.saving(); }, 10000)); });
-}
 // Lets the editor opened from the list, and the refetch after it, end before the next step.
 inline ScriptedUi::Step listSettled() {
     return onUsers(

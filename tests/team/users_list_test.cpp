@@ -172,7 +172,6 @@ TEST_F(TeamTest, SavesRefetchTheList) {
             form.submit();
         }));
         if (c.save)
-            ui.then(editorSettled());
         ui.then(listSettled());
         ui.then(onUsers([&c](UsersForm& form) {
             QStringList names;
@@ -201,7 +200,6 @@ TEST_F(TeamTest, AddingFromTheList) {
         form.setRoleIndex(0);
         form.submit();
     }));
-    ui.then(editorSettled());
     ui.then(onUsers([](UsersForm& form) {
         // The refetch is still running: a second press opens nothing.
         EXPECT_TRUE(form.busy());
