@@ -529,6 +529,16 @@ ContentState HomeScreenState::contentState() const {
     return Screen::TabContent;
 }
 
+void HomeScreenState::beginWork() {
+    if (++m_working == 1)
+        emit workingChanged();
+}
+
+void HomeScreenState::endWork() {
+    if (m_working > 0 && --m_working == 0)
+        emit workingChanged();
+}
+
 bool HomeScreenState::listsOutdated() const {
     return m_loadError && !m_loading && contentState() == Screen::TabContent;
 }

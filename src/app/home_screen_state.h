@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -81,6 +82,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString loadError READ loadErrorText NOTIFY sessionChanged)
     Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY sessionChanged)
     Q_PROPERTY(bool listsOutdated READ listsOutdated NOTIFY sessionChanged)
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(QString title READ title NOTIFY sessionChanged)
     Q_PROPERTY(kd::Screen::ContentState contentState READ contentState NOTIFY sessionChanged)
     Q_PROPERTY(bool railAllowed READ railAllowed NOTIFY sessionChanged)
@@ -170,6 +172,10 @@ public:
     const std::optional<QString>& loadError() const { return m_loadError; }
     QString loadErrorText() const { return m_loadError.value_or(QString()); }
     bool hasLoadError() const { return m_loadError.has_value(); }
+    // A slow step started outside any dialog is running (the window shows a running bar).
+    bool working() const { return m_working > 0; }
+    void beginWork();
+    void endWork();
     // The last load failed while the lists loaded before stay on screen: they may be out of date, and
     // the screen says so (with loadError) until a load succeeds.
     bool listsOutdated() const;
@@ -235,6 +241,7 @@ signals:
     void invoiceSearchTextChanged();
     void orderFiltersChanged();
     void reportSettingsChanged();
+    void workingChanged();
 
 private:
     QCoro::Task<void> fetchProfile();
@@ -278,6 +285,7 @@ private:
     std::optional<QString> m_loadError;
     ReportSettings m_report;
     quint64 m_generation = 0;
+    int m_working = 0;
 
     std::array<RecordList, listCount> m_lists;
     std::array<std::string, listCount> m_listTags;
@@ -293,6 +301,21 @@ private:
     // Lets the JSON reader's working buffers go once no load has come for a while: the loads of a
     // run of actions reuse them, a quiet session does not keep them.
     QTimer m_readerIdle;
+};
+
+// Shows the window's running bar from its creation to its end, whatever way the step ends.
+class WindowBusy {
+public:
+    explicit WindowBusy(HomeScreenState& session) : m_session(&session) { session.beginWork(); }
+    ~WindowBusy() {
+        if (m_session)
+            m_session->endWork();
+    }
+    WindowBusy(const WindowBusy&) = delete;
+    WindowBusy& operator=(const WindowBusy&) = delete;
+
+private:
+    QPointer<HomeScreenState> m_session;
 };
 
 } // namespace kd

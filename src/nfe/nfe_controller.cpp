@@ -106,6 +106,9 @@ QCoro::Task<void> NfeController::previewNfe() {
     auto picked = co_await op.ui().pickXmlFile();
     if (!op.alive() || !picked)
         co_return;
+    // Reading the file, the preview and the building of the review take a while: the window shows it
+    // from the choice of the file until the review opens.
+    std::optional<WindowBusy> busyWindow(std::in_place, m_session);
     const auto xml = readXml(op, std::move(*picked));
     if (!xml)
         co_return;
@@ -123,6 +126,7 @@ QCoro::Task<void> NfeController::previewNfe() {
 
     // The line edits live in the form and go with it, whatever the outcome.
     NfeReviewForm form(*preview);
+    busyWindow.reset();
     // The import is sent with the review open: a refusal or a server out of reach shows in it, and
     // every line keeps what was typed for the next "Salvar entrada".
     const Operation::SaveBody makeBody = [&form, &body] {

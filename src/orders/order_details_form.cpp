@@ -224,7 +224,7 @@ void OrderDetailsForm::addPhotos() {
 void OrderDetailsForm::openPhoto(int index) {
     const Json& photos = field(m_order, "photos");
     if (m_controller && photos.is_array() && index >= 0 && static_cast<size_t>(index) < photos.size())
-        m_controller->startShowOrderPhoto(field(m_order, "id"), photos[static_cast<size_t>(index)]);
+        m_controller->startShowOrderPhoto(field(m_order, "id"), photos[static_cast<size_t>(index)], this);
 }
 void OrderDetailsForm::share() {
     if (m_controller)

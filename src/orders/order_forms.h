@@ -23,6 +23,19 @@ private:
     int m_chosen = -1;
 };
 
+// A photo made ready for its dialog: decoded, scaled down to fit 760 × 620 (drawn at up to twice that
+// for sharp screens) and encoded as a PNG data address; or why it could not be.
+struct PreparedPhoto {
+    QUrl source;
+    QSize displaySize;
+    QString failure;
+};
+
+// From the photo's bytes in base64, as the backend sends them. Pure and slow for a large picture: run
+// it off the UI thread. The decoder scales while it reads, so a large JPEG is never decoded whole.
+PreparedPhoto preparePhoto(const QByteArray& base64);
+PreparedPhoto preparePhoto(const QImage& image);
+
 // One photo of an order (PhotoDialog.qml), scaled down to fit 760 × 620.
 class PhotoForm : public kd::DialogForm {
     Q_OBJECT
@@ -33,6 +46,7 @@ public:
     static constexpr int maxWidth = 760;
     static constexpr int maxHeight = 620;
 
+    PhotoForm(QString title, const PreparedPhoto& photo, QObject* parent = nullptr);
     PhotoForm(QString title, const QImage& image, QObject* parent = nullptr);
     const QUrl& source() const { return m_source; }
     int displayWidth() const { return m_size.width(); }

@@ -150,25 +150,36 @@ QCoro::Task<void> OrdersController::removeItemFromDialog(QPointer<OrderDetailsFo
 
 // --- the printed work order ---------------------------------------------------------------------
 
-QCoro::Task<std::optional<WorkOrderPdf>>
-OrdersController::buildWorkOrderPdf(Json order, QString diagnosis, QString solution, QString observations) {
+QCoro::Task<std::optional<WorkOrderPdf>> OrdersController::buildWorkOrderPdf(Json order, QString diagnosis,
+                                                                             QString solution,
+                                                                             QString observations,
+                                                                             QPointer<DialogForm> from) {
     Operation op(m_session, this, FailureText::whole(workOrderPdfFailureLeadIn()));
+    // Progress in the dialog the document was asked from, at once and until it is built.
+    BusyScope busy(from);
     const auto link = co_await op.attempt(getTrackingUrl(order));
     if (!link)
         co_return std::nullopt;
     const WorkOrderPdfInput input{order, diagnosis, solution, observations, m_session.companyName(), *link};
-    const WorkOrderPdf pdf = m_fonts ? kd::buildWorkOrderPdf(input, *m_fonts) : kd::buildWorkOrderPdf(input);
-    if (!pdf.ok()) {
-        op.message(pdf.failure);
+    // Reading the fonts, laying out the pages and writing the PDF: off the UI thread.
+    const std::shared_ptr<const FontsFolder> fonts = m_fonts;
+    const std::function<WorkOrderPdf()> build = [input, fonts] {
+        return fonts ? kd::buildWorkOrderPdf(input, *fonts) : kd::buildWorkOrderPdf(input);
+    };
+    const auto pdf = co_await op.offThread(build);
+    if (!pdf)
+        co_return std::nullopt;
+    if (!pdf->ok()) {
+        op.message(pdf->failure);
         co_return std::nullopt;
     }
     co_return pdf;
 }
 
 QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis, QString solution,
-                                                   QString observations) {
+                                                   QString observations, QPointer<DialogForm> from) {
     QPointer<OrdersController> self(this);
-    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations);
+    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations, from);
     if (!pdf || !self)
         co_return;
     Operation op(m_session, this);
@@ -179,10 +190,12 @@ QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis
 }
 
 QCoro::Task<void> OrdersController::previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
-                                                        QString observations) {
+                                                        QString observations, QPointer<DialogForm> from) {
     QPointer<OrdersController> self(this);
-    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations);
-    if (!pdf || !self)
+    const quint64 run = m_previewRuns.begin();
+    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations, from);
+    // Of two previews asked for one after the other, only the later one opens.
+    if (!pdf || !self || !m_previewRuns.current(run))
         co_return;
     Operation op(m_session, this);
     WorkOrderPreviewForm page(std::move(*pdf), textOrEmpty(field(order, "number")), this);
@@ -229,10 +242,11 @@ void OrdersController::startRemoveItem(OrderDetailsForm* form, int index) {
 }
 void OrdersController::startPreviewWorkOrder(OrderDetailsForm* form) {
     previewWorkOrderPdf(form->shownOrder(), form->diagnosisText(), form->solutionText(),
-                        form->observationsText());
+                        form->observationsText(), form);
 }
 void OrdersController::startPrintWorkOrder(OrderDetailsForm* form) {
-    printWorkOrder(form->shownOrder(), form->diagnosisText(), form->solutionText(), form->observationsText());
+    printWorkOrder(form->shownOrder(), form->diagnosisText(), form->solutionText(), form->observationsText(),
+                   form);
 }
 void OrdersController::startPrintPreviewed(WorkOrderPreviewForm* page) {
     printPreviewed(page);

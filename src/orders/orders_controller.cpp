@@ -8,8 +8,6 @@
 #include "orders/order_forms.h"
 #include "orders/order_rules.h"
 
-#include <QImage>
-
 namespace kd {
 
 QString orderPath(const Json& orderId, const QString& tail) {
@@ -95,6 +93,8 @@ QCoro::Task<void> OrdersController::refreshShownOrder(QPointer<OrderDetailsForm>
 QCoro::Task<void> OrdersController::claimFromDialog(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
+    // The claim, the reload and the refresh take a while: progress in the dialog from the click on.
+    BusyScope busy(form);
     QPointer<OrdersController> self(this);
     co_await claimWorkOrder(form->shownOrder());
     if (self)
@@ -154,26 +154,31 @@ QCoro::Task<void> OrdersController::addPhotos(QPointer<OrderDetailsForm> form) {
     co_await op.reload();
 }
 
-QCoro::Task<void> OrdersController::showOrderPhoto(Json orderId, Json photo) {
+QCoro::Task<void> OrdersController::showOrderPhoto(Json orderId, Json photo, QPointer<DialogForm> from) {
     Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível abrir a foto: ")));
+    const quint64 run = m_photoRuns.begin();
+    // Progress in the dialog the photo was asked from, at once and until the photo is ready.
+    std::optional<BusyScope> busy(std::in_place, from.data());
     const auto answer =
         co_await op.request(orderPath(orderId, QStringLiteral("/photos/") + textForm(field(photo, "id"))));
     if (!answer || !op.isObject(*answer, QStringLiteral("a foto")))
         co_return;
-    const auto decoded = QByteArray::fromBase64Encoding(textOrEmpty(field(*answer, "data_base64")).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        op.fail(QStringLiteral("A foto recebida não está em base64."));
+    const Json& data = field(*answer, "data_base64");
+    const QByteArray base64 =
+        data.is_string() ? QByteArray::fromStdString(data.get<std::string>()) : QByteArray();
+    // Decoding and scaling a photo of several megabytes takes seconds: off the UI thread.
+    const std::function<PreparedPhoto()> prepare = [base64] { return preparePhoto(base64); };
+    const auto prepared = co_await op.offThread(prepare);
+    // Of two photos asked for one after the other, only the later one opens.
+    if (!prepared || !m_photoRuns.current(run))
         co_return;
-    }
-    // A payload that is no picture would open an empty dialog; say so instead.
-    QImage image;
-    if (!image.loadFromData(*decoded)) {
-        op.fail(QStringLiteral("A foto recebida não é uma imagem."));
+    busy.reset();
+    if (!prepared->failure.isEmpty()) {
+        op.fail(prepared->failure);
         co_return;
     }
     const Json& name = field(photo, "filename");
-    PhotoForm form(name.is_null() ? QStringLiteral("Foto da OS") : textForm(name), image);
+    PhotoForm form(name.is_null() ? QStringLiteral("Foto da OS") : textForm(name), *prepared);
     co_await op.dialog(&form);
 }
 
@@ -181,6 +186,8 @@ QCoro::Task<void> OrdersController::showOrderPhoto(Json orderId, Json photo) {
 
 QCoro::Task<void> OrdersController::claimWorkOrder(Json order) {
     Operation op(m_session, this);
+    // The claim and the reload after it take a while: the window shows it from the click on.
+    WindowBusy busy(m_session);
     if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/claim")), QStringLiteral("POST"),
                              Json::object()))
         co_return;
@@ -286,8 +293,8 @@ void OrdersController::startReassignFromDialog(OrderDetailsForm* form) {
 void OrdersController::startAddPhotos(OrderDetailsForm* form) {
     addPhotos(form);
 }
-void OrdersController::startShowOrderPhoto(Json orderId, Json photo) {
-    showOrderPhoto(std::move(orderId), std::move(photo));
+void OrdersController::startShowOrderPhoto(Json orderId, Json photo, DialogForm* from) {
+    showOrderPhoto(std::move(orderId), std::move(photo), from);
 }
 void OrdersController::startShareOrderTracking(Json order) {
     shareOrderTracking(std::move(order));

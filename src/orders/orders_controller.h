@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/operation.h"
 #include "app/ui.h"
 #include "common/json.h"
 #include "documents/work_order_pdf.h"
@@ -16,6 +17,7 @@
 
 namespace kd {
 
+class DialogForm;
 class FontsFolder;
 class HomeScreenState;
 class OrderDetailsForm;
@@ -44,7 +46,8 @@ public:
     QCoro::Task<std::vector<PickedFile>> selectOrderPhotos(int remaining = 10);
     QCoro::Task<void> uploadOrderPhotos(Json orderId, std::vector<PickedFile> files);
     QCoro::Task<void> addPhotos(QPointer<OrderDetailsForm> form);
-    QCoro::Task<void> showOrderPhoto(Json orderId, Json photo);
+    // Progress shows in `from` (the dialog the photo was asked from) until the photo is ready.
+    QCoro::Task<void> showOrderPhoto(Json orderId, Json photo, QPointer<DialogForm> from = {});
     QCoro::Task<void> claimWorkOrder(Json order);
     QCoro::Task<void> reassignWorkOrder(Json order);
     QCoro::Task<void> claimFromDialog(QPointer<OrderDetailsForm> form);
@@ -65,11 +68,15 @@ public:
 
     // The work order document: the tracking link asked for, the PDF built. On failure the message was
     // shown and the result is none.
+    // The document is built off the UI thread; progress shows in `from` meanwhile.
     QCoro::Task<std::optional<WorkOrderPdf>> buildWorkOrderPdf(Json order, QString diagnosis,
-                                                               QString solution, QString observations);
-    QCoro::Task<void> printWorkOrder(Json order, QString diagnosis, QString solution, QString observations);
+                                                               QString solution, QString observations,
+                                                               QPointer<DialogForm> from = {});
+    QCoro::Task<void> printWorkOrder(Json order, QString diagnosis, QString solution, QString observations,
+                                     QPointer<DialogForm> from = {});
+    // Of two previews that overlap only the later one opens.
     QCoro::Task<void> previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
-                                          QString observations);
+                                          QString observations, QPointer<DialogForm> from = {});
     // The preview page's actions.
     QCoro::Task<void> printPreviewed(QPointer<WorkOrderPreviewForm> page);
     QCoro::Task<void> sharePreviewed(QPointer<WorkOrderPreviewForm> page);
@@ -85,7 +92,7 @@ public:
     void startClaimFromDialog(OrderDetailsForm* form);
     void startReassignFromDialog(OrderDetailsForm* form);
     void startAddPhotos(OrderDetailsForm* form);
-    void startShowOrderPhoto(Json orderId, Json photo);
+    void startShowOrderPhoto(Json orderId, Json photo, DialogForm* from = nullptr);
     void startShareOrderTracking(Json order);
     void startAddPart(OrderDetailsForm* form);
     void startAddService(OrderDetailsForm* form);
@@ -105,6 +112,8 @@ private:
                                     QString refreshFailureLeadIn);
 
     HomeScreenState& m_session;
+    Latest m_photoRuns;
+    Latest m_previewRuns;
     OrdersViewModel m_list;
     OrdersViewModel::Today m_today;
     std::shared_ptr<const FontsFolder> m_fonts;

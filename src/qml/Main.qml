@@ -135,6 +135,13 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
+            // A slow step started from the window (not from a dialog) runs: shown at once.
+            ProgressBar {
+                objectName: "windowBusy"
+                Layout.fillWidth: true
+                visible: Session.working
+                indeterminate: true
+            }
             OutdatedBanner { Layout.fillWidth: true }
             Loader {
                 id: content

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QFontDatabase>
 #include <QHash>
+#include <QMutex>
 #include <QPdfWriter>
 #include <QPrinter>
 
@@ -17,6 +18,9 @@ namespace {
 // The family a font file registers under. Every document reads its font files anew, but the same bytes
 // are registered with the font database only once: the database keeps every font it is given.
 QString registeredFamily(const QByteArray& data) {
+    // Documents are built on worker threads too.
+    static QMutex mutex;
+    const QMutexLocker locker(&mutex);
     static QHash<QByteArray, QString> families;
     const QByteArray key = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     if (const auto found = families.constFind(key); found != families.constEnd())

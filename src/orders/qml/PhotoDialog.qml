@@ -17,6 +17,8 @@ AppDialog {
             width: dialog.form.displayWidth
             height: dialog.form.displayHeight
             fillMode: Image.PreserveAspectFit
+            // Decoded off the UI thread, like the scaling before it.
+            asynchronous: true
             smooth: true
             mipmap: true
             source: dialog.form.source
