@@ -327,9 +327,44 @@ TEST_F(SessionTest, OneFailedListLeavesAllSixAsTheyWere) {
         for (const auto* list : {&session->orders(), &session->customers(), &session->equipment(),
                                  &session->products(), &session->services(), &session->nfeImports()})
             EXPECT_EQ(list->size(), 1u);
-        // With lists on screen the tab stays visible; the error is not shown over it.
+        // With lists on screen the tab stays visible, under the notice that they may be out of date.
         EXPECT_EQ(session->contentState(), Screen::TabContent);
+        EXPECT_TRUE(session->listsOutdated());
     }
+}
+
+// "Atualizar" with the server out of reach keeps the lists on screen and says that they could not be
+// updated (with the reason) until an update goes through; a reload in flight does not claim it.
+TEST_F(SessionTest, AFailedUpdateSaysTheListsMayBeOutOfDate) {
+    signIn(ownerProfile(), Lists::namingTheirPaths());
+    ASSERT_EQ(session->contentState(), Screen::TabContent);
+    EXPECT_FALSE(session->listsOutdated());
+
+    backend.goOffline();
+    await(session->reload());
+    EXPECT_TRUE(session->listsOutdated());
+    EXPECT_FALSE(session->loadErrorText().isEmpty());
+    EXPECT_EQ(session->contentState(), Screen::TabContent);
+    for (const auto* list : {&session->orders(), &session->customers(), &session->products(),
+                             &session->services(), &session->nfeImports()})
+        EXPECT_EQ(list->size(), 1u);
+
+    // While the next update runs, nothing claims the lists are out of date; once through, the notice goes.
+    backend.goOnline();
+    serveLists(Lists::allAnswering(R"([{"id": 1}, {"id": 2}])"));
+    auto running = session->reload();
+    EXPECT_TRUE(session->loading());
+    EXPECT_FALSE(session->listsOutdated());
+    await(std::move(running));
+    EXPECT_FALSE(session->listsOutdated());
+    EXPECT_EQ(session->orders().size(), 2u);
+
+    // Signed out, there is nothing to be out of date.
+    backend.goOffline();
+    await(session->reload());
+    ASSERT_TRUE(session->listsOutdated());
+    await(session->signOut());
+    EXPECT_FALSE(session->listsOutdated());
 }
 
 TEST_F(SessionTest, ContentAreaPrecedence) {

@@ -367,6 +367,47 @@ TEST_F(NfeImport, PreviewReviewImportReloadSummary) {
                   "entrada de estoque; 4 movimentações registradas.")});
 }
 
+// With the server stopped, "Salvar entrada" keeps the review open with every EAN and price typed and
+// says why; once the server is back the same review is sent as typed.
+TEST_F(NfeImport, TheServerStoppedKeepsTheReviewAsTyped) {
+    backend.json("POST", "/nfe/preview", previewAnswer);
+    backend.json("POST", "/nfe/import",
+                 R"({"created_products": 2, "matched_products": 1, "stock_movements": 4})");
+    ui.pickedXmlFiles.push_back(xmlFile(xml));
+    ui.then(edit<NfeReviewForm>([this](NfeReviewForm& form) {
+        form.field(QStringLiteral("2"), QStringLiteral("price"))->setText(QStringLiteral("4,90"));
+        form.field(QStringLiteral("2"), QStringLiteral("ipi_rate"))->setText(QStringLiteral("0"));
+        form.field(QStringLiteral("2"), QStringLiteral("ean"))->setText(QStringLiteral("7891000100103"));
+        completeLine(form, QStringLiteral("4"));
+        form.field(QStringLiteral("4"), QStringLiteral("price"))->setText(QStringLiteral("12,34"));
+        backend.goOffline();
+        form.submit();
+        EXPECT_TRUE(form.busy()); // progress at once, the dialog still on screen
+    }));
+    ui.then([this](DialogForm& dialog) {
+        auto& form = static_cast<NfeReviewForm&>(dialog);
+        EXPECT_TRUE(form.isOpen());
+        EXPECT_TRUE(
+            form.failure().startsWith(QStringLiteral("Não foi possível concluir a entrada da NF-e: ")))
+            << form.failure().toStdString();
+        EXPECT_EQ(form.field(QStringLiteral("2"), QStringLiteral("price"))->text(), QStringLiteral("4,90"));
+        EXPECT_EQ(form.field(QStringLiteral("2"), QStringLiteral("ean"))->text(),
+                  QStringLiteral("7891000100103"));
+        EXPECT_EQ(form.field(QStringLiteral("4"), QStringLiteral("price"))->text(), QStringLiteral("12,34"));
+        backend.goOnline();
+        form.submit();
+    });
+    await(nfe->previewNfe());
+    EXPECT_TRUE(ui.scriptDone());
+    EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("NfeReviewDialog")});
+    const Json sent = bodyOf("POST", "/nfe/import");
+    ASSERT_EQ(sent["items"].size(), 2u);
+    EXPECT_EQ(sent["items"][0]["ean"], "7891000100103");
+    EXPECT_EQ(sent["items"][0]["price"], "4.90");
+    EXPECT_EQ(sent["items"][1]["price"], "12.34");
+    EXPECT_EQ(ui.messages.size(), 1); // the summary only
+}
+
 TEST_F(NfeImport, AllMatchedSendsAnEmptyArray) {
     Json preview = Json::parse(previewAnswer);
     preview["items"] = Json::array({preview["items"][0], preview["items"][2]});

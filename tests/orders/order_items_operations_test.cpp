@@ -370,8 +370,7 @@ TEST_F(OrderItemsTest, RemovalConfirmsWithTheLinesTextsAndTellsTheOutcome) {
         }
         EXPECT_EQ(await(controller->removeOrderItem(order(), Json::parse(c.item))), c.status == 204);
         EXPECT_EQ(requestRoutes(), std::vector<std::string>{"DELETE /work-orders/5/items/11"}); // no reload
-        EXPECT_EQ(ui.messages,
-                  c.status == 204 ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(ui.messages, c.status == 204 ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
     }
     // "Cancelar" sends nothing.
     backend.clearRequests();
@@ -548,6 +547,37 @@ TEST_F(WorkOrderPrintTest, PrintHandsTheDocumentOfTheTypedTextsToThePrintDialog)
                                     QStringLiteral("PEÇAS E SERVIÇOS"), QStringLiteral("R$ 300.00")}),
               QString());
     EXPECT_FALSE(text.contains(QStringLiteral("gravado"))); // the stored diagnosis is not printed
+}
+
+// The order dialog shows progress from the click on "Pré-visualizar PDF" until the document is built
+// (on a worker), and clears it on failure too; of two previews asked for at once only the later opens.
+TEST_F(WorkOrderPrintTest, PreviewProgressShowsAtOnceAndClears) {
+    DialogForm details(QStringLiteral("OrderDetailsDialog"));
+    backend.hold();
+    backend.on("POST", "/work-orders/5/tracking-link",
+               FakeReply{200, R"({"tracking_url": "https://acompanhe.example/os/abc123"})", .held = true});
+    auto first = controller->previewWorkOrderPdf(fullOrder(), QStringLiteral("primeira"), {}, {}, &details);
+    auto second = controller->previewWorkOrderPdf(fullOrder(), QStringLiteral("segunda"), {}, {}, &details);
+    EXPECT_TRUE(details.busy());
+    ui.then(edit<WorkOrderPreviewForm>([&details](WorkOrderPreviewForm& page) {
+        EXPECT_FALSE(details.busy());
+        EXPECT_TRUE(pdfText(saveArtifact(QStringLiteral("later-preview.pdf"), page.pdf()))
+                        .contains(QStringLiteral("segunda")));
+        page.reject();
+    }));
+    backend.release();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("WorkOrderPreviewPage")});
+    EXPECT_TRUE(ui.scriptDone());
+
+    backend.json("POST", "/work-orders/5/tracking-link", R"({"detail": "Sem permissão."})", 403);
+    auto refused = controller->previewWorkOrderPdf(fullOrder(), {}, {}, {}, &details);
+    EXPECT_TRUE(details.busy());
+    await(std::move(refused));
+    EXPECT_FALSE(details.busy());
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral("Não foi possível gerar o PDF da OS: Exception: Sem permissão.")});
 }
 
 // Any failure while building is told once with the PDF lead-in, and nothing is printed or previewed.

@@ -355,6 +355,71 @@ TEST_F(OrdersOperationsTest, ShowPhotoScalesIntoTheDialogOrTellsWhy) {
     }
 }
 
+// Progress shows in the order dialog from the click on a photo until the photo is ready, and clears
+// when it could not be opened too; of two photos asked for one after the other only the later opens.
+TEST_F(OrdersOperationsTest, PhotoProgressShowsAtOnceAndClears) {
+    signIn(ownerProfile(), {.orders = listedOrders});
+    DialogForm details(QStringLiteral("OrderDetailsDialog"));
+    const std::string photo = R"({"data_base64": ")" +
+                              QByteArray::fromStdString(pngBytes(1900, 1000)).toBase64().toStdString() +
+                              R"("})";
+    backend.hold();
+    backend.on("GET", "/work-orders/5/photos/3", FakeReply{200, photo, .held = true});
+    backend.on("GET", "/work-orders/5/photos/4",
+               FakeReply{200, R"({"data_base64": "aGVsbG8="})", .held = true});
+
+    // Shown, then the failure: the progress ends with both.
+    auto opening = controller->showOrderPhoto(5, Json{{"id", 3}, {"filename", "frente.jpg"}}, &details);
+    EXPECT_TRUE(details.busy());
+    ui.then(edit<PhotoForm>([&details](PhotoForm& form) {
+        EXPECT_FALSE(details.busy());
+        EXPECT_EQ(form.displayWidth(), 760);
+        form.reject();
+    }));
+    backend.release();
+    await(std::move(opening));
+    EXPECT_FALSE(details.busy());
+    await(controller->showOrderPhoto(5, Json{{"id", 4}}, &details));
+    EXPECT_FALSE(details.busy());
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral(
+                  "Não foi possível abrir a foto: Exception: A foto recebida não é uma imagem.")});
+    EXPECT_TRUE(ui.scriptDone());
+
+    // Two photos asked for before either arrived: only the later one opens, whichever arrives first.
+    ui.dialogsShown.clear();
+    backend.hold();
+    backend.on("GET", "/work-orders/5/photos/4", FakeReply{200, photo, .held = true});
+    auto first = controller->showOrderPhoto(5, Json{{"id", 3}, {"filename", "primeira.jpg"}}, &details);
+    auto second = controller->showOrderPhoto(5, Json{{"id", 4}, {"filename", "segunda.jpg"}}, &details);
+    ui.then(edit<PhotoForm>([](PhotoForm& form) {
+        EXPECT_EQ(form.title(), QStringLiteral("segunda.jpg"));
+        form.reject();
+    }));
+    backend.release();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("PhotoDialog")});
+    EXPECT_FALSE(details.busy());
+    EXPECT_TRUE(ui.scriptDone());
+}
+
+// "Pegar para mim" from a card shows the window's progress from the click to the end, failed or not.
+TEST_F(OrdersOperationsTest, ClaimProgressShowsInTheWindowAndClears) {
+    signIn(technicianProfile({"orders.view_assigned", "orders.claim"}), {.orders = listedOrders});
+    for (const int status : {200, 409}) {
+        SCOPED_TRACE(status);
+        backend.hold();
+        backend.on("POST", "/work-orders/5/claim",
+                   FakeReply{status, status == 200 ? "{}" : R"({"detail": "Já atribuída."})", .held = true});
+        auto claiming = controller->claimWorkOrder(session->orders()[0]);
+        EXPECT_TRUE(session->working());
+        backend.release();
+        await(std::move(claiming));
+        EXPECT_FALSE(session->working());
+    }
+}
+
 TEST_F(OrdersOperationsTest, ShareTrackingOpensWhatsAppOrExplains) {
     signIn(ownerProfile(), {.orders = listedOrders, .customers = customers});
     const std::string link = R"({"tracking_url": "https://oficina.example/t/AbC-123"})";

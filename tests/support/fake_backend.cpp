@@ -15,7 +15,12 @@ std::string RecordedRequest::header(const std::string& name) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
-FakeBackend::FakeBackend() : m_server(std::make_unique<httplib::Server>()) {
+FakeBackend::FakeBackend() {
+    listen(0);
+}
+
+void FakeBackend::listen(int port) {
+    m_server = std::make_unique<httplib::Server>();
     const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest recorded;
         recorded.method = req.method;
@@ -50,10 +55,23 @@ FakeBackend::FakeBackend() : m_server(std::make_unique<httplib::Server>()) {
     // One request per connection: the client's idle keep-alive connections would otherwise hold the
     // server's stop for its whole read timeout.
     m_server->set_keep_alive_max_count(1);
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    else if (!m_server->bind_to_port("127.0.0.1", port))
+        throw std::runtime_error("the fake backend could not listen again on its port");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void FakeBackend::goOffline() {
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FakeBackend::goOnline() {
+    listen(m_port);
 }
 
 FakeBackend::~FakeBackend() {

@@ -55,6 +55,11 @@ public:
     // JSON answer with status 200 (or the given one).
     void json(const std::string& method, const std::string& path, const std::string& body, int status = 200);
 
+    // The server stops listening (requests find nobody: connection refused) and starts again on the
+    // same port, with the same routes.
+    void goOffline();
+    void goOnline();
+
     // Lets the held answers go, those waiting and those to come, until hold() is called again.
     void release();
     void hold();
@@ -64,6 +69,7 @@ public:
     void clearRequests();
 
 private:
+    void listen(int port);
     FakeReply answer(const RecordedRequest& request);
 
     std::unique_ptr<httplib::Server> m_server;

@@ -172,7 +172,7 @@ TEST_F(TeamTest, SavesRefetchTheList) {
             form.submit();
         }));
         if (c.save)
-        ui.then(listSettled());
+            ui.then(listSettled());
         ui.then(onUsers([&c](UsersForm& form) {
             QStringList names;
             for (const auto& row : rowsOf(form))
