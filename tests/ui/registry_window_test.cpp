@@ -1,5 +1,4 @@
 #include "api/api_client.h"
-#include "shell/application.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
@@ -9,6 +8,7 @@
 #include "orders/orders_controller.h"
 #include "registry/registry_controller.h"
 #include "registry/registry_forms.h"
+#include "shell/application.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
 #include "window_support.h"
@@ -237,7 +237,8 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
         screenshot(QStringLiteral("customer-picker") + suffix);
         customerPicker->choose(0);
         // The form takes the choice once the picker's dialog is gone.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(1); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(1); }, 3000));
 
         form->pickEquipment();
         auto* equipmentPicker = dialogForm<EquipmentPickerForm>("equipmentPickerDialog");
@@ -277,7 +278,9 @@ class DialogUseTest : public RegistryWindowTest {
 protected:
     void resizeTo(int width, int height) { resizeWindow(window, width, height); }
 
-    QObject* waitForDialog(const char* name) { return kd::test::waitForDialog(window, QString::fromLatin1(name)); }
+    QObject* waitForDialog(const char* name) {
+        return kd::test::waitForDialog(window, QString::fromLatin1(name));
+    }
 
     template <typename Form> Form* formOf(QObject* dialog) {
         return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
@@ -333,7 +336,8 @@ TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
     auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->opacity() >= 1; }, 2000));
-    EXPECT_EQ(bar->property("text").toString(), QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
+    EXPECT_EQ(bar->property("text").toString(),
+              QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
     EXPECT_TRUE(form->isOpen());
     settle(window);
     const QImage image = window->grabWindow();
@@ -343,7 +347,8 @@ TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
     for (const qreal y : {rect.top() + 6, rect.center().y(), rect.bottom() - 6}) {
         for (const qreal x : {rect.left() + 5, rect.left() + 10}) {
             const QColor seen = image.pixelColor(QPointF(x, y).toPoint());
-            EXPECT_LE(std::abs(seen.red() - 0x2B) + std::abs(seen.green() - 0x32) + std::abs(seen.blue() - 0x31), 6)
+            EXPECT_LE(
+                std::abs(seen.red() - 0x2B) + std::abs(seen.green() - 0x32) + std::abs(seen.blue() - 0x31), 6)
                 << "at " << x << "," << y << ": " << seen.name().toStdString();
         }
     }
@@ -352,14 +357,57 @@ TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
     await(std::move(task));
 }
 
+// A refused save is told inside the open dialog, above its fields, which keep what was typed; the
+// running bar shows while the request is out.
+TEST_F(DialogUseTest, RefusedSaveShowsItsFailureInsideTheOpenDialog) {
+    backend.json("PATCH", "/customers/1", R"({"detail": "CPF/CNPJ já cadastrado para outro cliente."})", 422);
+    for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{420, 800}}) {
+        SCOPED_TRACE(width);
+        resizeTo(width, height);
+        auto details = registry->showCustomer(session->customers()[0]);
+        auto* dialog = waitForDialog("customerDialog");
+        auto* form = formOf<CustomerForm>(dialog);
+        ASSERT_NE(form, nullptr);
+        form->fields()[1]->setText(QStringLiteral("123.456.789-09"));
+        backend.hold();
+        clickItem(window, shownItem(QStringLiteral("saveCustomerButton")));
+        // At once, before the answer: the running bar inside the dialog, the dialog still open.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shownItem(QStringLiteral("dialogBusy")) != nullptr; }, 2000));
+        EXPECT_TRUE(form->isOpen());
+        backend.release();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shownItem(QStringLiteral("dialogFailure")) != nullptr; }, 5000));
+        auto* failure = shownItem(QStringLiteral("dialogFailure"));
+        auto* text = shownItem(QStringLiteral("dialogFailureText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(
+            text->property("text").toString(),
+            QStringLiteral(
+                "Não foi possível salvar o cliente: Exception: CPF/CNPJ já cadastrado para outro cliente."));
+        settle(window);
+        // Inside the dialog, wholly on screen, and the field still showing what was typed.
+        auto* dialogItem = qobject_cast<QQuickItem*>(dialog->property("contentItem").value<QObject*>());
+        ASSERT_NE(dialogItem, nullptr);
+        const QRectF shown = sceneRect(failure);
+        EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(shown));
+        EXPECT_LT(shown.bottom(), sceneRect(dialogItem).top() + 1);
+        EXPECT_GT(shown.left(), 0);
+        EXPECT_EQ(form->fields()[1]->text(), QStringLiteral("123.456.789-09"));
+        EXPECT_EQ(shownItem(QStringLiteral("dialogBusy")), nullptr);
+        screenshot(QStringLiteral("customer-save-refused-%1").arg(width));
+        form->reject();
+        await(std::move(details));
+        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("customerDialog")));
+    }
+}
+
 // Type a password, check "Equipamento não possui senha", uncheck it: the field shows what the form
 // holds, and goes on reporting what is typed.
 TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
     resizeTo(1280, 800);
     backend.json("GET", "/work-orders/1", orderDetails("null"));
-    const struct {
-        const char* dialog;
-    } cases[] = {{"newOrderDialog"}, {"orderDetailsDialog"}};
+    const struct { const char* dialog; } cases[] = {{"newOrderDialog"}, {"orderDetailsDialog"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dialog);
         const bool details = std::string(c.dialog) == "orderDetailsDialog";
@@ -448,11 +496,14 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         EXPECT_TRUE(pickerClosed[0][0].toBool());
         ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
 
-        const QString dueText = QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->property("dueButtonText").toString() == dueText; }, 3000))
+        const QString dueText =
+            QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy"));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return form->property("dueButtonText").toString() == dueText; }, 3000))
             << form->property("dueButtonText").toString().toStdString();
         EXPECT_TRUE(form->isOpen());
-        EXPECT_EQ(openDialog(window, QString::fromLatin1(details ? "newOrderDialog" : "orderDetailsDialog")), nullptr);
+        EXPECT_EQ(openDialog(window, QString::fromLatin1(details ? "newOrderDialog" : "orderDetailsDialog")),
+                  nullptr);
         EXPECT_EQ(orderFetches(), fetches);
         if (form->isOpen())
             form->reject();
@@ -470,7 +521,8 @@ template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
 TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
     resizeTo(1280, 800);
     backend.json("GET", "/work-orders/1", orderDetails("null"));
-    backend.json("GET", "/users", R"([{"id": 7, "username": "tecnico", "role": "technician", "active": true}])");
+    backend.json("GET", "/users",
+                 R"([{"id": 7, "username": "tecnico", "role": "technician", "active": true}])");
     CustomerPickerForm customerPicker(session->customers());
     EquipmentPickerForm equipmentPicker(session->equipment(), Json(1), true);
     QImage picture(400, 300, QImage::Format_RGB32);
@@ -486,12 +538,15 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
         {"equipmentDialog", "customerSelector", [&] { return whenDone(registry->addEquipment()); }},
         {"equipmentDialog", "Tipo de equipamento", [&] { return whenDone(registry->addEquipment(1)); }},
         {"serviceDialog", "Nome do serviço", [&] { return whenDone(registry->editService()); }},
-        {"serviceDeactivationDialog", "", [&] { return whenDone(registry->deactivateService(session->services()[0])); }},
+        {"serviceDeactivationDialog", "",
+         [&] { return whenDone(registry->deactivateService(session->services()[0])); }},
         {"newOrderDialog", "Problema relatado", [&] { return whenDone(newOrder->addOrder()); }},
-        {"customerPickerDialog", "Pesquisar cliente", [&] { return whenDone(ui.showDialog(&customerPicker)); }},
+        {"customerPickerDialog", "Pesquisar cliente",
+         [&] { return whenDone(ui.showDialog(&customerPicker)); }},
         {"equipmentPickerDialog", "Pesquisar equipamento deste cliente",
          [&] { return whenDone(ui.showDialog(&equipmentPicker)); }},
-        {"orderDetailsDialog", "Problema relatado", [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
+        {"orderDetailsDialog", "Problema relatado",
+         [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
         {"choiceDialog", "", [&] { return whenDone(orders()->reassignWorkOrder(session->orders()[0])); }},
         {"photoDialog", "", [&] { return whenDone(ui.showDialog(&photo)); }},
         {"datePickerDialog", "",
@@ -514,8 +569,9 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
             for (QQuickItem* at = window->activeFocusItem(); at && !inField; at = at->parentItem())
                 inField = at->property("label").toString() == QString::fromUtf8(c.firstField) ||
                           at->objectName() == QString::fromUtf8(c.firstField);
-            EXPECT_TRUE(inField) << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className()
-                                                               : "no focus");
+            EXPECT_TRUE(inField) << (window->activeFocusItem()
+                                         ? window->activeFocusItem()->metaObject()->className()
+                                         : "no focus");
         }
         QSignalSpy closed(form, &DialogForm::closed);
         QTest::keyClick(window, Qt::Key_Escape);
@@ -579,7 +635,8 @@ TEST_F(DialogUseTest, ChosenCustomerStaysInView) {
         const auto rows = visibleItems(window, QStringLiteral("pickerRow"));
         ASSERT_EQ(rows.size(), 1);
         clickItem(window, rows[0]);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(2); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(2); }, 3000));
         settle(window);
         auto* name = findItem(window->contentItem(), QStringLiteral("customerBox"));
         ASSERT_NE(name, nullptr);
@@ -601,7 +658,8 @@ protected:
     // `count` records of every kind, so every list scrolls; `change` alters one order and one
     // customer, `drop` leaves out the order and the customer with that id.
     void loadMany(int count, bool change = false, int drop = 0) {
-        Json customers = Json::array(), equipment = Json::array(), services = Json::array(), orders = Json::array();
+        Json customers = Json::array(), equipment = Json::array(), services = Json::array(),
+             orders = Json::array();
         for (int i = 1; i <= count; ++i) {
             const std::string n = std::to_string(i);
             if (i != drop) {
@@ -622,10 +680,18 @@ protected:
                                   {"assigned_user_id", nullptr},
                                   {"assigned_username", nullptr}});
             }
-            equipment.push_back({{"id", 100 + i}, {"customer_id", i}, {"kind", "Notebook"}, {"brand", "Dell"},
-                                 {"model", "Modelo " + n}, {"serial_number", "SN-" + n}});
-            services.push_back({{"id", 200 + i}, {"name", "Serviço " + n}, {"description", "Descrição do serviço"},
-                                {"category", "Software"}, {"unit_price", "10.00"}, {"active", true}});
+            equipment.push_back({{"id", 100 + i},
+                                 {"customer_id", i},
+                                 {"kind", "Notebook"},
+                                 {"brand", "Dell"},
+                                 {"model", "Modelo " + n},
+                                 {"serial_number", "SN-" + n}});
+            services.push_back({{"id", 200 + i},
+                                {"name", "Serviço " + n},
+                                {"description", "Descrição do serviço"},
+                                {"category", "Software"},
+                                {"unit_price", "10.00"},
+                                {"active", true}});
         }
         backend.json("GET", "/customers", customers.dump());
         backend.json("GET", "/equipment", equipment.dump());
@@ -679,7 +745,8 @@ TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
                     last = card;
             }
             ASSERT_NE(last, nullptr);
-            auto* button = item(QString::fromLatin1(width < 700 ? "roundActionButton" : "extendedActionButton"));
+            auto* button =
+                item(QString::fromLatin1(width < 700 ? "roundActionButton" : "extendedActionButton"));
             ASSERT_NE(button, nullptr);
             EXPECT_FALSE(sceneRect(last).intersects(sceneRect(button)))
                 << "card " << sceneRect(last).bottom() << ", button from " << sceneRect(button).top();
@@ -697,9 +764,13 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
         const char* list;
         bool change;
         int drop;
-    } cases[] = {{0, "orderList", true, 0}, {0, "orderList", false, 2}, {1, "recordList", true, 0}, {1, "recordList", false, 2}};
+    } cases[] = {{0, "orderList", true, 0},
+                 {0, "orderList", false, 2},
+                 {1, "recordList", true, 0},
+                 {1, "recordList", false, 2}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("tab %1, change %2, drop %3").arg(c.tab).arg(c.change).arg(c.drop).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("tab %1, change %2, drop %3").arg(c.tab).arg(c.change).arg(c.drop).toStdString());
         loadMany(40);
         session->setSelectedTab(c.tab);
         settle(window);
@@ -740,7 +811,8 @@ TEST_F(DialogUseTest, ScrollBarNeverCoversAField) {
     for (const int width : {1280, 420}) {
         resizeTo(width, width < 700 ? 640 : 800);
         for (const auto& c : cases) {
-            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QString::fromLatin1(c.dialog)).arg(width).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 at %2").arg(QString::fromLatin1(c.dialog)).arg(width).toStdString());
             auto task = c.open();
             QObject* dialog = waitForDialog(c.dialog);
             ASSERT_NE(dialog, nullptr);
