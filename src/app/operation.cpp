@@ -100,12 +100,16 @@ QCoro::Task<std::optional<Json>> Operation::save(DialogForm* form, QString path,
             }
         }
         answer = co_await request(path, method, std::move(sent));
-        if (answer || !alive())
+        // Saved, or closed by the user while the request was out (its failure then went to the
+        // message bar), or left behind by a session that ended.
+        if (answer || !form->isOpen() || !alive())
             break;
+        // The failure was shown in the dialog (which takes input again); nothing keeps it busy.
+        form->endSave();
     }
     m_place = place;
     // Closed by the user, saved, or left behind by a session that ended: the dialog goes.
-    if (form->isOpen() || !form->viewReleased())
+    if (m_session && (form->isOpen() || !form->viewReleased()))
         co_await m_session->ui().closeDialog(form);
     if (!alive())
         co_return std::nullopt;

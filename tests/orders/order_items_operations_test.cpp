@@ -555,7 +555,9 @@ TEST_F(WorkOrderPrintTest, PreviewProgressShowsAtOnceAndClears) {
     DialogForm details(QStringLiteral("OrderDetailsDialog"));
     backend.hold();
     backend.on("POST", "/work-orders/5/tracking-link",
-               FakeReply{200, R"({"tracking_url": "https://acompanhe.example/os/abc123"})", .held = true});
+               FakeReply{.status = 200,
+                         .body = R"({"tracking_url": "https://acompanhe.example/os/abc123"})",
+                         .held = true});
     auto first = controller->previewWorkOrderPdf(fullOrder(), QStringLiteral("primeira"), {}, {}, &details);
     auto second = controller->previewWorkOrderPdf(fullOrder(), QStringLiteral("segunda"), {}, {}, &details);
     EXPECT_TRUE(details.busy());

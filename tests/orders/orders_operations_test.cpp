@@ -364,9 +364,9 @@ TEST_F(OrdersOperationsTest, PhotoProgressShowsAtOnceAndClears) {
                               QByteArray::fromStdString(pngBytes(1900, 1000)).toBase64().toStdString() +
                               R"("})";
     backend.hold();
-    backend.on("GET", "/work-orders/5/photos/3", FakeReply{200, photo, .held = true});
+    backend.on("GET", "/work-orders/5/photos/3", FakeReply{.status = 200, .body = photo, .held = true});
     backend.on("GET", "/work-orders/5/photos/4",
-               FakeReply{200, R"({"data_base64": "aGVsbG8="})", .held = true});
+               FakeReply{.status = 200, .body = R"({"data_base64": "aGVsbG8="})", .held = true});
 
     // Shown, then the failure: the progress ends with both.
     auto opening = controller->showOrderPhoto(5, Json{{"id", 3}, {"filename", "frente.jpg"}}, &details);
@@ -389,7 +389,7 @@ TEST_F(OrdersOperationsTest, PhotoProgressShowsAtOnceAndClears) {
     // Two photos asked for before either arrived: only the later one opens, whichever arrives first.
     ui.dialogsShown.clear();
     backend.hold();
-    backend.on("GET", "/work-orders/5/photos/4", FakeReply{200, photo, .held = true});
+    backend.on("GET", "/work-orders/5/photos/4", FakeReply{.status = 200, .body = photo, .held = true});
     auto first = controller->showOrderPhoto(5, Json{{"id", 3}, {"filename", "primeira.jpg"}}, &details);
     auto second = controller->showOrderPhoto(5, Json{{"id", 4}, {"filename", "segunda.jpg"}}, &details);
     ui.then(edit<PhotoForm>([](PhotoForm& form) {
@@ -411,7 +411,9 @@ TEST_F(OrdersOperationsTest, ClaimProgressShowsInTheWindowAndClears) {
         SCOPED_TRACE(status);
         backend.hold();
         backend.on("POST", "/work-orders/5/claim",
-                   FakeReply{status, status == 200 ? "{}" : R"({"detail": "Já atribuída."})", .held = true});
+                   FakeReply{.status = status,
+                             .body = status == 200 ? "{}" : R"({"detail": "Já atribuída."})",
+                             .held = true});
         auto claiming = controller->claimWorkOrder(session->orders()[0]);
         EXPECT_TRUE(session->working());
         backend.release();
