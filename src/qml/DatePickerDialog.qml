@@ -189,6 +189,8 @@ AppDialog {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     readonly property real cellWidth: width / 7
+                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
+                    // qmllint disable unqualified
                     Repeater {
                         model: dialog.form.leadingBlanks + dialog.form.shownDays
                         delegate: Item {
@@ -249,6 +251,7 @@ AppDialog {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
 
@@ -268,6 +271,7 @@ AppDialog {
                 ScrollBar.vertical: ScrollBar {}
                 onVisibleChanged: if (visible) positionViewAtIndex(currentIndex, GridView.Center)
                 onCurrentIndexChanged: if (visible) positionViewAtIndex(currentIndex, GridView.Contain)
+                // qmllint disable unqualified
                 delegate: Item {
                     id: yearCell
                     required property int index
@@ -302,6 +306,7 @@ AppDialog {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
         }
     }

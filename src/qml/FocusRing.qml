@@ -19,9 +19,10 @@ Rectangle {
         const control = ring.target
         if (!control)
             return null
-        if ((control instanceof T.CheckBox || control instanceof T.RadioButton || control instanceof T.Switch)
-                && control.indicator && control.indicator.visible)
-            return control.indicator
+        const box = control instanceof T.CheckBox || control instanceof T.RadioButton || control instanceof T.Switch
+                  ? control.indicator : null // qmllint disable type
+        if (box && box.visible)
+            return box
         return control.background && control.background.visible ? control.background : control
     }
     readonly property bool round: target !== null && shape !== null && shape !== target

@@ -11,6 +11,9 @@ ScrollView {
     contentWidth: availableWidth
     rightPadding: overflowing ? 20 : 0
     clip: true
+    // Forms never scroll sideways: without this, the unseen sideways bar along the bottom edge took
+    // the clicks meant for the last row above it.
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     // Brings `item`, when it lies inside this view, fully into sight with a small margin.
     function reveal(item) {

@@ -105,6 +105,7 @@ TEST(DatePickerForm, MonthGridBlanksAndPaging) {
 // A complete typed date is chosen at once; a wrong one is said at once; a partial one waits for Enter.
 TEST(DatePickerForm, TypedDateChoosesOrExplains) {
     DatePickerForm form(QDate(2025, 3, 5), first, last, QStringLiteral("Data inicial do relatório"));
+    form.markOpen();
     QSignalSpy closed(&form, &DialogForm::closed);
     EXPECT_EQ(form.entryText(), QStringLiteral("05/03/2025"));
 

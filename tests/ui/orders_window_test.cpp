@@ -796,9 +796,10 @@ TEST_F(OrderItemsWindowTest, PreviewScrollsByWheelAndKeys) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
     backend.json("POST", "/work-orders/1/tracking-link",
                  R"({"tracking_url": "https://acompanhe.example/os/1041"})");
-    for (const int width : {1280, 420}) {
+    // 420 wide the sheet is small: a short window still needs scrolling.
+    for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{420, 480}}) {
         SCOPED_TRACE(width);
-        resize(width, 800);
+        resize(width, height);
         click(QStringLiteral("previewButton"));
         ASSERT_NE(waitForDialog(window, QStringLiteral("workOrderPreviewPage"), 10000), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("previewPage_0")).size() == 1; }, 5000));

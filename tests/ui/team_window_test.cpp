@@ -269,13 +269,21 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
         ASSERT_NE(flickable, nullptr);
         const auto still = [flickable] { return !flickable->property("moving").toBool(); };
         auto* last = visibleItems(window, QStringLiteral("permissionBox_24")).front();
-        ASSERT_FALSE(sceneRect(scroll).contains(sceneRect(last))) << "the last permission starts out of view";
-        for (int turn = 0; turn < 20 && !sceneRect(scroll).contains(sceneRect(last)); ++turn) {
+        // Between the view's top and bottom edges (the boxes reach a little left of the view on purpose).
+        const auto inView = [&](QQuickItem* item) {
+            return sceneRect(item).top() >= sceneRect(scroll).top() - 0.5 &&
+                   sceneRect(item).bottom() <= sceneRect(scroll).bottom() + 0.5;
+        };
+        ASSERT_FALSE(inView(last)) << "the last permission starts out of view";
+        for (int turn = 0; turn < 20 && !inView(last); ++turn) {
             wheelOver(window, scroll, -3);
             (void)QTest::qWaitFor(still, 2000);
         }
-        ASSERT_TRUE(sceneRect(scroll).contains(sceneRect(last)))
-            << "last box at " << sceneRect(last).y() << ", view to " << sceneRect(scroll).bottom();
+        ASSERT_TRUE(inView(last))
+            << "last box from " << sceneRect(last).y() << " to " << sceneRect(last).bottom() << ", view from "
+            << sceneRect(scroll).y() << " to " << sceneRect(scroll).bottom() << " contentY "
+            << flickable->property("contentY").toReal() << " contentHeight "
+            << flickable->property("contentHeight").toReal() << " height " << flickable->height();
         screenshot(QStringLiteral("team-editor-wheeled") + suffix(size));
         clickItem(window, last);
         EXPECT_TRUE(form->permissionTicks().at(24).toBool());
@@ -285,9 +293,10 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
         }
         EXPECT_EQ(flickable->property("contentY").toReal(), 0.0);
 
-        // The keys, from "Usuário" where the focus starts.
+        // The keys, from "Usuário".
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        clickItem(window, shownItem(QStringLiteral("usernameField")));
         const auto tab = [this] {
             QTest::keyClick(window, Qt::Key_Tab);
             settle(window);
@@ -310,7 +319,7 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
             SCOPED_TRACE(i);
             box = tab();
             ASSERT_EQ(box->objectName(), QStringLiteral("permissionBox_%1").arg(i));
-            EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(box)))
+            EXPECT_TRUE(inView(box))
                 << "box at " << sceneRect(box).y() << ", view to " << sceneRect(scroll).bottom();
         }
         EXPECT_TRUE(showsFocusRing(window, box));

@@ -83,7 +83,7 @@ AppDialog {
             cards.positionViewAtIndex(i, forward ? ListView.Beginning : ListView.End)
             const card = cards.itemAtIndex(i)
             if (card)
-                card.focusInput(forward) // qmllint disable missing-property
+                card.focusInput(forward) // qmllint disable type
             return
         }
         if (forward)
