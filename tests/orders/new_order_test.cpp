@@ -542,8 +542,18 @@ TEST_F(NewOrderTest, FailuresOfCreationAndOfThePhotos) {
             form.pickPhotos();
             form.submit();
         }));
+        // A refused creation shows in the form, which keeps everything typed and its photos.
+        const bool refused = c.createStatus != 200;
+        if (refused) {
+            ui.then(showsFailure(c.messages.front()));
+            ui.then(onForm([](NewOrderForm& form) {
+                EXPECT_EQ(form.chosenPhotos().size(), 2u);
+                form.reject();
+            }));
+        }
         await(newOrder->addOrder());
-        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_TRUE(ui.scriptDone());
+        EXPECT_EQ(ui.messages, refused ? QStringList{} : c.messages);
         EXPECT_EQ(backend.requestsTo("GET", "/customers").size(), c.reloads ? 1u : 0u);
         // The upload stops at the first failure.
         EXPECT_EQ(backend.requestsTo("POST", "/work-orders/76/photos").size(), c.uploads);
