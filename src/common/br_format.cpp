@@ -158,6 +158,34 @@ QString formatRate(const Json& value) {
     return number ? brazilianNumber(*number, 0, 4) + u'%' : text;
 }
 
+QString brazilianRefusal(const QString& text) {
+    static const QString lead = u"disponível "_s;
+    QString out = text;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = out.indexOf(lead, from);
+        if (at < 0)
+            break;
+        const qsizetype start = at + lead.size();
+        qsizetype end = start;
+        while (end < out.size() && !out[end].isSpace())
+            ++end;
+        QStringView number = QStringView(out).mid(start, end - start);
+        // A balance at the end of the sentence carries its full stop.
+        if (end == out.size() && number.endsWith(u'.'))
+            number.chop(1);
+        const auto value = number.isEmpty() ? std::nullopt : wireText(number);
+        if (value) {
+            const QString shown = formatQuantity(*value);
+            out.replace(start, number.size(), shown);
+            from = start + shown.size();
+        } else {
+            from = start;
+        }
+    }
+    return out;
+}
+
 std::optional<QDate> shownDate(const Json& value) {
     const auto shown = shownDateTime(value);
     return shown ? std::optional<QDate>(shown->date()) : std::nullopt;

@@ -50,6 +50,11 @@ QString formatQuantity(const Json& value, const QString& unit = {});
 // the trimmed text as sent when it is not a number.
 QString formatRate(const Json& value);
 
+// A refusal text of the backend with the balance it names in Brazilian form: "Saldo insuficiente:
+// disponível 5.000 UN." reads "Saldo insuficiente: disponível 5 UN.". The backend writes that balance
+// in its wire form; every other text comes back unchanged.
+QString brazilianRefusal(const QString& text);
+
 // --- writing dates for the user -------------------------------------------------------------------
 
 // How an ISO 8601 text of the backend is shown. A text with a non-zero offset

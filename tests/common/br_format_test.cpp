@@ -127,6 +127,20 @@ TEST(BrazilianFormat, NumbersComputedByTheClient) {
     EXPECT_EQ(kd::wireDecimal(-0.0001, 2), u"0.00"_s);
 }
 
+TEST(BrazilianFormat, BalanceNamedByABackendRefusal) {
+    const std::pair<QString, QString> cases[] = {
+        {u"Saldo insuficiente: disponível 5.000 UN."_s, u"Saldo insuficiente: disponível 5 UN."_s},
+        {u"Saldo insuficiente: disponível 1234.500 KG."_s, u"Saldo insuficiente: disponível 1.234,5 KG."_s},
+        {u"Saldo insuficiente: disponível 0.125"_s, u"Saldo insuficiente: disponível 0,125"_s},
+        {u"Saldo insuficiente: disponível 2.5."_s, u"Saldo insuficiente: disponível 2,5."_s},
+        {u"Produto indisponível no momento."_s, u"Produto indisponível no momento."_s},
+        {u"Item 2: disponível somente 3.000 UN."_s, u"Item 2: disponível somente 3.000 UN."_s},
+        {u"Informe uma quantidade maior que zero."_s, u"Informe uma quantidade maior que zero."_s},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(kd::brazilianRefusal(text), expected);
+}
+
 struct ParseCase {
     QString typed;
     double expected;
