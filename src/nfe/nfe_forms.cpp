@@ -1,5 +1,7 @@
 #include "nfe/nfe_forms.h"
 
+#include "common/br_format.h"
+
 #include "nfe/nfe_text.h"
 
 #include <QVariantMap>
@@ -76,8 +78,13 @@ QString startingText(const Json& line, const QString& name) {
         return text.isEmpty() ? QStringLiteral("UN") : text;
     }
     for (const char* key : fiscalKeys) {
-        if (name == QLatin1String(key))
-            return textOrEmpty(line, key);
+        if (name != QLatin1String(key))
+            continue;
+        // A rate is shown as the user types it ("1,65" for "1.6500"), so it reads back the same.
+        if (name.endsWith(u"_rate"))
+            if (const auto rate = wireNumber(kd::field(line, key)))
+                return brazilianNumber(*rate, 0, 4);
+        return textOrEmpty(line, key);
     }
     return {}; // brand, category, price
 }
@@ -93,9 +100,9 @@ bool digits(const QString& text, qsizetype least, qsizetype most) {
     return true;
 }
 
-bool rate(const QString& text) {
-    const auto value = parseDecimalInput(text);
-    return value && *value >= 0 && *value <= 100;
+// The typed fields read as numbers in Brazilian form, sent with two decimals.
+bool isNumberField(const QString& name) {
+    return name == u"price" || name.endsWith(u"_rate");
 }
 
 } // namespace
@@ -169,9 +176,10 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
                                        number + QStringLiteral(". ") + plain(line, "name") +
                                            QStringLiteral(" → ") + plain(product, "name"),
                                        QStringLiteral("EAN ") + plain(line, "lookup_ean") +
-                                           QStringLiteral(" • Estoque atual ") + plain(product, "stock") +
-                                           u' ' + plain(product, "unit") + QStringLiteral(" • Entrada ") +
-                                           plain(line, "quantity") + u' ' + plain(line, "unit") +
+                                           QStringLiteral(" • Estoque atual ") +
+                                           formatQuantity(kd::field(product, "stock"), plain(product, "unit")) +
+                                           QStringLiteral(" • Entrada ") +
+                                           formatQuantity(kd::field(line, "quantity"), plain(line, "unit")) +
                                            QStringLiteral(" • Somente o estoque será alterado."),
                                        {}, this);
             continue;
@@ -203,8 +211,8 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
         m_lines.push_back({key, line, true});
         m_cards << new NfeLineCard(
             NfeLineCard::NewProduct, key, number + QStringLiteral(". Produto novo: ") + plain(line, "name"),
-            QStringLiteral("Quantidade ") + plain(line, "quantity") + u' ' + plain(line, "unit") +
-                QStringLiteral(" • Custo da NF-e R$ ") + plain(line, "unit_price"),
+            QStringLiteral("Quantidade ") + formatQuantity(kd::field(line, "quantity"), plain(line, "unit")) +
+                QStringLiteral(" • Custo da NF-e ") + formatMoney(kd::field(line, "unit_price"), 10),
             edits->second, this);
     }
 }
@@ -231,6 +239,10 @@ QString NfeReviewForm::val(const QString& lineKey, const QString& fieldName) con
 
 QString NfeReviewForm::normalized(const QString& lineKey, const QString& fieldName) const {
     QString text = val(lineKey, fieldName);
+    if (isNumberField(fieldName)) {
+        const TypedNumber typed = parseTypedNumber(text, 2);
+        return typed.ok() ? wireDecimal(typed.value, 2) : text;
+    }
     text.replace(u',', u'.');
     return text;
 }
@@ -249,7 +261,6 @@ std::map<QString, QString> NfeReviewForm::check(const QString& key) const {
         errors.emplace(QString::fromLatin1(name), message);
     };
     const auto v = [&](const char* name) { return val(key, QString::fromLatin1(name)); };
-    const auto n = [&](const char* name) { return normalized(key, QString::fromLatin1(name)); };
 
     if (v("name").size() < 2)
         refuse("name", QStringLiteral("Informe o nome do produto."));
@@ -257,7 +268,9 @@ std::map<QString, QString> NfeReviewForm::check(const QString& key) const {
         refuse("unit", QStringLiteral("Informe a unidade."));
     if (const QString ean = v("ean"); !digits(ean, 8, 8) && !digits(ean, 12, 14))
         refuse("ean", QStringLiteral("Informe um GTIN/EAN válido (8, 12, 13 ou 14 dígitos)."));
-    if (const auto price = parseDecimalInput(n("price")); !price || !(*price > 0))
+    if (const TypedNumber price = parseTypedNumber(v("price"), 2); !v("price").isEmpty() && !price.ok())
+        refuse("price", price.problem);
+    else if (!(price.value > 0))
         refuse("price", QStringLiteral("Informe um preço de venda maior que zero."));
     if (!digits(v("ncm"), 8, 8))
         refuse("ncm", QStringLiteral("Informe o NCM com 8 dígitos."));
@@ -274,7 +287,10 @@ std::map<QString, QString> NfeReviewForm::check(const QString& key) const {
             refuse(name, QStringLiteral("Informe o CST/CSOSN correto."));
     }
     for (const char* name : {"icms_rate", "pis_rate", "cofins_rate", "ipi_rate"}) {
-        if (!rate(n(name)))
+        const TypedNumber rate = parseTypedNumber(v(name), 2);
+        if (!v(name).isEmpty() && !rate.ok())
+            refuse(name, rate.problem);
+        else if (v(name).isEmpty() || rate.value < 0 || rate.value > 100)
             refuse(name, QStringLiteral("Informe entre 0 e 100; use 0 quando não houver alíquota."));
     }
     return errors;
@@ -353,8 +369,8 @@ InvoiceForm::InvoiceForm(const Json& detail, QObject* parent)
     m_supplierLine = QStringLiteral("Fornecedor: ") + displayValue(field(detail, "issuer_name")) +
                      QStringLiteral(" • Doc.: ") + displayValue(field(detail, "issuer_document"));
     m_issueLine = QStringLiteral("Série ") + displayValue(field(detail, "series")) +
-                  QStringLiteral(" • Emissão: ") + displayValue(field(detail, "issued_at")) +
-                  QStringLiteral(" • Total: R$ ") + displayValue(field(detail, "invoice_total"));
+                  QStringLiteral(" • Emissão: ") + formatDateTimeValue(kd::field(detail, "issued_at")) +
+                  QStringLiteral(" • Total: ") + formatMoney(kd::field(detail, "invoice_total"));
     m_accessKeyLine = QStringLiteral("Chave de acesso: ") + displayValue(field(detail, "access_key"));
     const Json& items = field(detail, "items");
     if (!items.is_array())
@@ -365,9 +381,9 @@ InvoiceForm::InvoiceForm(const Json& detail, QObject* parent)
             {QStringLiteral("description"), textOrEmpty(line, "description")},
             {QStringLiteral("codes"), displayValue(field(line, "product_code")) + QStringLiteral(" / ") +
                                           displayValue(field(line, "ncm"))},
-            {QStringLiteral("quantity"), plain(line, "quantity") + u' ' + plain(line, "unit")},
-            {QStringLiteral("unitPrice"), QStringLiteral("R$ ") + plain(line, "unit_price")},
-            {QStringLiteral("total"), QStringLiteral("R$ ") + plain(line, "total")}};
+            {QStringLiteral("quantity"), formatQuantity(kd::field(line, "quantity"), plain(line, "unit"))},
+            {QStringLiteral("unitPrice"), formatMoney(kd::field(line, "unit_price"), 10)},
+            {QStringLiteral("total"), formatMoney(kd::field(line, "total"))}};
     }
 }
 
@@ -407,9 +423,9 @@ InvoiceLineForm::InvoiceLineForm(const Json& line, QObject* parent)
     m_fiscalCodesLine = QStringLiteral("NCM: ") + displayValue(field(line, "ncm")) +
                         QStringLiteral(" • CEST: ") + displayValue(field(line, "cest")) +
                         QStringLiteral(" • CFOP: ") + displayValue(field(line, "cfop"));
-    m_quantityLine = QStringLiteral("Quantidade: ") + plain(line, "quantity") + u' ' + plain(line, "unit") +
-                     QStringLiteral(" • Unitário: R$ ") + plain(line, "unit_price") +
-                     QStringLiteral(" • Total: R$ ") + plain(line, "total");
+    m_quantityLine = QStringLiteral("Quantidade: ") + formatQuantity(kd::field(line, "quantity"), plain(line, "unit")) +
+                     QStringLiteral(" • Unitário: ") + formatMoney(kd::field(line, "unit_price"), 10) +
+                     QStringLiteral(" • Total: ") + formatMoney(kd::field(line, "total"));
     m_productData = indentedJson(field(line, "product_data"));
     m_taxData = indentedJson(field(line, "tax_data"));
 }
