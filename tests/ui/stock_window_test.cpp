@@ -248,7 +248,7 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
         const Json body = Json::parse(sent[0].body);
         EXPECT_EQ(body["name"], "Cabo USB-C");
         EXPECT_EQ(body["price"], "12.90");
-        EXPECT_EQ(body["icms_rate"], "18");
+        EXPECT_EQ(body["icms_rate"], "18.00");
         screenshot(QStringLiteral("product-saved-%1").arg(width));
     }
 }
