@@ -353,9 +353,13 @@ public:
                                  const std::string& xml) = 0;
 
     // Reports: the company's orders (with their items; no photos, no password) and stock movements
-    // created inside the filter's period and matching its other members, oldest first.
-    virtual std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) = 0;
-    virtual std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) = 0;
+    // created inside the filter's period and matching its other members, oldest first. Each row goes
+    // to `visit` as it is read, never the whole period at once (the row is valid only during the call);
+    // reading stops when `visit` returns false.
+    virtual void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
+                                 const std::function<bool(const WorkOrder&)>& visit) = 0;
+    virtual void eachReportMovement(int64_t companyId, const MovementReportFilter& f,
+                                    const std::function<bool(const StockMovement&)>& visit) = 0;
 };
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path);

@@ -88,8 +88,10 @@ public:
     bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
                          const std::string& xml) override;
 
-    std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) override;
-    std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) override;
+    void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
+                         const std::function<bool(const WorkOrder&)>& visit) override;
+    void eachReportMovement(int64_t companyId, const MovementReportFilter& f,
+                            const std::function<bool(const StockMovement&)>& visit) override;
 
     SharedThrottle* sharedThrottle() override { return &throttle_; }
 
