@@ -759,6 +759,16 @@ HttpLimits fitted(HttpLimits l) {
 
 } // namespace
 
+std::string addressGroupOf(const std::string& text) {
+    beast::error_code ec;
+    auto address = net::ip::make_address(text, ec);
+    if (ec)
+        return text;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    return addressGroup(address);
+}
+
 struct HttpServer::Impl {
     Impl(Router& router, const HttpLimits& limits) : shared(router, fitted(limits)) {}
 

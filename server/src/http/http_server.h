@@ -39,6 +39,11 @@ struct HttpLimits {
     size_t maxQueuedReports = 16;
 };
 
+// The group whose connections share one cap, for an address in text: an IPv4 address alone (also
+// when written as an IPv4-mapped IPv6 address), an IPv6 address by its /64 ("2001:db8:1:2::/64");
+// the text itself when it is no address.
+std::string addressGroupOf(const std::string& address);
+
 // The HTTP/1.1 server: Boost.Beast over Asio, asynchronous reads and writes on `ioThreads` threads,
 // handlers on bounded worker pools, optional TLS (OpenSSL). One line per answered request on standard
 // error: method, path, status, milliseconds, user.
