@@ -296,6 +296,10 @@ void holdConnections(int port, const std::vector<std::string>& addresses, int pe
         for (size_t i = 0; i < slots.size(); ++i)
             polls[i] = {slots[i].fd, POLLIN, 0};
         poll(polls.data(), polls.size(), 100);
+        // Once a round: the attacker shares the machine's two cores with the server, and a loop that
+        // spins on its own sockets would measure the bench, not the server.
+        std::this_thread::sleep_for(50ms);
+        poll(polls.data(), polls.size(), 0);
         // An answer (a refusal) or a close: the place is taken again by a new connection.
         for (size_t i = 0; i < slots.size(); ++i)
             if (slots[i].fd >= 0 && polls[i].revents) {

@@ -36,6 +36,10 @@ constexpr auto kLingerTime = std::chrono::seconds(5);
 constexpr size_t kLingerBytes = 16u << 20;
 constexpr auto kTlsCloseTime = std::chrono::seconds(2);
 
+// Reports read a whole period: their worker yields the processor to every other request (sign-ins'
+// password checks included) whenever both want it.
+constexpr int kReportNiceness = 10;
+
 // Bytes of a file answer read per piece: what a connection holds of it at most, however slowly the
 // client reads.
 constexpr size_t kFilePiece = 64u << 10;
@@ -342,7 +346,7 @@ private:
 struct Shared {
     Shared(Router& r, const HttpLimits& l)
         : router(r), limits(l), workers(l.workers, l.maxQueuedJobs),
-          hashWorkers(l.hashWorkers, l.maxQueuedJobs), reportWorkers(l.reportWorkers, l.maxQueuedReports),
+          hashWorkers(l.hashWorkers, l.maxQueuedJobs), reportWorkers(l.reportWorkers, l.maxQueuedReports, kReportNiceness),
           budget(l.bodyBudgetBytes), openBudget(l.openBodyBudgetBytes),
           limiter(std::make_shared<ConnectionLimiter>(l.maxConnections, l.maxConnectionsPerAddress)) {}
     Router& router;
