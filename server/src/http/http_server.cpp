@@ -145,8 +145,8 @@ struct GrowingBody {
 // Connections per address group (an IPv4 address, an IPv6 /64) and in all. A connection starts
 // unproven and is proven once one of its requests carried a valid token. Unproven connections have a
 // share of all the places, the rest is kept for proven ones; when a group or the share is full, the
-// oldest unproven connection that is not being answered is dropped to make room, and only when there
-// is none is the new connection closed. Proven connections are never dropped for a newcomer, so a
+// oldest unproven connection whose request is not on a worker is dropped to make room, and only when
+// there is none is the new connection closed. Proven connections are never dropped for a newcomer, so a
 // stranger behind a shop's address cannot take the places of the shop's signed-in users.
 class ConnectionLimiter : public std::enable_shared_from_this<ConnectionLimiter> {
 public:
