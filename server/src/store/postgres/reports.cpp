@@ -32,8 +32,9 @@ std::string equipmentLine(const pqxx::row& r, int first) {
 
 namespace {
 // Rows fetched per query: a report is read in batches after the last row of the one before, so no
-// result holds the whole period.
-constexpr int kBatch = 2000;
+// result holds the whole period (a batch of movements is a few megabytes). Each batch sorts what is
+// left of the period again, so batches are large: ten of them for the longest report.
+constexpr int kBatch = 20'000;
 } // namespace
 
 void PgStore::eachReportOrder(int64_t companyId, const OrderReportFilter& f,
