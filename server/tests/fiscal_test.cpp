@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace kovra::test;
@@ -348,6 +349,47 @@ TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
               "O XML enviado é de outra NF-e: a chave de acesso não confere com a desta importação.");
     EXPECT_EQ(recover(keptXml, sample2).status, 200);
     EXPECT_EQ(count("stock_movements"), moves);
+}
+
+// A database from before the supplier's code: the products that its imports created or stocked take
+// the code of the supplier's line when the program starts on it; others keep none.
+TEST(FiscalMigration, ProductsOfEarlierImportsTakeTheSupplierCode) {
+    TempDir dir;
+    const auto db = dir.path / "older.db";
+    ASSERT_EQ(runServerCommand({"create-company", "--db", db.string(), "Loja antiga", "antiga"}, "senha-123\n")
+                  .exitCode,
+              0);
+    // Back to the schema before the column, whose migration is the last one.
+    const std::string last = sqlScalar(db, "SELECT MAX(version) FROM schema_migrations");
+    ASSERT_EQ(last, usingPostgres() ? "4" : "3") << "a later migration: undo it too before this one";
+    sqlScalar(db, "ALTER TABLE products DROP COLUMN supplier_code");
+    sqlScalar(db, "DELETE FROM schema_migrations WHERE version = " + last);
+    const std::string company = sqlScalar(db, "SELECT company_id FROM users WHERE username = 'antiga'");
+    const auto product = [&](const std::string& name, const std::string& supplier) {
+        sqlScalar(db, "INSERT INTO products (company_id, name, supplier_document, created_at) VALUES (" + company +
+                          ", '" + name + "', '" + supplier + "', 1)");
+        return sqlScalar(db, "SELECT MAX(id) FROM products");
+    };
+    const std::string imported = product("Forno", "75277525000178");
+    const std::string elsewhere = product("Placa", "11222333000181");
+    const std::string byHand = product("Tijolo", "75277525000178");
+    sqlScalar(db, "INSERT INTO nfe_imports (company_id, invoice_number, issuer_document, access_key, created_at) "
+                  "VALUES (" + company + ", '27677', '75277525000178', '" + kSample1Key + "', 1)");
+    const std::string importId = sqlScalar(db, "SELECT MAX(id) FROM nfe_imports");
+    for (const auto& [code, id] : {std::pair<std::string, std::string>{"JC10013A09", imported}, {"AJ2130001", elsewhere}})
+        sqlScalar(db, "INSERT INTO nfe_import_items (company_id, import_id, product_code, product_id) VALUES (" +
+                          company + ", " + importId + ", '" + code + "', " + id + ")");
+
+    ServerProcess server(db);
+    Api api(server.port());
+    const std::string owner = api.login("antiga", "senha-123");
+    std::map<std::string, Json> codes;
+    for (const auto& p : api.get("/products", owner).json())
+        codes[p["id"].dump()] = p["supplier_code"];
+    EXPECT_EQ(codes[imported], "JC10013A09");
+    EXPECT_EQ(codes[elsewhere], "") << "the line's supplier is not the product's";
+    EXPECT_EQ(codes[byHand], "");
+    EXPECT_EQ(sqlScalar(db, "SELECT MAX(version) FROM schema_migrations"), last);
 }
 
 } // namespace
