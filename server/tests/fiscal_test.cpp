@@ -52,8 +52,8 @@ Json itemsFromPreview(const Json& preview) {
                   {"brand", ""},
                   {"category", ""},
                   {"price", "99.90"}};
-        for (const char* key : {"ncm", "cest", "cfop", "origin", "icms_cst", "pis_cst", "cofins_cst", "ipi_cst",
-                                "icms_rate", "pis_rate", "cofins_rate", "ipi_rate"})
+        for (const char* key : {"ncm", "cest", "cfop", "origin", "icms_cst", "pis_cst", "cofins_cst",
+                                "ipi_cst", "icms_rate", "pis_rate", "cofins_rate", "ipi_rate"})
             item[key] = line[key];
         items.push_back(item);
     }
@@ -67,10 +67,11 @@ protected:
         db = dir->path / "fiscal.db";
         // One shop per test, so that each imports the fixture invoices afresh.
         for (const char* name : {"produtos", "semgtin", "antigas"})
-            ASSERT_EQ(runServerCommand({"create-company", "--db", db.string(), std::string("Loja ") + name, name},
-                                       "senha-123\n")
-                          .exitCode,
-                      0);
+            ASSERT_EQ(
+                runServerCommand({"create-company", "--db", db.string(), std::string("Loja ") + name, name},
+                                 "senha-123\n")
+                    .exitCode,
+                0);
         server = new ServerProcess(db);
         api = new Api(server->port());
     }
@@ -86,8 +87,9 @@ protected:
     }
 
     static void requireFiscalData(bool on) {
-        ASSERT_EQ(api->patch("/company/product-settings", Json{{"require_product_fiscal_data", on}}, owner).status,
-                  200);
+        ASSERT_EQ(
+            api->patch("/company/product-settings", Json{{"require_product_fiscal_data", on}}, owner).status,
+            200);
     }
     static Json productsWhere(const std::string& key, const Json& value) {
         Json out = Json::array();
@@ -102,15 +104,14 @@ protected:
     // An import kept without lines, as older imports were; `keySql` and `xmlSql` are SQL values.
     static int64_t oldImport(const std::string& issuer, const std::string& number, const std::string& series,
                              const std::string& total, const std::string& key, const std::string& xmlSql) {
-        sqlScalar(db, "INSERT INTO nfe_imports (company_id, invoice_number, series, issuer_name, "
-                      "issuer_document, issued_at, invoice_total, access_key, xml_content, created_at) VALUES (" +
-                          companyId + ", '" + number + "', '" + series + "', 'Antigo', '" + issuer + "', '', '" +
-                          total + "', '" + key + "', " + xmlSql + ", 1)");
+        sqlScalar(db,
+                  "INSERT INTO nfe_imports (company_id, invoice_number, series, issuer_name, "
+                  "issuer_document, issued_at, invoice_total, access_key, xml_content, created_at) VALUES (" +
+                      companyId + ", '" + number + "', '" + series + "', 'Antigo', '" + issuer + "', '', '" +
+                      total + "', '" + key + "', " + xmlSql + ", 1)");
         return std::stoll(sqlScalar(db, "SELECT MAX(id) FROM nfe_imports"));
     }
-    static std::string quoted(const std::string& text) {
-        return "'" + replaced(text, "'", "''") + "'";
-    }
+    static std::string quoted(const std::string& text) { return "'" + replaced(text, "'", "''") + "'"; }
 
     static inline TempDir* dir = nullptr;
     static inline std::filesystem::path db;
@@ -124,11 +125,11 @@ protected:
 TEST_F(Fiscal, ProductRoutesAndImportRefuseTheSameCodes) {
     useShop("produtos");
     requireFiscalData(true);
-    const Json validProduct{{"name", "Forno elétrico"}, {"price", "10.00"},     {"ncm", "85143011"},
-                            {"cest", ""},               {"cfop", "5102"},       {"origin", "0"},
-                            {"icms_cst", "102"},        {"pis_cst", "49"},      {"cofins_cst", "49"},
-                            {"ipi_cst", "99"},          {"icms_rate", "0"},     {"pis_rate", "0"},
-                            {"cofins_rate", "0"},       {"ipi_rate", "0"}};
+    const Json validProduct{
+        {"name", "Forno elétrico"}, {"price", "10.00"}, {"ncm", "85143011"}, {"cest", ""},
+        {"cfop", "5102"},           {"origin", "0"},    {"icms_cst", "102"}, {"pis_cst", "49"},
+        {"cofins_cst", "49"},       {"ipi_cst", "99"},  {"icms_rate", "0"},  {"pis_rate", "0"},
+        {"cofins_rate", "0"},       {"ipi_rate", "0"}};
     Reply made = api->post("/products", validProduct, owner);
     ASSERT_EQ(made.status, 201) << made.body;
     const std::string productPath = "/products/" + made.json()["id"].dump();
@@ -151,15 +152,18 @@ TEST_F(Fiscal, ProductRoutesAndImportRefuseTheSameCodes) {
         {"ean", "7891000100104", "Código de barras (EAN)", "EAN/GTIN",
          "tem o dígito verificador errado; confira o código de barras."},
         {"ncm", "8471", "NCM", "NCM", "deve ter 8 dígitos."},
-        {"cest", "0123456789", "CEST (se aplicável)", "CEST (se aplicável)", "deve ter 7 dígitos ou ficar vazio."},
-        {"cest", "012345", "CEST (se aplicável)", "CEST (se aplicável)", "deve ter 7 dígitos ou ficar vazio."},
+        {"cest", "0123456789", "CEST (se aplicável)", "CEST (se aplicável)",
+         "deve ter 7 dígitos ou ficar vazio."},
+        {"cest", "012345", "CEST (se aplicável)", "CEST (se aplicável)",
+         "deve ter 7 dígitos ou ficar vazio."},
         {"cfop", "510", "CFOP", "CFOP", "deve ter 4 dígitos."},
         {"origin", "9", "Origem (0 a 8)", "Origem (0 a 8)", "deve ser um número de 0 a 8."},
         {"icms_cst", "1020", "CST/CSOSN ICMS", "CST/CSOSN ICMS", "deve ter 2 dígitos (CST) ou 3 (CSOSN)."},
         {"pis_cst", "049", "CST PIS", "CST PIS", "deve ter 2 dígitos."},
         {"cofins_cst", "1", "CST COFINS", "CST COFINS", "deve ter 2 dígitos."},
         {"ipi_cst", "9A", "CST IPI", "CST IPI", "deve ter 2 dígitos."},
-        {"icms_rate", "100.01", "ICMS %", "ICMS %", "deve estar entre 0 e 100; use 0 quando não houver alíquota."},
+        {"icms_rate", "100.01", "ICMS %", "ICMS %",
+         "deve estar entre 0 e 100; use 0 quando não houver alíquota."},
     };
     const std::string products = count("products"), imports = count("nfe_imports");
     const Json before = api->get(productPath, owner).json();
@@ -256,8 +260,8 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
     EXPECT_EQ(api->get("/products/" + byCode["0900600047"]["id"].dump(), owner).json()["stock"], "8.000");
 
     // The same codes from another supplier are other products.
-    Reply stranger = api->post("/nfe/preview", Json{{"xml", laterInvoiceOfSample1("27701", "11222333000181")}},
-                               owner);
+    Reply stranger =
+        api->post("/nfe/preview", Json{{"xml", laterInvoiceOfSample1("27701", "11222333000181")}}, owner);
     ASSERT_EQ(stranger.status, 200) << stranger.body;
     for (const auto& line : stranger.json()["items"])
         EXPECT_EQ(line["existing_product"], nullptr) << line["code"];
@@ -276,8 +280,10 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
         {"pis_cst", "", "Item 1: O campo “CST PIS” deve ter 2 dígitos."},
         {"cofins_rate", "", "Item 1: O campo “COFINS %” é obrigatório; use 0 quando não houver alíquota."},
         {"ipi_cst", "9", "Item 1: O campo “CST IPI” deve ter 2 dígitos."},
-        {"ipi_rate", "101", "Item 1: O campo “IPI %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
-        {"ean", "7891000100104", "Item 1: O campo “EAN/GTIN” tem o dígito verificador errado; confira o código de barras."},
+        {"ipi_rate", "101",
+         "Item 1: O campo “IPI %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
+        {"ean", "7891000100104",
+         "Item 1: O campo “EAN/GTIN” tem o dígito verificador errado; confira o código de barras."},
     };
     for (const auto& r : refused) {
         Json item = item2;
@@ -306,8 +312,8 @@ TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
         return api->post("/nfe/imports/" + std::to_string(id) + "/recover", Json{{"xml", xml}}, owner);
     };
     const std::string moves = count("stock_movements");
-    const char* otherInvoice =
-        "O XML enviado é de outra NF-e: emitente, número, série ou total não conferem com os desta importação.";
+    const char* otherInvoice = "O XML enviado é de outra NF-e: emitente, número, série ou total não conferem "
+                               "com os desta importação.";
 
     const int64_t old = oldImport("75.277.525/0001-78", "027677", "3", "19606.03", "", "NULL");
     const int64_t otherTotal = oldImport("75277525000178", "27677", "3", "1.00", "", "NULL");
@@ -320,9 +326,10 @@ TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
     }
     for (int64_t id : {otherTotal, otherSeries})
         EXPECT_EQ(recover(id, sample1).detail(), otherInvoice) << id;
-    EXPECT_EQ(recover(unknown, sample1).detail(),
-              "Esta importação não guardou a chave de acesso, o emitente nem o número da NF-e; não é possível "
-              "confirmar que o XML enviado é desta nota.");
+    EXPECT_EQ(
+        recover(unknown, sample1).detail(),
+        "Esta importação não guardou a chave de acesso, o emitente nem o número da NF-e; não é possível "
+        "confirmar que o XML enviado é desta nota.");
 
     Reply done = recover(old, sample1);
     ASSERT_EQ(done.status, 200) << done.body;
@@ -356,9 +363,10 @@ TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
 TEST(FiscalMigration, ProductsOfEarlierImportsTakeTheSupplierCode) {
     TempDir dir;
     const auto db = dir.path / "older.db";
-    ASSERT_EQ(runServerCommand({"create-company", "--db", db.string(), "Loja antiga", "antiga"}, "senha-123\n")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runServerCommand({"create-company", "--db", db.string(), "Loja antiga", "antiga"}, "senha-123\n")
+            .exitCode,
+        0);
     // Back to the schema before the column, whose migration is the last one.
     const std::string last = sqlScalar(db, "SELECT MAX(version) FROM schema_migrations");
     ASSERT_EQ(last, usingPostgres() ? "4" : "3") << "a later migration: undo it too before this one";
@@ -366,19 +374,23 @@ TEST(FiscalMigration, ProductsOfEarlierImportsTakeTheSupplierCode) {
     sqlScalar(db, "DELETE FROM schema_migrations WHERE version = " + last);
     const std::string company = sqlScalar(db, "SELECT company_id FROM users WHERE username = 'antiga'");
     const auto product = [&](const std::string& name, const std::string& supplier) {
-        sqlScalar(db, "INSERT INTO products (company_id, name, supplier_document, created_at) VALUES (" + company +
-                          ", '" + name + "', '" + supplier + "', 1)");
+        sqlScalar(db, "INSERT INTO products (company_id, name, supplier_document, created_at) VALUES (" +
+                          company + ", '" + name + "', '" + supplier + "', 1)");
         return sqlScalar(db, "SELECT MAX(id) FROM products");
     };
     const std::string imported = product("Forno", "75277525000178");
     const std::string elsewhere = product("Placa", "11222333000181");
     const std::string byHand = product("Tijolo", "75277525000178");
-    sqlScalar(db, "INSERT INTO nfe_imports (company_id, invoice_number, issuer_document, access_key, created_at) "
-                  "VALUES (" + company + ", '27677', '75277525000178', '" + kSample1Key + "', 1)");
+    sqlScalar(db,
+              "INSERT INTO nfe_imports (company_id, invoice_number, issuer_document, access_key, created_at) "
+              "VALUES (" +
+                  company + ", '27677', '75277525000178', '" + kSample1Key + "', 1)");
     const std::string importId = sqlScalar(db, "SELECT MAX(id) FROM nfe_imports");
-    for (const auto& [code, id] : {std::pair<std::string, std::string>{"JC10013A09", imported}, {"AJ2130001", elsewhere}})
-        sqlScalar(db, "INSERT INTO nfe_import_items (company_id, import_id, product_code, product_id) VALUES (" +
-                          company + ", " + importId + ", '" + code + "', " + id + ")");
+    for (const auto& [code, id] :
+         {std::pair<std::string, std::string>{"JC10013A09", imported}, {"AJ2130001", elsewhere}})
+        sqlScalar(db,
+                  "INSERT INTO nfe_import_items (company_id, import_id, product_code, product_id) VALUES (" +
+                      company + ", " + importId + ", '" + code + "', " + id + ")");
 
     ServerProcess server(db);
     Api api(server.port());

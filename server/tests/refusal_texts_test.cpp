@@ -112,7 +112,8 @@ TEST_F(RefusalTexts, CustomersEquipmentAndServicesNameTheirDialogFields) {
         // Nothing that tells the device: not saved, nor linked to an order later. (The record of `e` has
         // a type only; "model" is left out of the bodies, as the text says "modelo".)
         {"POST", "/equipment", equipmentBody, "Informe ao menos o tipo ou o modelo do equipamento."},
-        {"POST", "/equipment", with(with(with(equipmentBody, "kind", " "), "brand", ""), "serial_number", "\t"),
+        {"POST", "/equipment",
+         with(with(with(equipmentBody, "kind", " "), "brand", ""), "serial_number", "\t"),
          "Informe ao menos o tipo ou o modelo do equipamento."},
         {"PATCH", e, Json{{"kind", ""}, {"brand", " "}, {"serial_number", ""}, {"notes", "só nota"}},
          "Informe ao menos o tipo ou o modelo do equipamento."},

@@ -233,8 +233,8 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
             for (const auto& info : fieldTable) {
                 const QString name = QString::fromLatin1(info.name);
                 const QString label = QString::fromUtf16(info.label);
-                auto* f = new NfeField(name, optional.contains(name) ? withoutRequiredMark(label) : label, info.kind,
-                                       startingText(line, name), this);
+                auto* f = new NfeField(name, optional.contains(name) ? withoutRequiredMark(label) : label,
+                                       info.kind, startingText(line, name), this);
                 connect(f, &NfeField::textChanged, this, [this, key, name] { clearError(key, name); });
                 fields << f;
             }

@@ -168,7 +168,8 @@ Json EquipmentForm::body() const {
     return body;
 }
 
-const QString EquipmentForm::blankText = QStringLiteral("Informe ao menos o tipo ou o modelo do equipamento.");
+const QString EquipmentForm::blankText =
+    QStringLiteral("Informe ao menos o tipo ou o modelo do equipamento.");
 
 bool EquipmentForm::isBlank() const {
     for (int i = 0; i < 4; ++i) {

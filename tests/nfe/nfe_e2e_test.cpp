@@ -131,7 +131,8 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
     // A later invoice of the same supplier: its lines meet the four products by their codes, and only
     // their stock rises.
     QByteArray later = xml;
-    later.replace("42211275277525000178550030000276771368212013", "42211275277525000178550030000277001368212013");
+    later.replace("42211275277525000178550030000276771368212013",
+                  "42211275277525000178550030000277001368212013");
     later.replace("<nNF>27677</nNF>", "<nNF>27700</nNF>");
     owner.ui.messages.clear();
     owner.ui.pickedXmlFiles.push_back(xmlFile(later, QStringLiteral("later.xml")));
@@ -139,7 +140,8 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
         ASSERT_EQ(form.cards().size(), 4);
         for (const auto* card : form.cards())
             EXPECT_EQ(card->kind(), NfeLineCard::Matched) << card->title().toStdString();
-        EXPECT_TRUE(form.cards()[1]->subtitle().startsWith(QStringLiteral("Código do fornecedor 0900600047 • ")))
+        EXPECT_TRUE(
+            form.cards()[1]->subtitle().startsWith(QStringLiteral("Código do fornecedor 0900600047 • ")))
             << form.cards()[1]->subtitle().toStdString();
         form.submit();
     }));

@@ -263,8 +263,8 @@ TEST(NfeReviewForm, FieldsTheInvoiceDoesNotCarryMayStayEmpty) {
         const char* field;
         const char* typed;
     };
-    const Refused refused[] = {{"ean", "12345678"}, {"ipi_cst", "9"}, {"ipi_rate", "101"}, {"pis_cst", ""},
-                               {"cofins_rate", ""}};
+    const Refused refused[] = {
+        {"ean", "12345678"}, {"ipi_cst", "9"}, {"ipi_rate", "101"}, {"pis_cst", ""}, {"cofins_rate", ""}};
     for (const auto& r : refused) {
         SCOPED_TRACE(std::string(r.field) + " = \"" + r.typed + "\"");
         auto refusedForm = open({{r.field, r.typed}});
@@ -289,12 +289,13 @@ TEST(NfeReviewForm, LinesWithoutBarCodeMatchedBySupplierCode) {
         {"item_number": 3, "name": "Placa (outra)", "code": "AJ2130001", "ean": "", "ean_tributary": "",
          "lookup_ean": "", "unit": "UN", "quantity": 1, "unit_price": 170.475, "existing_product": null,
          "same_invoice_item": 2, "optional_fields": ["ean"]}]})json");
-    EXPECT_EQ(cardTexts(*form, false),
-              (QStringList{QStringLiteral("Código do fornecedor 0900600047 • Estoque atual 4.000 PC • Entrada 4 PC "
-                                          "• Somente o estoque será alterado."),
-                           QStringLiteral("Quantidade 2 UN • Custo da NF-e R$ 170.475"),
-                           QStringLiteral("Mesmo código do fornecedor do item 2; o produto será cadastrado uma vez "
-                                          "e as duas quantidades serão somadas.")}));
+    EXPECT_EQ(
+        cardTexts(*form, false),
+        (QStringList{QStringLiteral("Código do fornecedor 0900600047 • Estoque atual 4.000 PC • Entrada 4 PC "
+                                    "• Somente o estoque será alterado."),
+                     QStringLiteral("Quantidade 2 UN • Custo da NF-e R$ 170.475"),
+                     QStringLiteral("Mesmo código do fornecedor do item 2; o produto será cadastrado uma vez "
+                                    "e as duas quantidades serão somadas.")}));
 }
 
 TEST(NfeReviewForm, ImportItemCarriesEveryKeyAsText) {

@@ -34,7 +34,8 @@ Equipment readEquipment(Call& c, const Json& body) {
     e.serialNumber = in.textOr(field::serialNumber, kShortText, "");
     e.notes = in.textOr(field::notes, kLongText, "");
     // A record that says nothing about the device would be linked to orders as a blank line.
-    if (trim(e.kind).empty() && trim(e.brand).empty() && trim(e.model).empty() && trim(e.serialNumber).empty())
+    if (trim(e.kind).empty() && trim(e.brand).empty() && trim(e.model).empty() &&
+        trim(e.serialNumber).empty())
         fail(422, "Informe ao menos o tipo ou o modelo do equipamento.");
     return e;
 }

@@ -131,8 +131,8 @@ std::vector<const char*> optionalFields(const NfeItem& it) {
     if (it.lookupEan().empty())
         out.push_back("ean");
     const std::pair<const char*, const std::string*> codes[] = {
-        {"ncm", &it.ncm},           {"cfop", &it.cfop},           {"origin", &it.origin},
-        {"icms_cst", &it.icms.cst}, {"pis_cst", &it.pis.cst},     {"cofins_cst", &it.cofins.cst},
+        {"ncm", &it.ncm},           {"cfop", &it.cfop},       {"origin", &it.origin},
+        {"icms_cst", &it.icms.cst}, {"pis_cst", &it.pis.cst}, {"cofins_cst", &it.cofins.cst},
         {"ipi_cst", &it.ipi.cst}};
     for (const auto& [key, value] : codes)
         if (value->empty())
@@ -545,7 +545,8 @@ std::string invoiceNumber(std::string_view text) {
 // kept none (older ones) is compared by the key of its kept XML, else by issuer, number, series and
 // total, and cannot be completed when it kept neither issuer nor number.
 void refuseOtherInvoice(const NfeImportDetail& d, const NfeInvoice& inv) {
-    const char* otherKey = "O XML enviado é de outra NF-e: a chave de acesso não confere com a desta importação.";
+    const char* otherKey =
+        "O XML enviado é de outra NF-e: a chave de acesso não confere com a desta importação.";
     if (!d.accessKey.empty()) {
         if (inv.accessKey != d.accessKey)
             fail(422, otherKey);
@@ -569,10 +570,11 @@ void refuseOtherInvoice(const NfeImportDetail& d, const NfeInvoice& inv) {
     const auto total = [](const std::string& text) {
         return nfeFixedPoint(trim(text), kMoneyScale, std::numeric_limits<int64_t>::max() / 100).value_or(0);
     };
-    const bool same = onlyDigits(d.issuerDocument) == onlyDigits(inv.issuerDocument) &&
-                      invoiceNumber(d.invoiceNumber) == invoiceNumber(inv.invoiceNumber) &&
-                      (invoiceNumber(d.series).empty() || invoiceNumber(d.series) == invoiceNumber(inv.series)) &&
-                      (total(d.invoiceTotal) == 0 || total(d.invoiceTotal) == total(inv.total));
+    const bool same =
+        onlyDigits(d.issuerDocument) == onlyDigits(inv.issuerDocument) &&
+        invoiceNumber(d.invoiceNumber) == invoiceNumber(inv.invoiceNumber) &&
+        (invoiceNumber(d.series).empty() || invoiceNumber(d.series) == invoiceNumber(inv.series)) &&
+        (total(d.invoiceTotal) == 0 || total(d.invoiceTotal) == total(inv.total));
     if (!same)
         fail(422, "O XML enviado é de outra NF-e: emitente, número, série ou total não conferem com os desta "
                   "importação.");

@@ -229,17 +229,16 @@ int64_t PgStore::insertProduct(Db& db, int64_t companyId, const Product& p) {
 
 bool PgStore::updateProduct(int64_t companyId, const Product& p) {
     return write([&](Db& db) {
-        auto r =
-            db.q("UPDATE products SET name = $1, code = $2, ean = $3, brand = $4, category = $5, "
-                 "supplier_name = $6, supplier_document = $7, unit = $8, ncm = $9, cest = $10, cfop = $11, "
-                 "origin = $12, icms_cst = $13, pis_cst = $14, cofins_cst = $15, ipi_cst = $16, "
-                 "min_stock = $17, cost = $18, price = $19, icms_rate = $20, pis_rate = $21, "
-                 "cofins_rate = $22, ipi_rate = $23, in_test = $24, supplier_code = $25 "
-                 "WHERE company_id = $26 AND id = $27",
-                 p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit,
-                 p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.minStock,
-                 p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode,
-                 companyId, p.id);
+        auto r = db.q(
+            "UPDATE products SET name = $1, code = $2, ean = $3, brand = $4, category = $5, "
+            "supplier_name = $6, supplier_document = $7, unit = $8, ncm = $9, cest = $10, cfop = $11, "
+            "origin = $12, icms_cst = $13, pis_cst = $14, cofins_cst = $15, ipi_cst = $16, "
+            "min_stock = $17, cost = $18, price = $19, icms_rate = $20, pis_rate = $21, "
+            "cofins_rate = $22, ipi_rate = $23, in_test = $24, supplier_code = $25 "
+            "WHERE company_id = $26 AND id = $27",
+            p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit, p.ncm,
+            p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.minStock, p.cost, p.price,
+            p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode, companyId, p.id);
         if (r.affected_rows() == 0)
             return false;
         db.commit();
