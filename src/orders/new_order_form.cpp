@@ -4,6 +4,8 @@
 #include "common/dates.h"
 #include "orders/new_order.h"
 
+#include <algorithm>
+
 #include <QVariantMap>
 
 namespace kd {
@@ -291,6 +293,27 @@ void CustomerPickerForm::search() {
         }
     }
     emit resultsChanged();
+    if (m_currentRow != -1) {
+        m_currentRow = -1;
+        emit currentRowChanged();
+    }
+}
+
+void CustomerPickerForm::moveCurrent(int step) {
+    if (m_rows.isEmpty())
+        return;
+    const int row = std::clamp(m_currentRow + step, 0, static_cast<int>(m_rows.size()) - 1);
+    if (row == m_currentRow)
+        return;
+    m_currentRow = row;
+    emit currentRowChanged();
+}
+
+void CustomerPickerForm::chooseCurrent() {
+    if (m_currentRow >= 0)
+        choose(m_currentRow);
+    else if (m_rows.size() == 1)
+        choose(0);
 }
 
 QString CustomerPickerForm::emptyText() const {

@@ -143,6 +143,7 @@ class CustomerPickerForm : public kd::DialogForm {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY resultsChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY resultsChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY resultsChanged)
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
 public:
     static constexpr int maxRows = 30;
 
@@ -160,8 +161,15 @@ public:
     Q_INVOKABLE void choose(int row);
     const std::optional<Json>& chosenId() const { return m_chosenId; }
 
+    // The row the arrow keys marked (-1: none; a new search marks none). ↓ and ↑ move it within the
+    // rows; Enter chooses it, or the only row when none is marked.
+    int currentRow() const { return m_currentRow; }
+    Q_INVOKABLE void moveCurrent(int step);
+    Q_INVOKABLE void chooseCurrent();
+
 signals:
     void resultsChanged();
+    void currentRowChanged();
 
 private:
     void search();
@@ -172,6 +180,7 @@ private:
     QVariantList m_rows;
     std::vector<size_t> m_matches;
     std::optional<Json> m_chosenId;
+    int m_currentRow = -1;
 };
 
 // "Selecionar equipamento": the chosen customer's equipment, taken when the picker opens.

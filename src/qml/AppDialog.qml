@@ -59,8 +59,15 @@ Dialog {
         return null
     }
 
+    // Where the keys go when the dialog opens, when not to its first field.
+    property Item initialFocus: null
+
     // Focus in the first field, or at least inside the dialog, so Escape reaches it at once.
     onOpened: {
+        if (initialFocus) {
+            initialFocus.forceActiveFocus()
+            return
+        }
         const field = firstField(contentItem)
         if (field)
             field.forceActiveFocus()

@@ -178,6 +178,8 @@ ApplicationWindow {
 
     DialogHost { id: dialogHost; anchors.fill: parent }
 
+    FocusRing { parent: Overlay.overlay }
+
     Connections {
         target: QmlUi
         function onMessageRequested(text) { snackbar.show(text) }

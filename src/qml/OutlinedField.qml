@@ -23,8 +23,12 @@ Item {
     readonly property bool multiLine: lines > 1 && !obscureText
     readonly property Item input: multiLine ? area : line
     readonly property bool floating: input.activeFocus || text.length > 0
+    // For a form that leads Tab itself (a list that makes its rows only as they come into view): Tab
+    // and Shift+Tab then report `tabbed` instead of moving along the window's focus chain.
+    property bool leadsTab: false
     signal edited(string text)
     signal accepted()
+    signal tabbed(bool forward)
 
     implicitWidth: 280
     implicitHeight: 8 + box.height + (errorText.length > 0 ? errorLabel.implicitHeight + 4 : 0)
@@ -34,6 +38,11 @@ Item {
     function forceActiveFocus() { input.forceActiveFocus() }
 
     function moveFocus(event, forward) {
+        if (root.leadsTab) {
+            root.tabbed(forward)
+            event.accepted = true
+            return
+        }
         const next = area.nextItemInFocusChain(forward)
         if (next && next !== area)
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
@@ -95,6 +104,18 @@ Item {
                              : root.keyboard === "email" ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
             onTextEdited: root.report(text)
             onAccepted: root.accepted()
+            Keys.onTabPressed: event => {
+                if (root.leadsTab)
+                    root.moveFocus(event, !(event.modifiers & Qt.ShiftModifier))
+                else
+                    event.accepted = false
+            }
+            Keys.onBacktabPressed: event => {
+                if (root.leadsTab)
+                    root.moveFocus(event, false)
+                else
+                    event.accepted = false
+            }
         }
 
         ScrollView {
@@ -117,7 +138,7 @@ Item {
                 leftPadding: 10
                 onTextChanged: if (root.multiLine && root.text !== text) root.report(text)
                 // Tab moves between the fields of a form, as in a one-line field; it types no tab.
-                Keys.onTabPressed: event => root.moveFocus(event, true)
+                Keys.onTabPressed: event => root.moveFocus(event, !(event.modifiers & Qt.ShiftModifier))
                 Keys.onBacktabPressed: event => root.moveFocus(event, false)
             }
         }

@@ -272,6 +272,105 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
     }
 }
 
+// Tab walks every input of every new product in invoice order, across the matched line between them
+// and into lines that start out of view, each input scrolled into sight; past the last input to the
+// buttons, and from "Salvar entrada" back to the first input. What is typed after Tab lands in the
+// line that has the focus.
+TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Json preview = Json::parse(previewAnswer);
+    Json items = Json::array({preview["items"][1], preview["items"][0]});
+    for (int number : {5, 6}) {
+        Json line = preview["items"][3];
+        line["item_number"] = number;
+        line["name"] = "Linha " + std::to_string(number);
+        items.push_back(line);
+    }
+    preview["items"] = items; // new (2), matched (1), new (5), new (6)
+    backend.json("POST", "/nfe/preview", preview.dump());
+    const QString xml = writeFile(QStringLiteral("nota.xml"), QByteArrayLiteral("<nfeProc/>"));
+    session->setSelectedTab(StockTab);
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resizeWindow(window, width, 800);
+        clickItem(window, shown(QStringLiteral("nfeImportButton")));
+        ASSERT_NO_FATAL_FAILURE(chooseXml(xml));
+        auto* form = formOf<NfeReviewForm>(waitForDialog(window, QStringLiteral("nfeReviewDialog")));
+        ASSERT_NE(form, nullptr);
+        settle(window);
+        auto* cards = visibleItems(window, QStringLiteral("nfeCards")).front();
+        // The inputs in the order Tab must take them.
+        QList<NfeField*> order;
+        for (const QVariant& entry : form->cardObjects()) {
+            auto* card = qobject_cast<NfeLineCard*>(entry.value<QObject*>());
+            ASSERT_NE(card, nullptr);
+            for (const QVariant& field : card->fieldObjects())
+                order << qobject_cast<NfeField*>(field.value<QObject*>());
+        }
+        ASSERT_EQ(order.size(), 3 * 19);
+        const auto focusedEntry = [this]() -> NfeField* {
+            for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem()) {
+                if (at->objectName().startsWith(QLatin1String("nfeField_")))
+                    return qobject_cast<NfeField*>(at->property("entry").value<QObject*>());
+            }
+            return nullptr;
+        };
+        const auto focusedInput = [this]() -> QQuickItem* {
+            for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem()) {
+                if (at->objectName().startsWith(QLatin1String("nfeField_")))
+                    return at;
+            }
+            return nullptr;
+        };
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The focus starts in the first input of the first new product.
+        ASSERT_EQ(focusedEntry(), order[0]);
+        for (int i = 1; i < order.size(); ++i) {
+            SCOPED_TRACE(QStringLiteral("input %1 (%2)").arg(i).arg(order[i]->name()).toStdString());
+            QTest::keyClick(window, Qt::Key_Tab);
+            settle(window);
+            ASSERT_EQ(focusedEntry(), order[i]);
+            EXPECT_TRUE(sceneRect(cards).contains(sceneRect(focusedInput())))
+                << "input from " << sceneRect(focusedInput()).y() << " to " << sceneRect(focusedInput()).bottom()
+                << ", list from " << sceneRect(cards).y() << " to " << sceneRect(cards).bottom();
+            if (i == 19 + 2) { // the third line's bar code, typed into after Tab
+                typeText(window, QStringLiteral("7891000100110"));
+                screenshot(QStringLiteral("nfe-review-tab-third-line-%1").arg(width));
+            }
+        }
+        EXPECT_EQ(form->field(QStringLiteral("5"), QStringLiteral("ean"))->text(), QStringLiteral("7891000100110"));
+        EXPECT_EQ(form->field(QStringLiteral("2"), QStringLiteral("ean"))->text(), QString());
+        EXPECT_EQ(form->field(QStringLiteral("2"), QStringLiteral("name"))->text(),
+                  QStringLiteral("[0900600047] PORTA CARRETEL FO10 (100MM)"));
+        screenshot(QStringLiteral("nfe-review-tab-last-input-%1").arg(width));
+
+        // Past the last input: the buttons, with the focus ring; then back to the first input.
+        QTest::keyClick(window, Qt::Key_Tab);
+        EXPECT_TRUE(showsFocusRing(window, visibleItems(window, QStringLiteral("nfeCancelButton")).front()));
+        QTest::keyClick(window, Qt::Key_Tab);
+        EXPECT_TRUE(showsFocusRing(window, visibleItems(window, QStringLiteral("nfeSaveButton")).front()));
+        screenshot(QStringLiteral("nfe-review-tab-save-%1").arg(width));
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle(window);
+        EXPECT_EQ(focusedEntry(), order[0]);
+        EXPECT_TRUE(sceneRect(cards).contains(sceneRect(focusedInput())));
+        // And backwards: from the first input to "Salvar entrada", "Cancelar", the last input.
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(window->activeFocusItem(), visibleItems(window, QStringLiteral("nfeSaveButton")).front());
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        settle(window);
+        EXPECT_EQ(focusedEntry(), order.last());
+        QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        settle(window);
+        EXPECT_EQ(focusedEntry(), order[order.size() - 2]);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("nfeReviewDialog")));
+    }
+}
+
 TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
     ASSERT_NO_FATAL_FAILURE(start());
     backend.json("GET", "/nfe/imports/11", detailWithLines);

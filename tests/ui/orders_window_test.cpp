@@ -216,6 +216,71 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     EXPECT_EQ(*picked, QDate(2025, 3, 5));
 }
 
+// The picker by keyboard alone: the calendar has the keys when it opens; arrows move the day (a week
+// up and down), Page Up and Page Down the month (Shift: the year), Enter picks. A month that starts
+// on Sunday has its 1st in the first row of the grid, with no empty row above it.
+TEST_F(OrdersWindowTest, DatePickerByKeyboard) {
+    start(ownerProfile);
+    for (const int width : {1280, 420}) {
+        SCOPED_TRACE(width);
+        resize(width);
+        auto task = ui.pickDate(QDate(2025, 5, 30), QDate(2020, 1, 1), QDate(2100, 1, 1),
+                                QStringLiteral("Prazo previsto para entrega"));
+        auto* dialog = waitForDialog(window, QStringLiteral("datePickerDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto* form = qobject_cast<DatePickerForm*>(dialog->property("form").value<QObject*>());
+        ASSERT_NE(form, nullptr);
+        settle(window);
+        ASSERT_EQ(items(QStringLiteral("datePickerCalendar")).size(), 1);
+        EXPECT_TRUE(items(QStringLiteral("datePickerCalendar"))[0]->hasActiveFocus());
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QDate expected;
+        } steps[] = {
+            {Qt::Key_Right, {}, QDate(2025, 5, 31)},
+            {Qt::Key_Right, {}, QDate(2025, 6, 1)},
+            {Qt::Key_Down, {}, QDate(2025, 6, 8)},
+            {Qt::Key_Up, {}, QDate(2025, 6, 1)},
+            {Qt::Key_Left, {}, QDate(2025, 5, 31)},
+            {Qt::Key_PageDown, {}, QDate(2025, 6, 30)},
+            {Qt::Key_PageUp, {}, QDate(2025, 5, 30)},
+            {Qt::Key_PageDown, Qt::ShiftModifier, QDate(2026, 5, 30)},
+            {Qt::Key_PageUp, Qt::ShiftModifier, QDate(2025, 5, 30)},
+            {Qt::Key_Up, {}, QDate(2025, 5, 23)},
+            {Qt::Key_PageDown, {}, QDate(2025, 6, 23)},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.expected.toString(Qt::ISODate).toStdString());
+            QTest::keyClick(window, step.key, step.modifiers);
+            EXPECT_EQ(form->selected(), step.expected);
+            if (step.expected == QDate(2025, 6, 1)) {
+                // June 2025 starts on a Sunday: the 1st at the top left of the grid, the 7th beside it.
+                settle(window);
+                EXPECT_EQ(items(QStringLiteral("datePickerMonth"))[0]->property("text").toString(),
+                          QStringLiteral("junho de 2025"));
+                auto* grid = items(QStringLiteral("datePickerDays"))[0];
+                auto* first = items(QStringLiteral("day_1"))[0];
+                auto* seventh = items(QStringLiteral("day_7"))[0];
+                EXPECT_EQ(sceneRect(first).top(), sceneRect(grid).top());
+                EXPECT_EQ(sceneRect(first).left(), sceneRect(grid).left());
+                EXPECT_EQ(sceneRect(seventh).top(), sceneRect(grid).top());
+                // The chosen day carries the keyboard's ring while the calendar has the keys.
+                ASSERT_EQ(items(QStringLiteral("datePickerKeyRing")).size(), 1);
+                screenshot(QStringLiteral("date-picker-sunday-%1").arg(width));
+            }
+        }
+        EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
+                  QStringLiteral("seg., 23 de jun."));
+        QTest::keyClick(window, Qt::Key_Return);
+        const auto picked = await(std::move(task));
+        EXPECT_EQ(picked, std::optional<QDate>(QDate(2025, 6, 23)));
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+    }
+}
+
 // The photo viewer shows the decoded picture scaled into 760 × 620; the technician choice lists the options.
 TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
     start(ownerProfile);
@@ -723,6 +788,52 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
     EXPECT_NE(form, details.data());
     form->reject();
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
+}
+
+// The preview scrolls by the wheel and by the keys (arrows, Page Up and Page Down, Home and End) down
+// to the QR code and the signature lines at the end of the document, and back to its top.
+TEST_F(OrderItemsWindowTest, PreviewScrollsByWheelAndKeys) {
+    ASSERT_NO_FATAL_FAILURE(openDetails());
+    backend.json("POST", "/work-orders/1/tracking-link",
+                 R"({"tracking_url": "https://acompanhe.example/os/1041"})");
+    // 420 wide the sheet is small: a short window still needs scrolling.
+    for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{420, 480}}) {
+        SCOPED_TRACE(width);
+        resize(width, height);
+        click(QStringLiteral("previewButton"));
+        ASSERT_NE(waitForDialog(window, QStringLiteral("workOrderPreviewPage"), 10000), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("previewPage_0")).size() == 1; }, 5000));
+        settle(window);
+        auto* pages = items(QStringLiteral("previewPages"))[0];
+        EXPECT_TRUE(pages->hasActiveFocus());
+        const auto y = [pages] { return pages->property("contentY").toReal(); };
+        const auto still = [pages] { return !pages->property("moving").toBool(); };
+        const qreal top = y();
+        const qreal end = pages->property("originY").toReal() + pages->property("contentHeight").toReal() +
+                          pages->property("bottomMargin").toReal() - pages->height();
+        ASSERT_GT(end, top + 200) << "the document is taller than the window";
+
+        // The wheel, down and back up.
+        wheelOver(window, pages, -4);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return y() > top + 40 && still(); }, 3000)) << y();
+        wheelOver(window, pages, 30);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return y() == top && still(); }, 3000)) << y();
+
+        // The keys.
+        press(Qt::Key_Down, [&] { return y() > top; });
+        const qreal afterArrow = y();
+        press(Qt::Key_PageDown, [&] { return y() > afterArrow + pages->height() / 2; });
+        press(Qt::Key_End, [&] { return qAbs(y() - end) < 1; });
+        // The end of the sheet, with the QR code and the signature lines, is inside the view.
+        const QRectF sheet = sceneRect(items(QStringLiteral("previewPage_0"))[0]);
+        EXPECT_LE(sheet.bottom(), sceneRect(pages).bottom());
+        screenshot(QStringLiteral("order-preview-end-%1").arg(width));
+        press(Qt::Key_PageUp, [&] { return y() < end - pages->height() / 2; });
+        press(Qt::Key_Home, [&] { return y() == top; });
+
+        click(QStringLiteral("previewBackButton"));
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("workOrderPreviewPage")));
+    }
 }
 
 TEST_F(OrderItemsWindowTest, PreviewPageShowsThePagesAndPrintsUnderTheOrdersJobName) {

@@ -653,6 +653,65 @@ protected:
     }
 };
 
+// With many results, ↓ and ↑ move the marked row of the customer picker through the list, which
+// scrolls to keep it in sight, and Enter chooses it.
+TEST_F(ListUseTest, CustomerPickerByArrowKeysAndEnter) {
+    loadMany(25);
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resizeTo(width, 800);
+        auto task = newOrder->addOrder();
+        auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+        ASSERT_NE(form, nullptr);
+        clickItem(window, shownItem(QStringLiteral("pickCustomerButton")));
+        auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
+        ASSERT_NE(picker, nullptr);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        typeText(window, QStringLiteral("cliente"));
+        ASSERT_EQ(picker->rows().size(), 25);
+        EXPECT_EQ(picker->currentRow(), -1);
+        QTest::keyClick(window, Qt::Key_Return); // several rows, none marked: Enter chooses nothing
+        settle(window);
+        EXPECT_TRUE(picker->isOpen());
+
+        for (int i = 0; i < 14; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Up);
+        EXPECT_EQ(picker->currentRow(), 11);
+        settle(window);
+        // The marked row is drawn as such and lies inside the list's view.
+        QQuickItem* marked = nullptr;
+        for (auto* row : visibleItems(window, QStringLiteral("pickerRow"))) {
+            if (row->property("marked").toBool())
+                marked = row;
+        }
+        ASSERT_NE(marked, nullptr);
+        EXPECT_EQ(marked->property("title").toString(), QStringLiteral("Cliente 12"));
+        auto* list = marked->parentItem()->parentItem();
+        ASSERT_TRUE(list->inherits("QQuickListView"));
+        EXPECT_TRUE(sceneRect(list).contains(sceneRect(marked)))
+            << "row at " << sceneRect(marked).y() << ", list from " << sceneRect(list).y() << " to "
+            << sceneRect(list).bottom();
+        screenshot(QStringLiteral("customer-picker-arrows-%1").arg(width));
+        // Typing again starts a new search with no row marked.
+        typeText(window, QStringLiteral(" 2"));
+        EXPECT_EQ(picker->currentRow(), -1);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        EXPECT_EQ(picker->currentRow(), 1);
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId().has_value(); }, 3000));
+        // "cliente 2" matches Cliente 2, Cliente 12, Cliente 20…: the second row is Cliente 12.
+        EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(12));
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("customerPickerDialog")));
+        form->reject();
+        await(std::move(task));
+        settle(window);
+    }
+}
+
 // Scrolled to its end, every list shows its last card clear of the round or extended action button.
 TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
     loadMany(25);

@@ -209,4 +209,88 @@ TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// January 2017 for the period's start, by keyboard in a few keys: the year view (reached by Tab and
+// Space from the calendar) moves by years, Enter goes back to the month, Page Up pages to January,
+// Enter picks. The end date typed in the entry field, a date that does not exist refused in plain words.
+TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resizeWindow(window, width, 800);
+        session->updateReportSettings([](ReportSettings& s) {
+            s = ReportSettings{};
+            s.start = QDate(2025, 3, 5);
+        });
+        settle(window);
+        clickItem(window, shown(QStringLiteral("reportStartButton")));
+        auto* dialog = waitForDialog(window, QStringLiteral("datePickerDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto* form = qobject_cast<DatePickerForm*>(dialog->property("form").value<QObject*>());
+        ASSERT_NE(form, nullptr);
+        settle(window);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+        // Shift+Tab from the calendar to the month's title, Space opens the year view.
+        for (int i = 0; i < 4 && window->activeFocusItem() &&
+                        window->activeFocusItem()->objectName() != QLatin1String("datePickerYearButton");
+             ++i)
+            QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_NE(window->activeFocusItem(), nullptr);
+        ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("datePickerYearButton"));
+        QTest::keyClick(window, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->yearView(); }, 2000));
+        settle(window);
+        ASSERT_FALSE(visibleItems(window, QStringLiteral("year_2025")).isEmpty());
+        screenshot(QStringLiteral("reports-date-years-%1").arg(width));
+        // Three years to a row: up three rows and one to the right is 2017.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right})
+            QTest::keyClick(window, key);
+        EXPECT_EQ(form->selectedYear(), 2017);
+        settle(window);
+        const auto year = visibleItems(window, QStringLiteral("year_2017"));
+        ASSERT_FALSE(year.isEmpty());
+        auto* years = visibleItems(window, QStringLiteral("datePickerYears")).front();
+        EXPECT_TRUE(sceneRect(years).contains(sceneRect(year.front())));
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_FALSE(form->yearView());
+        EXPECT_EQ(form->selected(), QDate(2017, 3, 5));
+        QTest::keyClick(window, Qt::Key_PageUp);
+        QTest::keyClick(window, Qt::Key_PageUp);
+        settle(window);
+        EXPECT_EQ(textOf(QStringLiteral("datePickerMonth")), QStringLiteral("janeiro de 2017"));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->reportSettings().start == QDate(2017, 1, 5); }, 3000));
+
+        // The end date typed: a day that does not exist is refused under the field, a good one taken.
+        clickItem(window, shown(QStringLiteral("reportEndButton")));
+        dialog = waitForDialog(window, QStringLiteral("datePickerDialog"));
+        ASSERT_NE(dialog, nullptr);
+        form = qobject_cast<DatePickerForm*>(dialog->property("form").value<QObject*>());
+        ASSERT_NE(form, nullptr);
+        auto* entry = shown(QStringLiteral("datePickerEntry"));
+        ASSERT_NE(entry, nullptr);
+        clickItem(window, entry);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("29/02/2017"));
+        EXPECT_EQ(form->entryText(), QStringLiteral("29/02/2017"));
+        EXPECT_EQ(entry->property("errorText").toString(),
+                  QStringLiteral("Essa data não existe: fevereiro de 2017 tem 28 dias."));
+        QTest::keyClick(window, Qt::Key_Return);
+        settle(window);
+        EXPECT_TRUE(form->isOpen());
+        screenshot(QStringLiteral("reports-date-typed-error-%1").arg(width));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("28/02/2017"));
+        EXPECT_EQ(entry->property("errorText").toString(), QString());
+        EXPECT_EQ(textOf(QStringLiteral("datePickerMonth")), QStringLiteral("fevereiro de 2017"));
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->reportSettings().end == QDate(2017, 2, 28); }, 3000));
+        settle(window);
+        EXPECT_EQ(textOf(QStringLiteral("reportEndButton")), QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
+    }
+}
+
 } // namespace

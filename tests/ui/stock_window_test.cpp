@@ -253,6 +253,72 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
     }
 }
 
+// Tab walks the product editor's fields in their order, each scrolled into sight with the message
+// under it, down to the last rate and on to the buttons, the focus ring around "Salvar"; Tab from
+// there comes back to "Em teste", its box ringed, and Space ticks it. The wheel scrolls the form.
+TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
+    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    const QStringList order = {"name",     "code",      "ean",       "brand",      "category", "supplier_name",
+                               "supplier_document",     "unit",      "min_stock",  "cost",     "price",
+                               "ncm",      "cest",      "cfop",      "origin",     "icms_cst", "pis_cst",
+                               "cofins_cst",            "ipi_cst",   "icms_rate",  "pis_rate", "cofins_rate",
+                               "ipi_rate"};
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        resize(width);
+        clickItem(window, shown(QStringLiteral("newProductButton")));
+        auto* form = formOf<ProductForm>(waitForDialog("productDialog"));
+        ASSERT_NE(form, nullptr);
+        QTest::keyClick(window, Qt::Key_Return); // every required field gets its message
+        settle(window);
+        auto* scroll = items(QStringLiteral("productScroll")).front();
+        auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flickable, nullptr);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (int i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(order[i].toStdString());
+            if (i > 0)
+                QTest::keyClick(window, Qt::Key_Tab);
+            settle(window);
+            QQuickItem* field = nullptr;
+            for (QQuickItem* at = window->activeFocusItem(); at && !field; at = at->parentItem()) {
+                if (at->objectName().startsWith(QLatin1String("productField_")))
+                    field = at;
+            }
+            ASSERT_NE(field, nullptr);
+            ASSERT_EQ(field->objectName(), QStringLiteral("productField_") + order[i]);
+            EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(field)))
+                << "field from " << sceneRect(field).y() << " to " << sceneRect(field).bottom() << ", view from "
+                << sceneRect(scroll).y() << " to " << sceneRect(scroll).bottom();
+        }
+        EXPECT_GT(flickable->property("contentY").toReal(), 0);
+        screenshot(QStringLiteral("product-tab-last-rate-%1").arg(width));
+        QTest::keyClick(window, Qt::Key_Tab); // "Cancelar"
+        QTest::keyClick(window, Qt::Key_Tab); // "Salvar"
+        EXPECT_TRUE(showsFocusRing(window, items(QStringLiteral("saveProductButton")).front()));
+        screenshot(QStringLiteral("product-focus-save-%1").arg(width));
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle(window);
+        auto* inTest = items(QStringLiteral("inTestBox")).front();
+        EXPECT_TRUE(showsFocusRing(window, inTest));
+        EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(inTest)));
+        QTest::keyClick(window, Qt::Key_Space);
+        EXPECT_TRUE(form->inTest());
+        screenshot(QStringLiteral("product-focus-in-test-%1").arg(width));
+
+        // The wheel scrolls the form down and back.
+        const auto still = [flickable] { return !flickable->property("moving").toBool(); };
+        wheelOver(window, scroll, -5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return flickable->property("contentY").toReal() > 40 && still(); }, 3000));
+        wheelOver(window, scroll, 30);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return flickable->property("contentY").toReal() == 0 && still(); }, 3000));
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(dialogGone("productDialog"));
+    }
+}
+
 // Editing shows the balance line; the box "Em teste" is clicked; the owner's settings change the stars.
 TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
     ASSERT_NO_FATAL_FAILURE(start(ownerProfile));

@@ -252,6 +252,92 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
     }
 }
 
+// The user editor by wheel and by keys. The wheel over the permissions reaches the last one, which a
+// click ticks, and goes back to the top. Tab walks the fields, the drop-down, the check boxes and the
+// buttons, each scrolled into view with the focus ring around it; Space ticks the box with the focus.
+TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        resizeWindow(window, size.width, size.height);
+        ASSERT_NE(openUsers(), nullptr);
+        clickItem(window, shownItem(QStringLiteral("addUserButton")));
+        auto* form = waitForEditor();
+        ASSERT_NE(form, nullptr);
+        settle(window);
+        auto* scroll = visibleItems(window, QStringLiteral("employeeEditorScroll")).front();
+        auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flickable, nullptr);
+        const auto still = [flickable] { return !flickable->property("moving").toBool(); };
+        auto* last = visibleItems(window, QStringLiteral("permissionBox_24")).front();
+        // Between the view's top and bottom edges (the boxes reach a little left of the view on purpose).
+        const auto inView = [&](QQuickItem* item) {
+            return sceneRect(item).top() >= sceneRect(scroll).top() - 0.5 &&
+                   sceneRect(item).bottom() <= sceneRect(scroll).bottom() + 0.5;
+        };
+        ASSERT_FALSE(inView(last)) << "the last permission starts out of view";
+        for (int turn = 0; turn < 20 && !inView(last); ++turn) {
+            wheelOver(window, scroll, -3);
+            (void)QTest::qWaitFor(still, 2000);
+        }
+        ASSERT_TRUE(inView(last))
+            << "last box from " << sceneRect(last).y() << " to " << sceneRect(last).bottom() << ", view from "
+            << sceneRect(scroll).y() << " to " << sceneRect(scroll).bottom() << " contentY "
+            << flickable->property("contentY").toReal() << " contentHeight "
+            << flickable->property("contentHeight").toReal() << " height " << flickable->height();
+        screenshot(QStringLiteral("team-editor-wheeled") + suffix(size));
+        clickItem(window, last);
+        EXPECT_TRUE(form->permissionTicks().at(24).toBool());
+        for (int turn = 0; turn < 20 && flickable->property("contentY").toReal() > 0; ++turn) {
+            wheelOver(window, scroll, 3);
+            (void)QTest::qWaitFor(still, 2000);
+        }
+        EXPECT_EQ(flickable->property("contentY").toReal(), 0.0);
+
+        // The keys, from "Usuário".
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        clickItem(window, shownItem(QStringLiteral("usernameField")));
+        const auto tab = [this] {
+            QTest::keyClick(window, Qt::Key_Tab);
+            settle(window);
+            return window->activeFocusItem();
+        };
+        tab(); // "Senha inicial"
+        auto* role = tab();
+        ASSERT_NE(role, nullptr);
+        ASSERT_EQ(role->objectName(), QStringLiteral("roleSelector"));
+        EXPECT_TRUE(showsFocusRing(window, role));
+        screenshot(QStringLiteral("team-editor-focus-role") + suffix(size));
+        auto* module = tab();
+        ASSERT_EQ(module->objectName(), QStringLiteral("moduleBox_0"));
+        EXPECT_TRUE(showsFocusRing(window, module));
+        QTest::keyClick(window, Qt::Key_Space);
+        EXPECT_FALSE(form->moduleTicks().at(0).toBool());
+        ASSERT_EQ(tab()->objectName(), QStringLiteral("moduleBox_1"));
+        QQuickItem* box = nullptr;
+        for (int i = 0; i < 25; ++i) {
+            SCOPED_TRACE(i);
+            box = tab();
+            ASSERT_EQ(box->objectName(), QStringLiteral("permissionBox_%1").arg(i));
+            EXPECT_TRUE(inView(box))
+                << "box at " << sceneRect(box).y() << ", view to " << sceneRect(scroll).bottom();
+        }
+        EXPECT_TRUE(showsFocusRing(window, box));
+        QTest::keyClick(window, Qt::Key_Space);
+        EXPECT_FALSE(form->permissionTicks().at(24).toBool());
+        screenshot(QStringLiteral("team-editor-focus-last-box") + suffix(size));
+        auto* cancel = tab();
+        ASSERT_EQ(cancel->objectName(), QStringLiteral("cancelEmployeeButton"));
+        EXPECT_TRUE(showsFocusRing(window, cancel));
+        screenshot(QStringLiteral("team-editor-focus-button") + suffix(size));
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("employeeEditorDialog")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("usersDialog")));
+    }
+}
+
 // "Editar acesso": the switch and the optional password of an existing user; a short new password is
 // refused on screen; the backend's refusal keeps the dialog; Escape cancels without a request.
 TEST_F(TeamWindowTest, ExistingUserEdited) {

@@ -194,6 +194,29 @@ QObject* openDialog(QQuickWindow* window, const QString& name) {
                                          << colour.name().toStdString();
 }
 
+::testing::AssertionResult showsFocusRing(QQuickWindow* window, QQuickItem* control) {
+    if (!control)
+        return ::testing::AssertionFailure() << "no control";
+    if (window->activeFocusItem() != control)
+        return ::testing::AssertionFailure()
+               << "the focus is on " << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className()
+                                                                    : "nothing");
+    QQuickItem* ring = nullptr;
+    const QRectF near = sceneRect(control).adjusted(-16, -16, 16, 16);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const auto rings = visibleItems(window, QStringLiteral("focusRing"));
+            ring = rings.isEmpty() ? nullptr : rings.front();
+            return ring && ring->width() > 0 && near.contains(sceneRect(ring)) &&
+                   sceneRect(ring).intersects(sceneRect(control));
+        },
+        3000);
+    if (!shown)
+        return ::testing::AssertionFailure() << (ring ? "the ring is not around the control" : "no focus ring shown");
+    const QRectF around = sceneRect(ring);
+    return showsColour(window, QPointF(around.left() + 1.5, around.center().y()), QColor(0x00, 0x6A, 0x67));
+}
+
 QRectF sceneRect(const QQuickItem* item) {
     return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
 }

@@ -76,6 +76,10 @@ QObject* openDialog(QQuickWindow* window, const QString& name);
 // on failure, says which colour it shows instead.
 ::testing::AssertionResult showsColour(QQuickWindow* window, QPointF point, const QColor& colour);
 
+// Waits until `control` has the keyboard's focus with the focus ring drawn around it (near it, in the
+// primary colour on screen); on failure, says what is missing.
+::testing::AssertionResult showsFocusRing(QQuickWindow* window, QQuickItem* control);
+
 // The item's rectangle in window coordinates.
 QRectF sceneRect(const QQuickItem* item);
 

@@ -10,6 +10,22 @@ Rectangle {
     required property NfeLineCard modelData
     readonly property bool newProduct: modelData.kind === NfeLineCard.NewProduct
     signal fieldAccepted()
+    // Tab left the card's first (backward) or last (forward) input.
+    signal tabbedOut(bool forward)
+
+    // Tab between the inputs of the card, in their order; past its ends the review moves to the next
+    // card (the list makes a card only when it comes near the view, so the window's chain cannot).
+    function tabFrom(index, forward) {
+        const next = index + (forward ? 1 : -1)
+        if (next >= 0 && next < inputs.count)
+            inputs.itemAt(next).forceActiveFocus()
+        else
+            card.tabbedOut(forward)
+    }
+    function focusInput(first) {
+        if (inputs.count > 0)
+            inputs.itemAt(first ? 0 : inputs.count - 1).forceActiveFocus()
+    }
     objectName: newProduct ? "newProductCard" : (modelData.kind === NfeLineCard.Matched ? "matchedCard" : "repeatedCard")
     implicitHeight: column.implicitHeight + 24
     radius: 12
@@ -59,10 +75,14 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 4
             Repeater {
+                id: inputs
                 model: card.modelData.fields
                 delegate: NfeInput {
                     required property NfeField modelData
+                    required property int index
                     entry: modelData
+                    leadsTab: true
+                    onTabbed: forward => card.tabFrom(index, forward) // qmllint disable unqualified
                     surfaceColor: Theme.surfaceContainerLow
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1

@@ -49,9 +49,13 @@ AppDialog {
                 ScrollBar.vertical: ScrollBar {}
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // Cards near the view are kept made, so the input with the keys outlives some scrolling.
+                cacheBuffer: 1600
                 delegate: NfeCard {
+                    required property int index
                     width: ListView.view.width - 16
                     onFieldAccepted: dialog.pressDefault() // qmllint disable unqualified
+                    onTabbedOut: forward => dialog.tabToCard(index, forward) // qmllint disable unqualified
                 }
             }
             Label {
@@ -63,6 +67,50 @@ AppDialog {
                 Layout.fillWidth: true
             }
         }
+    }
+    // Tab from a card's last input goes to the first input of the next new product, scrolled into
+    // view (Shift+Tab from a first input to the last of the previous one); past the last card, to the
+    // buttons, and from "Salvar entrada" back to the first input.
+    function newProductCard(index) {
+        const line = dialog.form.cards[index]
+        return line.kind === NfeLineCard.NewProduct
+    }
+    function tabToCard(from, forward) {
+        const step = forward ? 1 : -1
+        for (let i = from + step; i >= 0 && i < cards.count; i += step) {
+            if (!newProductCard(i))
+                continue
+            cards.positionViewAtIndex(i, forward ? ListView.Beginning : ListView.End)
+            const card = cards.itemAtIndex(i)
+            if (card)
+                card.focusInput(forward) // qmllint disable type
+            return
+        }
+        if (forward)
+            cancelButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            saveButton.forceActiveFocus(Qt.BacktabFocusReason)
+    }
+    // Keeps the input with the keys (and the message under it) in sight, however it got them.
+    function reveal(item) {
+        let field = item
+        while (field && !(field instanceof NfeInput))
+            field = field.parent
+        if (!field)
+            return
+        const top = field.mapToItem(cards.contentItem, 0, 0).y
+        const bottom = top + field.height
+        const margin = 12
+        let y = cards.contentY
+        if (top - margin < y)
+            y = top - margin
+        else if (bottom + margin > y + cards.height)
+            y = bottom + margin - cards.height
+        cards.contentY = Math.max(cards.originY, Math.min(y, cards.originY + cards.contentHeight - cards.height))
+    }
+    Connections {
+        target: cards.Window.window
+        function onActiveFocusItemChanged() { dialog.reveal(cards.Window.activeFocusItem) }
     }
     Connections {
         target: dialog.form
@@ -81,9 +129,17 @@ AppDialog {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             RegistryButton {
+                id: cancelButton
                 objectName: "nfeCancelButton"
                 text: "Cancelar"
                 onClicked: dialog.form.reject()
+                Keys.onTabPressed: event => {
+                    if (event.modifiers & Qt.ShiftModifier)
+                        dialog.tabToCard(cards.count, false)
+                    else
+                        event.accepted = false
+                }
+                Keys.onBacktabPressed: dialog.tabToCard(cards.count, false)
             }
             RegistryButton {
                 id: saveButton
@@ -91,6 +147,12 @@ AppDialog {
                 filled: true
                 text: "Salvar entrada"
                 onClicked: dialog.form.submit()
+                Keys.onTabPressed: event => {
+                    if (event.modifiers & Qt.ShiftModifier)
+                        event.accepted = false
+                    else
+                        dialog.tabToCard(-1, true)
+                }
             }
         }
     }

@@ -19,6 +19,8 @@ AppDialog {
     height: parent ? parent.height : 600
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // The pages take the keys at once: arrows, Page Up and Page Down, Home and End scroll them.
+    initialFocus: pages
     background: Rectangle { color: Theme.surfaceContainer }
 
     header: ToolBar {
@@ -60,6 +62,28 @@ AppDialog {
         model: page.form.pageCount
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+
+        function scrollBy(step) {
+            const top = originY - topMargin
+            const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+            contentY = Math.max(top, Math.min(contentY + step, bottom))
+        }
+        Keys.onPressed: event => {
+            const line = 48
+            switch (event.key) {
+            case Qt.Key_Down: pages.scrollBy(line); break
+            case Qt.Key_Up: pages.scrollBy(-line); break
+            case Qt.Key_PageDown:
+            case Qt.Key_Space: pages.scrollBy(pages.height - line); break
+            case Qt.Key_PageUp: pages.scrollBy(line - pages.height); break
+            case Qt.Key_Home: pages.scrollBy(-pages.contentHeight - pages.height); break
+            case Qt.Key_End: pages.scrollBy(pages.contentHeight + pages.height); break
+            default: return
+            }
+            event.accepted = true
+        }
         // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
         delegate: Item {
             id: sheet

@@ -25,8 +25,10 @@ AppDialog {
                 label: "Pesquisar cliente"
                 text: dialog.form.searchText
                 onEdited: text => dialog.form.searchText = text
-                // Enter chooses the row when the search left exactly one.
-                onAccepted: if (dialog.form.rows.length === 1) dialog.form.choose(0)
+                // ↓ and ↑ mark a row of the results; Enter chooses it (or the only row the search left).
+                onAccepted: dialog.form.chooseCurrent()
+                Keys.onDownPressed: dialog.form.moveCurrent(1)
+                Keys.onUpPressed: dialog.form.moveCurrent(-1)
             }
             Label {
                 text: "Nome, CPF/CNPJ ou telefone"
@@ -45,6 +47,9 @@ AppDialog {
                     clip: true
                     model: dialog.form.rows
                     visible: count > 0
+                    currentIndex: dialog.form.currentRow
+                    highlightFollowsCurrentItem: false
+                    onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
                     ScrollBar.vertical: ScrollBar {}
                     // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PickerRow {
@@ -55,6 +60,7 @@ AppDialog {
                         avatar: true
                         title: modelData.name
                         subtitle: modelData.subtitle
+                        marked: index === dialog.form.currentRow // qmllint disable unqualified
                         onChosen: dialog.form.choose(index) // qmllint disable unqualified
                     }
                 }

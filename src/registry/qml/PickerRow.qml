@@ -10,13 +10,18 @@ Item {
     property bool avatar: false
     property string title
     property string subtitle
+    // The row the arrow keys marked: tinted, with a ring, as Enter will choose it.
+    property bool marked: false
     signal chosen()
     implicitHeight: Math.max(56, content.implicitHeight + 16) + 1
 
     Rectangle {
         anchors.fill: parent
         anchors.bottomMargin: 1
-        color: area.containsMouse ? Theme.surfaceContainerHighest : "transparent"
+        color: area.containsMouse || row.marked ? Theme.surfaceContainerHighest : "transparent"
+        radius: row.marked ? 8 : 0
+        border.width: row.marked ? 2 : 0
+        border.color: Theme.primary
     }
     MouseArea {
         id: area
