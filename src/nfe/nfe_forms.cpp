@@ -4,6 +4,7 @@
 
 #include "nfe/nfe_text.h"
 
+#include <QSet>
 #include <QVariantMap>
 
 #include <array>
@@ -100,6 +101,37 @@ bool digits(const QString& text, qsizetype least, qsizetype most) {
     return true;
 }
 
+// A GTIN of 8, 12, 13 or 14 digits whose last digit is the check digit of the others.
+bool validGtin(const QString& text) {
+    if (!digits(text, 8, 8) && !digits(text, 12, 14))
+        return false;
+    int sum = 0;
+    int weight = 3;
+    for (qsizetype i = text.size() - 2; i >= 0; --i) {
+        sum += (text[i].unicode() - u'0') * weight;
+        weight = 4 - weight;
+    }
+    return (10 - sum % 10) % 10 == text.back().unicode() - u'0';
+}
+
+// The fields the preview says the invoice line does not carry ("optional_fields"): they may stay empty.
+QSet<QString> nfeOptionalFields(const Json& line) {
+    QSet<QString> out;
+    const Json& names = field(line, "optional_fields");
+    if (!names.is_array())
+        return out;
+    for (const Json& name : names) {
+        if (name.is_string())
+            out.insert(QString::fromStdString(name.get<std::string>()));
+    }
+    return out;
+}
+
+// A label without the mark of a required field.
+QString withoutRequiredMark(const QString& label) {
+    return label.endsWith(QStringLiteral(" *")) ? label.chopped(2) : label;
+}
+
 // The typed fields read as numbers in Brazilian form, sent with two decimals.
 bool isNumberField(const QString& name) {
     return name == u"price" || name.endsWith(u"_rate");
@@ -170,12 +202,15 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
         const QString number = QString::number(n);
         const Json& product = kd::field(line, "existing_product");
         const Json& sameItem = kd::field(line, "same_invoice_item");
+        // A line without a bar code meets its product, or an earlier line, by the supplier's code.
+        const bool byCode = textOrEmpty(line, "lookup_ean").isEmpty();
         if (product.is_object()) {
             m_lines.push_back({key, line, false});
             m_cards << new NfeLineCard(NfeLineCard::Matched, key,
                                        number + QStringLiteral(". ") + plain(line, "name") +
                                            QStringLiteral(" → ") + plain(product, "name"),
-                                       QStringLiteral("EAN ") + plain(line, "lookup_ean") +
+                                       (byCode ? QStringLiteral("Código do fornecedor ") + plain(line, "code")
+                                               : QStringLiteral("EAN ") + plain(line, "lookup_ean")) +
                                            QStringLiteral(" • Estoque atual ") +
                                            formatQuantity(kd::field(product, "stock"), plain(product, "unit")) +
                                            QStringLiteral(" • Entrada ") +
@@ -188,7 +223,9 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
             m_lines.push_back({key, line, false});
             m_cards << new NfeLineCard(NfeLineCard::Repeated, key,
                                        number + QStringLiteral(". ") + plain(line, "name"),
-                                       QStringLiteral("Mesmo EAN do item ") + textForm(sameItem) +
+                                       (byCode ? QStringLiteral("Mesmo código do fornecedor do item ")
+                                               : QStringLiteral("Mesmo EAN do item ")) +
+                                           textForm(sameItem) +
                                            QStringLiteral("; o produto será cadastrado uma vez e as duas "
                                                           "quantidades serão somadas."),
                                        {}, this);
@@ -198,11 +235,14 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
         // sent once.
         auto edits = m_edits.find(key);
         if (edits == m_edits.end()) {
+            const QSet<QString> optional = nfeOptionalFields(line);
+            m_optional.emplace(key, optional);
             QList<NfeField*> fields;
             for (const auto& info : fieldTable) {
                 const QString name = QString::fromLatin1(info.name);
-                auto* f = new NfeField(name, QString::fromUtf16(info.label), info.kind,
-                                       startingText(line, name), this);
+                const QString label = QString::fromUtf16(info.label);
+                auto* f = new NfeField(name, optional.contains(name) ? withoutRequiredMark(label) : label,
+                                       info.kind, startingText(line, name), this);
                 connect(f, &NfeField::textChanged, this, [this, key, name] { clearError(key, name); });
                 fields << f;
             }
@@ -261,32 +301,41 @@ std::map<QString, QString> NfeReviewForm::check(const QString& key) const {
         errors.emplace(QString::fromLatin1(name), message);
     };
     const auto v = [&](const char* name) { return val(key, QString::fromLatin1(name)); };
+    // What the invoice does not carry may stay empty; anything typed there is checked all the same.
+    const auto optional = m_optional.find(key);
+    const auto leftEmpty = [&](const char* name) {
+        return optional != m_optional.end() && optional->second.contains(QString::fromLatin1(name)) &&
+               v(name).isEmpty();
+    };
 
     if (v("name").size() < 2)
         refuse("name", QStringLiteral("Informe o nome do produto."));
     if (v("unit").isEmpty())
         refuse("unit", QStringLiteral("Informe a unidade."));
-    if (const QString ean = v("ean"); !digits(ean, 8, 8) && !digits(ean, 12, 14))
+    if (!leftEmpty("ean") && !validGtin(v("ean")))
         refuse("ean", QStringLiteral("Informe um GTIN/EAN válido (8, 12, 13 ou 14 dígitos)."));
     if (const TypedNumber price = parseTypedNumber(v("price"), 2); !v("price").isEmpty() && !price.ok())
         refuse("price", price.problem);
     else if (!(price.value > 0))
         refuse("price", QStringLiteral("Informe um preço de venda maior que zero."));
-    if (!digits(v("ncm"), 8, 8))
+    if (!leftEmpty("ncm") && !digits(v("ncm"), 8, 8))
         refuse("ncm", QStringLiteral("Informe o NCM com 8 dígitos."));
-    if (const QString cest = v("cest"); !cest.isEmpty() && !digits(cest, 1, 7))
-        refuse("cest", QStringLiteral("Use até 7 dígitos ou deixe vazio."));
-    if (!digits(v("cfop"), 4, 4))
+    if (const QString cest = v("cest"); !cest.isEmpty() && !digits(cest, 7, 7))
+        refuse("cest", QStringLiteral("Use 7 dígitos ou deixe vazio."));
+    if (!leftEmpty("cfop") && !digits(v("cfop"), 4, 4))
         refuse("cfop", QStringLiteral("Informe o CFOP com 4 dígitos."));
-    if (const QString origin = v("origin"); !(origin.size() == 1 && origin[0] >= u'0' && origin[0] <= u'8'))
+    if (const QString origin = v("origin");
+        !leftEmpty("origin") && !(origin.size() == 1 && origin[0] >= u'0' && origin[0] <= u'8'))
         refuse("origin", QStringLiteral("Use um número de 0 a 8."));
-    if (!digits(v("icms_cst"), 2, 3))
+    if (!leftEmpty("icms_cst") && !digits(v("icms_cst"), 2, 3))
         refuse("icms_cst", QStringLiteral("Informe o CST/CSOSN correto."));
     for (const char* name : {"pis_cst", "cofins_cst", "ipi_cst"}) {
-        if (!digits(v(name), 2, 2))
+        if (!leftEmpty(name) && !digits(v(name), 2, 2))
             refuse(name, QStringLiteral("Informe o CST/CSOSN correto."));
     }
     for (const char* name : {"icms_rate", "pis_rate", "cofins_rate", "ipi_rate"}) {
+        if (leftEmpty(name))
+            continue;
         const TypedNumber rate = parseTypedNumber(v(name), 2);
         if (!v(name).isEmpty() && !rate.ok())
             refuse(name, rate.problem);

@@ -215,6 +215,8 @@ QCoro::Task<void> RegistryController::showEquipment(Json record) {
                  FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
     EquipmentForm form(record, m_session.customers().toVector(), canManage);
+    connect(&form, &EquipmentForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
     if (!co_await op.dialog(&form) || !canManage)
         co_return;
     if (!co_await op.request(idPath("/equipment", record), QStringLiteral("PATCH"), form.body()))
@@ -235,6 +237,8 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
     }
     Operation op(m_session, this, FailureText::whole());
     EquipmentForm form(m_session.customers().toVector(), initialCustomerId);
+    connect(&form, &EquipmentForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
     if (!co_await op.dialog(&form))
         co_return std::nullopt;
 

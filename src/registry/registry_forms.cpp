@@ -170,6 +170,24 @@ Json EquipmentForm::body() const {
     return body;
 }
 
+const QString EquipmentForm::blankText =
+    QStringLiteral("Informe ao menos o tipo ou o modelo do equipamento.");
+
+bool EquipmentForm::isBlank() const {
+    for (int i = 0; i < 4; ++i) {
+        if (!m_fields[i]->text().trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void EquipmentForm::submit() {
+    if (m_canManage && isBlank())
+        emit messageRequested(blankText);
+    else
+        accept();
+}
+
 // --- service ----------------------------------------------------------------------------------
 
 const QString ServiceForm::invalidText = QStringLiteral("Informe o nome e um preço válido.");

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <map>
+
 using namespace kd;
 using namespace kd::test;
 
@@ -170,7 +172,9 @@ TEST(NfeReviewForm, ValidationTable) {
         {"name", " A ", nullptr, u"Informe o nome do produto."},
         {"unit", "  ", nullptr, u"Informe a unidade."},
         {"unit", " cx ", "cx", nullptr},
-        {"ean", "12345678", "12345678", nullptr},
+        {"ean", "78900011", "78900011", nullptr},
+        {"ean", "12345678", nullptr, eanMessage}, // the check digit would be 0
+        {"ean", "7891234567896", nullptr, eanMessage},
         {"ean", "123456789", nullptr, eanMessage},
         {"ean", "12345678901", nullptr, eanMessage},
         {"ean", "123456789012", "123456789012", nullptr},
@@ -191,7 +195,8 @@ TEST(NfeReviewForm, ValidationTable) {
         {"ncm", "8507.60.00", nullptr, u"Informe o NCM com 8 dígitos."},
         {"cest", "", "", nullptr},
         {"cest", "2106400", "2106400", nullptr},
-        {"cest", "21064001", nullptr, u"Use até 7 dígitos ou deixe vazio."},
+        {"cest", "21064001", nullptr, u"Use 7 dígitos ou deixe vazio."},
+        {"cest", "210640", nullptr, u"Use 7 dígitos ou deixe vazio."},
         {"cfop", "540", nullptr, u"Informe o CFOP com 4 dígitos."},
         {"origin", "8", "8", nullptr},
         {"origin", "9", nullptr, u"Use um número de 0 a 8."},
@@ -236,6 +241,68 @@ TEST(NfeReviewForm, ValidationTable) {
             EXPECT_EQ(form->field(key, name)->errorText(), QString::fromUtf16(c.message));
         }
     }
+}
+
+// What the invoice line does not carry ("optional_fields": no bar code, no IPI group, no ICMS rate) may
+// stay empty and loses its mark; anything typed there is checked as usual, and the rest stays required.
+TEST(NfeReviewForm, FieldsTheInvoiceDoesNotCarryMayStayEmpty) {
+    Json preview = Json::parse(oneNewLine);
+    preview["items"][0]["optional_fields"] = Json{"ean", "icms_rate", "ipi_cst", "ipi_rate"};
+    const QString key = QStringLiteral("7");
+    const auto open = [&preview, &key](const std::map<std::string, const char*>& typed) {
+        auto form = std::make_unique<NfeReviewForm>(preview);
+        form->markOpen();
+        completeLine(*form, key);
+        for (const auto& [name, text] : typed)
+            form->field(key, QString::fromStdString(name))->setText(QString::fromUtf8(text));
+        return form;
+    };
+    auto form = open({{"ean", ""}, {"icms_rate", ""}, {"ipi_cst", ""}, {"ipi_rate", " "}});
+    EXPECT_EQ(form->field(key, QStringLiteral("ean"))->label(), QStringLiteral("EAN/GTIN"));
+    EXPECT_EQ(form->field(key, QStringLiteral("ipi_cst"))->label(), QStringLiteral("CST IPI"));
+    EXPECT_EQ(form->field(key, QStringLiteral("pis_cst"))->label(), QStringLiteral("CST PIS *"));
+    ASSERT_TRUE(form->validateAndConfirm());
+    const Json& sent = form->result()[0];
+    for (const char* name : {"ean", "icms_rate", "ipi_cst", "ipi_rate"})
+        EXPECT_EQ(sent[name], "") << name;
+
+    struct Refused {
+        const char* field;
+        const char* typed;
+    };
+    const Refused refused[] = {
+        {"ean", "12345678"}, {"ipi_cst", "9"}, {"ipi_rate", "101"}, {"pis_cst", ""}, {"cofins_rate", ""}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.field) + " = \"" + r.typed + "\"");
+        auto refusedForm = open({{r.field, r.typed}});
+        EXPECT_FALSE(refusedForm->validateAndConfirm());
+        ASSERT_EQ(refusedForm->fieldErrors().size(), 1u);
+        const auto& errors = refusedForm->fieldErrors().at(key);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.begin()->first, QString::fromLatin1(r.field));
+    }
+}
+
+// Lines without a bar code meet their product, or an earlier line, by the supplier's code.
+TEST(NfeReviewForm, LinesWithoutBarCodeMatchedBySupplierCode) {
+    const auto form = openForm(R"json({"invoice_number": 27700, "issuer_name": "Fornos Ltda.", "items": [
+        {"item_number": 1, "name": "Porta carretel", "code": "0900600047", "ean": "", "ean_tributary": "",
+         "lookup_ean": "", "unit": "PC", "quantity": 4, "unit_price": 25,
+         "existing_product": {"id": 9, "name": "Porta carretel FO10", "stock": "4.000", "unit": "PC"},
+         "same_invoice_item": null, "optional_fields": ["ean"]},
+        {"item_number": 2, "name": "Placa", "code": "AJ2130001", "ean": "", "ean_tributary": "",
+         "lookup_ean": "", "unit": "UN", "quantity": 2, "unit_price": 170.475, "existing_product": null,
+         "same_invoice_item": null, "optional_fields": ["ean"]},
+        {"item_number": 3, "name": "Placa (outra)", "code": "AJ2130001", "ean": "", "ean_tributary": "",
+         "lookup_ean": "", "unit": "UN", "quantity": 1, "unit_price": 170.475, "existing_product": null,
+         "same_invoice_item": 2, "optional_fields": ["ean"]}]})json");
+    EXPECT_EQ(
+        cardTexts(*form, false),
+        (QStringList{QStringLiteral("Código do fornecedor 0900600047 • Estoque atual 4.000 PC • Entrada 4 PC "
+                                    "• Somente o estoque será alterado."),
+                     QStringLiteral("Quantidade 2 UN • Custo da NF-e R$ 170.475"),
+                     QStringLiteral("Mesmo código do fornecedor do item 2; o produto será cadastrado uma vez "
+                                    "e as duas quantidades serão somadas.")}));
 }
 
 TEST(NfeReviewForm, ImportItemCarriesEveryKeyAsText) {
