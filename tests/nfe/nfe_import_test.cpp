@@ -298,9 +298,9 @@ TEST(NfeReviewForm, LinesWithoutBarCodeMatchedBySupplierCode) {
          "same_invoice_item": 2, "optional_fields": ["ean"]}]})json");
     EXPECT_EQ(
         cardTexts(*form, false),
-        (QStringList{QStringLiteral("Código do fornecedor 0900600047 • Estoque atual 4.000 PC • Entrada 4 PC "
+        (QStringList{QStringLiteral("Código do fornecedor 0900600047 • Estoque atual 4 PC • Entrada 4 PC "
                                     "• Somente o estoque será alterado."),
-                     QStringLiteral("Quantidade 2 UN • Custo da NF-e R$ 170.475"),
+                     QStringLiteral("Quantidade 2 UN • Custo da NF-e R$ 170,475"),
                      QStringLiteral("Mesmo código do fornecedor do item 2; o produto será cadastrado uma vez "
                                     "e as duas quantidades serão somadas.")}));
 }
