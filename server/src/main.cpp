@@ -28,7 +28,7 @@ int usage() {
                 "[--public-url URL]\n"
                 "        [--updates-dir DIR]   (serves DIR/windows/<file> at /updates/windows/<file>)\n"
                 "        [--request-timeout SECONDS] [--idle-timeout SECONDS] "
-                "[--max-connections-per-address N]\n"
+                "[--max-connections N] [--max-connections-per-address N]\n"
                 "  kovra-server create-company --db PATH NAME OWNER_USERNAME   (password on standard input)\n"
                 "  kovra-server seed-demo --db PATH\n");
     return 2;
@@ -70,13 +70,16 @@ bool readLimits(std::map<std::string, std::string>& opt, HttpLimits& limits) {
         }
         *target = *v;
     }
-    if (opt.count("--max-connections-per-address")) {
-        auto n = parseDecimalText(opt["--max-connections-per-address"], 0);
-        if (!n || *n < 1 || *n > 100000) {
-            std::fprintf(stderr, "invalid --max-connections-per-address\n");
+    for (auto [key, target] : {std::pair{"--max-connections", &limits.maxConnections},
+                               std::pair{"--max-connections-per-address", &limits.maxConnectionsPerAddress}}) {
+        if (!opt.count(key))
+            continue;
+        auto n = parseDecimalText(opt[key], 0);
+        if (!n || *n < 1 || *n > 1000000) {
+            std::fprintf(stderr, "invalid %s\n", key);
             return false;
         }
-        limits.maxConnectionsPerAddress = static_cast<size_t>(*n);
+        *target = static_cast<size_t>(*n);
     }
     return true;
 }
@@ -86,7 +89,8 @@ bool readLimits(std::map<std::string, std::string>& opt, HttpLimits& limits) {
 std::unique_ptr<Store> openStore(const std::string& db, const HttpLimits& limits = {}) {
     if (!isPostgresUrl(db))
         return openSqliteStore(db);
-    const size_t connections = static_cast<size_t>(limits.workers + limits.hashWorkers + limits.ioThreads);
+    const size_t connections =
+        static_cast<size_t>(limits.workers + limits.hashWorkers + limits.reportWorkers + limits.ioThreads);
     try {
         return openPostgresStore(db, connections);
     } catch (const SchemaTooNew&) {

@@ -2,12 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
 using namespace kovra::test;
 
 namespace {
+
+// The status of one request sent from a chosen loopback address (the client library cannot choose).
+int statusFrom(int port, const std::string& from, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    int status = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        std::string in;
+        char buf[4096];
+        for (ssize_t n; in.size() < 12 && (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+            in.append(buf, static_cast<size_t>(n));
+        if (in.size() >= 12)
+            status = std::atoi(in.c_str() + 9);
+    }
+    close(fd);
+    return status;
+}
+
+int loginFrom(int port, const std::string& from, const std::string& username, const std::string& password) {
+    const std::string body = Json{{"username", username}, {"password", password}}.dump();
+    return statusFrom(port, from,
+                      "POST /auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+                      "application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body);
+}
 
 class Auth : public ::testing::Test {
 protected:
@@ -161,6 +201,40 @@ TEST_F(Auth, SimultaneousWrongPasswordsGetNoMoreChecksThanSequentialOnes) {
     EXPECT_EQ(otherStatus.load(), 0);
     EXPECT_GT(answered, 0);
     EXPECT_LT(slowest.count(), 1.0) << "another user's /auth/me waited behind the hashing";
+}
+
+// Failures slow one name at one address: a stranger's wrong passwords from elsewhere never lock the
+// owner out at the shop. Guessing one name from many addresses together still meets a limit.
+TEST_F(Auth, FailuresElsewhereDoNotLockTheOwnerOutButManyAddressesAreLimitedToo) {
+    const int port = demo->server->port();
+    createUser("alvo.loja", "senha-da-loja");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NE(loginFrom(port, "127.0.0.51", "alvo.loja", "chute"), 200);
+    EXPECT_EQ(loginFrom(port, "127.0.0.51", "alvo.loja", "senha-da-loja"), 429)
+        << "the stranger's own address is slowed";
+    EXPECT_EQ(loginFrom(port, "127.0.0.1", "alvo.loja", "senha-da-loja"), 200)
+        << "the shop's address is not";
+
+    createUser("alvo.muitos", "senha-de-muitos");
+    int refused = 0, slowed = 0;
+    for (int address = 60; address < 72; ++address)
+        for (int i = 0; i < 5; ++i) {
+            const int status = loginFrom(port, "127.0.0." + std::to_string(address), "alvo.muitos", "chute");
+            refused += status == 401;
+            slowed += status == 429;
+        }
+    EXPECT_LE(refused, 52) << "passwords checked for one name from every address together";
+    EXPECT_EQ(refused + slowed, 60);
+    EXPECT_EQ(loginFrom(port, "127.0.0.80", "alvo.muitos", "senha-de-muitos"), 429)
+        << "a further address waits too while the name is slowed everywhere";
+}
+
+TEST_F(Auth, AuthorizationIsExactlyBearerAndOneBlank) {
+    const std::string token = api().login("estoque", "estoque1234");
+    ASSERT_EQ(api().get("/auth/me", "", {{"Authorization", "Bearer " + token}}).status, 200);
+    for (const std::string& field : {"Bearer  " + token, "Bearer\t" + token, "bearer " + token, "Bearer",
+                                     "Bearer " + token + " x", "Basic " + token})
+        EXPECT_EQ(api().get("/auth/me", "", {{"Authorization", field}}).status, 401) << field;
 }
 
 TEST_F(Auth, UserNamesAreUniqueAndChecked) {

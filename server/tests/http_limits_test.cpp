@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -339,6 +340,129 @@ TEST(HttpLimits, RequestLogNamesEachRequestsOwnUser) {
     EXPECT_LE(loggedMs, clientMs + 5) << refusedLine << ": longer than the client waited";
     ASSERT_FALSE(garbageLine.empty()) << shop.server->log();
     EXPECT_EQ(garbageLine.substr(garbageLine.size() - 7), " user=-") << garbageLine;
+
+    // A path whose escapes decode to blanks and a line break stays one line, written as it was sent.
+    Raw forger(shop.port());
+    forger.send("GET /x%20200%201.0ms%20user=1%0Dforged%0A%09GET%20/auth/me HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(forger.answer(5s).status, 404);
+    std::string forgedLine;
+    for (int i = 0; i < 200 && forgedLine.empty(); ++i) {
+        std::istringstream log(shop.server->log());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("forged") != std::string::npos)
+                forgedLine = line;
+        if (forgedLine.empty())
+            std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(forgedLine.rfind("GET /x%20200%201.0ms%20user=1%0Dforged%0A%09GET%20/auth/me 404 ", 0), 0u)
+        << forgedLine;
+    EXPECT_EQ(forgedLine.find('\r'), std::string::npos);
+    EXPECT_EQ(forgedLine.substr(forgedLine.size() - 7), " user=-") << forgedLine;
+}
+
+// A request claims a share of the body budget only as it proves itself: a body declared for a path no
+// route serves, or for a route without a valid token, is refused before any of it is read, and a
+// signed-in client's declared body holds only the bytes that arrived. Declarations far past the
+// budget of every kind, held open, leave sign-ins and writes answered.
+TEST(HttpLimits, BodiesClaimTheBudgetOnlyAsTheyProveThemselves) {
+    Shop shop;
+    auto post = [](const std::string& path, const std::string& token, size_t declared) {
+        std::string head = "POST " + path + " HTTP/1.1\r\nHost: x\r\n";
+        if (!token.empty())
+            head += "Authorization: Bearer " + token + "\r\n";
+        return head + "Content-Type: application/json\r\nContent-Length: " + std::to_string(declared) +
+               "\r\n\r\n";
+    };
+    const std::string unknownToken(43, 'A');
+    struct Row {
+        std::string path;
+        std::string token;
+        size_t declared;
+        int status; // answered before the body; 0 when the body is awaited
+    };
+    const Row rows[] = {
+        {"/x/photos", "", 8u << 20, 404},
+        {"/x/photos", shop.token, 8u << 20, 404},
+        {"/customers/photos", shop.token, 8u << 20, 404},
+        {"/work-orders/1/photos", "", 8u << 20, 401},
+        {"/work-orders/1/photos", unknownToken, 8u << 20, 401},
+        {"/customers", "", 1u << 20, 401},
+        {"/auth/login", "", 1u << 20, 413},
+        {"/work-orders/1/photos", shop.token, 8u << 20, 0},
+        {"/auth/login", "", 8000, 0},
+    };
+    std::vector<std::unique_ptr<Raw>> held;
+    for (const auto& r : rows) {
+        for (int i = 0; i < 12; ++i) {
+            auto c = std::make_unique<Raw>(shop.port(), "127.0.0." + std::to_string(20 + i));
+            ASSERT_TRUE(c->send(post(r.path, r.token, r.declared) + "{"));
+            if (r.status != 0)
+                EXPECT_EQ(c->answer(5s).status, r.status) << r.path;
+            held.push_back(std::move(c));
+        }
+    }
+    Api api(shop.port());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(api.login("dono.rede", "senha-rede-1").empty());
+        Reply made = api.post("/customers", Json{{"name", "Cliente " + std::to_string(i)}}, shop.token);
+        EXPECT_EQ(made.status, 201) << made.body;
+    }
+    // The awaited bodies still arrive and are handled.
+    Raw late(shop.port());
+    const std::string body = R"({"name": "Cliente Tardio"})";
+    ASSERT_TRUE(late.send(post("/customers", shop.token, body.size())));
+    ASSERT_TRUE(late.send(body));
+    EXPECT_EQ(late.answer(5s).status, 201);
+}
+
+// Connections that proved nothing give way to those that did. An attacker behind a shop's address
+// holds every place of that address with unfinished requests (and opens new ones as old ones are
+// dropped), while others fill the whole server: the shop's signed-in users still get every answer,
+// on new connections from that address and from others, and a signed-in connection is never dropped.
+TEST(HttpLimits, UnprovenConnectionsGiveWayToSignedInUsers) {
+    Shop shop({"--max-connections-per-address", "8", "--max-connections", "40"});
+    Raw kept(shop.port(), "127.0.0.6");
+    ASSERT_TRUE(kept.send(shop.me()));
+    ASSERT_EQ(kept.answer(5s).status, 200);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    const std::string unfinished = "GET /auth/me HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    std::thread attacker([&] {
+        std::deque<std::unique_ptr<Raw>> mine;
+        while (!done) {
+            auto c = std::make_unique<Raw>(shop.port(), "127.0.0.6");
+            c->send(unfinished);
+            mine.push_back(std::move(c));
+            if (mine.size() > 16)
+                mine.pop_front();
+            ++opened;
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::vector<std::unique_ptr<Raw>> flood;
+    for (int i = 0; i < 48; ++i) {
+        flood.push_back(std::make_unique<Raw>(shop.port(), "127.0.0." + std::to_string(10 + i % 6)));
+        flood.back()->send(unfinished);
+    }
+    while (opened < 16)
+        std::this_thread::sleep_for(5ms);
+
+    int sameAddress = 0, otherAddress = 0;
+    for (int i = 0; i < 10; ++i) {
+        Raw shopClient(shop.port(), "127.0.0.6");
+        shopClient.send(shop.me());
+        sameAddress += shopClient.answer(3s).status == 200;
+        Raw elsewhere(shop.port(), "127.0.0.30");
+        elsewhere.send(shop.me());
+        otherAddress += elsewhere.answer(3s).status == 200;
+    }
+    ASSERT_TRUE(kept.send(shop.me()));
+    EXPECT_EQ(kept.answer(3s).status, 200) << "the signed-in connection was kept";
+    done = true;
+    attacker.join();
+    EXPECT_EQ(sameAddress, 10) << "answers for the shop behind the attacker's address";
+    EXPECT_EQ(otherAddress, 10) << "answers from another address while the server is full";
 }
 
 } // namespace

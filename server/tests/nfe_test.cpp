@@ -290,8 +290,8 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
     const int64_t known = productWithEan("7891000100103", "5");
     const std::string xml =
         invoice("101", {{"7891000100103", "7891000100103", "Lâmpada LED", "12.0000", "8.5"},
-                        {"7896543210987", "", "Tomada 10A", "3.5000", "4.125"},
-                        {"SEM GTIN", "7896543210987", "Tomada 10A cx", "2.0000", "4.125"},
+                        {"7896543210982", "", "Tomada 10A", "3.5000", "4.125"},
+                        {"SEM GTIN", "7896543210982", "Tomada 10A cx", "2.0000", "4.125"},
                         {"SEM GTIN", "SEM GTIN", "Fita isolante", "1.0000", "6.99"},
                         {"", "", "Abraçadeira", "100.0000", "0.10"}});
     Reply preview = api->post("/nfe/preview", Json{{"xml", xml}}, stockKeeper);
@@ -303,10 +303,10 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
     EXPECT_EQ(items[0]["existing_product"]["unit"], "CX");
     EXPECT_EQ(items[1]["existing_product"], nullptr);
     EXPECT_EQ(items[1]["same_invoice_item"], nullptr);
-    EXPECT_EQ(items[2]["lookup_ean"], "7896543210987");
+    EXPECT_EQ(items[2]["lookup_ean"], "7896543210982");
     EXPECT_EQ(items[2]["existing_product"], nullptr);
     EXPECT_EQ(items[2]["same_invoice_item"], 2);
-    // Lines without a bar code are never matched to anything, not even to each other.
+    // Lines without a bar code meet products and each other only by the supplier's code: these differ.
     for (int i : {3, 4}) {
         EXPECT_EQ(items[i]["lookup_ean"], "");
         EXPECT_EQ(items[i]["existing_product"], nullptr);
@@ -318,7 +318,7 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
         "/nfe/import",
         Json{{"xml", xml},
              {"items",
-              {completed(2, "7896543210987"), completed(4, "78900011"), completed(5, "17891000100107")}}},
+              {completed(2, "7896543210982"), completed(4, "78900011"), completed(5, "17891000100100")}}},
         stockKeeper);
     ASSERT_EQ(imported.status, 201) << imported.body;
     EXPECT_EQ(
@@ -329,7 +329,7 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
     EXPECT_EQ(productById(known)["stock"], "17.000");
     Json created;
     for (const auto& p : api->get("/products", owner).json())
-        if (p["ean"] == "7896543210987")
+        if (p["ean"] == "7896543210982")
             created = p;
     ASSERT_TRUE(created.is_object());
     EXPECT_EQ(pick(created, Json{{"name", 0},
@@ -382,7 +382,7 @@ TEST_F(Nfe, ImportMatchesBarCodesCreatesProductsAndRaisesStock) {
                                        {"cest", 0}}),
               (Json{{"description", "Tomada 10A"},
                     {"product_code", "C2"},
-                    {"ean", "7896543210987"},
+                    {"ean", "7896543210982"},
                     {"quantity", "3.5000"},
                     {"unit_price", "4.125"},
                     {"cfop", "5405"},
@@ -440,8 +440,7 @@ TEST_F(Nfe, ImportChecksEverySentLineAgainAndWritesNothingOnRefusal) {
         {{{"unit", " "}}, "Item 1: O campo “Unidade” é obrigatório."},
         {{{"price", "0"}}, "Item 1: O campo “Preço de venda” deve ser maior que zero."},
         {{{"ncm", "8504401"}}, "Item 1: O campo “NCM” deve ter 8 dígitos."},
-        {{{"cest", "12345678"}},
-         "Item 1: O campo “CEST (se aplicável)” deve ter até 7 dígitos ou ficar vazio."},
+        {{{"cest", "12345678"}}, "Item 1: O campo “CEST (se aplicável)” deve ter 7 dígitos ou ficar vazio."},
         {{{"cfop", "540"}}, "Item 1: O campo “CFOP” deve ter 4 dígitos."},
         {{{"origin", "9"}}, "Item 1: O campo “Origem (0 a 8)” deve ser um número de 0 a 8."},
         {{{"icms_cst", "5000"}}, "Item 1: O campo “CST/CSOSN ICMS” deve ter 2 dígitos (CST) ou 3 (CSOSN)."},

@@ -109,6 +109,14 @@ TEST_F(RefusalTexts, CustomersEquipmentAndServicesNameTheirDialogFields) {
         {"PATCH", e, Json{{"notes", std::string(5001, 'n')}},
          "O campo “Observações” excede 5000 caracteres."},
         {"PATCH", e, Json{{"customer_id", -3}}, "O campo “Cliente” não indica um registro válido."},
+        // Nothing that tells the device: not saved, nor linked to an order later. (The record of `e` has
+        // a type only; "model" is left out of the bodies, as the text says "modelo".)
+        {"POST", "/equipment", equipmentBody, "Informe ao menos o tipo ou o modelo do equipamento."},
+        {"POST", "/equipment",
+         with(with(with(equipmentBody, "kind", " "), "brand", ""), "serial_number", "\t"),
+         "Informe ao menos o tipo ou o modelo do equipamento."},
+        {"PATCH", e, Json{{"kind", ""}, {"brand", " "}, {"serial_number", ""}, {"notes", "só nota"}},
+         "Informe ao menos o tipo ou o modelo do equipamento."},
 
         {"POST", "/services", Json{{"name", 5}}, "O campo “Nome do serviço” deve ser um texto."},
         {"POST", "/services", with(serviceBody, "description", 5), "O campo “Descrição” deve ser um texto."},
@@ -134,9 +142,9 @@ TEST_F(RefusalTexts, ProductsStockAndSettingsNameTheirEditorFields) {
         {"supplier_document", "CNPJ fornecedor"},
         {"unit", "Unidade"},
         {"ncm", "NCM"},
-        {"cest", "CEST"},
+        {"cest", "CEST (se aplicável)"},
         {"cfop", "CFOP"},
-        {"origin", "Origem"},
+        {"origin", "Origem (0 a 8)"},
         {"icms_cst", "CST/CSOSN ICMS"},
         {"pis_cst", "CST PIS"},
         {"cofins_cst", "CST COFINS"},
@@ -164,7 +172,7 @@ TEST_F(RefusalTexts, ProductsStockAndSettingsNameTheirEditorFields) {
         cases.push_back({"PATCH", p, Json{{key, "1e2"}}, detail});
     }
     cases.push_back(
-        {"POST", "/products", with(valid, "origin", "01"), "O campo “Origem” excede 1 caractere."});
+        {"POST", "/products", with(valid, "origin", "01"), "O campo “Origem (0 a 8)” excede 1 caractere."});
     cases.push_back({"POST", "/products", with(valid, "in_test", "sim"),
                      "O campo “Em teste” deve ser verdadeiro ou falso."});
     cases.push_back({"PATCH", p + "/active", Json{{"active", 1}},

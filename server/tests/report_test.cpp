@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace kovra::test;
 
@@ -371,6 +372,109 @@ TEST_F(Reports, RightsTable) {
         EXPECT_EQ(r.status, 401) << path;
         // Refused rights come before the filters are read.
         EXPECT_EQ(get(std::string(path) + "?from_at=x", demo->technician).status, 403) << path;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A period of more rows than one report answers is refused, naming the period to narrow; the same
+// rows up to the cap are answered whole, oldest first.
+TEST(ReportRows, APeriodPastTheCapIsRefusedNamingThePeriod) {
+    DemoServer demo;
+    constexpr int64_t kStart = 1262304000; // 2010-01-01T00:00:00Z, before every other record
+    const std::string rows = std::to_string(200'001);
+    const std::string product = "(SELECT id, company_id FROM products WHERE code = 'TEL-156')";
+    if (usingPostgres())
+        sqlScalar(demo.server->db(),
+                  "INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
+                  "created_at) SELECT p.company_id, p.id, 'entrada', 1000, 1000, 'Carga', " +
+                      std::to_string(kStart) + " + i FROM generate_series(1, " + rows + ") AS i, " + product +
+                      " AS p");
+    else
+        sqlScalar(demo.server->db(),
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + rows +
+                      ") INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, "
+                      "note, created_at) SELECT p.company_id, p.id, 'entrada', 1000, 1000, 'Carga', " +
+                      std::to_string(kStart) + " + i FROM n, " + product + " AS p");
+    ASSERT_EQ(sqlScalar(demo.server->db(), "SELECT COUNT(*) FROM stock_movements WHERE note = 'Carga'"), rows);
+
+    auto get = [&](const std::string& query) {
+        httplib::Client cli("127.0.0.1", demo.server->port());
+        cli.set_url_encode(false);
+        cli.set_read_timeout(60);
+        httplib::Result r = cli.Get("/reports/stock-movements" + query,
+                                    httplib::Headers{{"Authorization", "Bearer " + demo.owner}});
+        return r ? Reply{r->status, r->body, r->get_header_value("Content-Type")} : Reply{};
+    };
+    struct Row {
+        std::string query;
+        std::string period; // as the refusal names it
+    };
+    const Row refused[] = {
+        {"", "sem período definido"},
+        {"?from_at=2010-01-01T00%3A00%3A00Z", "a partir da data “De”"},
+        {"?to_at=2011-01-01T00%3A00%3A00Z", "até a data “Até”"},
+        {"?from_at=2010-01-01T00%3A00%3A00Z&to_at=2011-01-01T00%3A00%3A00Z", "no período escolhido"},
+    };
+    for (const auto& r : refused) {
+        const Reply reply = get(r.query);
+        EXPECT_EQ(reply.status, 422) << r.query;
+        EXPECT_EQ(reply.detail(), "O relatório passa de 200.000 registros " + r.period +
+                                      ". Escolha um período menor nos campos “De” e “Até” e gere o "
+                                      "relatório de novo.")
+            << r.query;
+    }
+
+    // The period's last second left out: exactly the cap.
+    const Reply whole = get("?from_at=2010-01-01T00%3A00%3A00Z&to_at=2010-01-03T07%3A33%3A21Z&kind=entrada");
+    ASSERT_EQ(whole.status, 200) << whole.body.substr(0, 200);
+    EXPECT_EQ(whole.contentType, "application/json; charset=utf-8");
+    const Json answered = whole.json();
+    ASSERT_TRUE(answered.is_array());
+    ASSERT_EQ(answered.size(), 200'000u);
+    EXPECT_EQ(answered.front()["created_at"], "2010-01-01T00:00:01+00:00");
+    EXPECT_EQ(answered.back()["created_at"], "2010-01-03T07:33:20+00:00");
+    EXPECT_EQ(answered[1234]["note"], "Carga");
+    EXPECT_EQ(answered[1234]["quantity"], "1.000");
+    EXPECT_EQ(answered[1234]["product_name"], "Tela LCD 15.6\" HD");
+    EXPECT_TRUE(std::is_sorted(answered.begin(), answered.end(), [](const Json& a, const Json& b) {
+        return a["created_at"].get<std::string>() < b["created_at"].get<std::string>();
+    }));
+}
+
+// A fresh demo shop: every product's balance is the sum of its movements, the first of which is the
+// opening stock.
+TEST(ReportRows, DemoBalancesAreTheSumOfTheirMovements) {
+    DemoServer demo;
+    const Json products = demo.api->get("/products", demo.owner).json();
+    ASSERT_TRUE(products.is_array());
+    ASSERT_EQ(products.size(), 12u);
+    const Reply movements = demo.api->get("/reports/stock-movements", demo.owner);
+    ASSERT_EQ(movements.status, 200) << movements.body;
+    std::map<int64_t, int64_t> balance;
+    std::map<int64_t, Json> first;
+    for (const Json& m : movements.json()) {
+        const int64_t id = m["product_id"];
+        const std::string quantity = m["quantity"];
+        const int64_t thousandths = std::llround(std::stod(quantity) * 1000);
+        if (!first.count(id))
+            first[id] = m;
+        const std::string kind = m["kind"];
+        balance[id] = kind == "entrada" ? balance[id] + thousandths
+                      : kind == "saida" ? balance[id] - thousandths
+                                        : thousandths;
+        EXPECT_EQ(balance[id], std::llround(std::stod(m["balance_after"].get<std::string>()) * 1000))
+            << m.dump();
+    }
+    for (const Json& p : products) {
+        const int64_t id = p["id"];
+        SCOPED_TRACE(p["name"].get<std::string>());
+        EXPECT_EQ(balance[id], std::llround(std::stod(p["stock"].get<std::string>()) * 1000));
+        ASSERT_TRUE(first.count(id));
+        EXPECT_EQ(first[id]["kind"], "entrada");
+        EXPECT_EQ(first[id]["note"], "Estoque inicial");
     }
 }
 

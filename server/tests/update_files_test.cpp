@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 using namespace kovra::test;
 namespace fs = std::filesystem;
@@ -123,6 +124,72 @@ TEST_F(UpdateFilesTest, NothingOutsideThePlainFilesOfTheFolder) {
     }
     // The same raw request reaches a published file, so the refusals above are the route's own.
     EXPECT_EQ(rawGet(server->port(), "/updates/windows/latest.json").body, manifest);
+}
+
+long residentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// An installer is sent from the disk piece by piece: twenty clients that ask for a 60 MB installer and
+// stop reading hold a few pieces each, not the file; a client that reads gets every byte.
+TEST_F(UpdateFilesTest, StalledDownloadsHoldLittleMemory) {
+    const fs::path big = dir->path / "updates" / "windows" / "kovra-dunel-9.9.9.exe";
+    std::string bytes(60u << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    write(big, bytes);
+    const long before = residentKb(server->pid());
+    ASSERT_GT(before, 0);
+
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(server->port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const std::string request = "GET /updates/windows/kovra-dunel-9.9.9.exe HTTP/1.1\r\nHost: x\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        stalled.push_back(fd);
+    }
+    // Every answer under way (its line is logged as it starts), then the server's memory settled.
+    auto started = [&] {
+        size_t n = 0, at = 0;
+        const std::string log = server->log(), line = "GET /updates/windows/kovra-dunel-9.9.9.exe 200 ";
+        while ((at = log.find(line, at)) != std::string::npos) {
+            ++n;
+            at += line.size();
+        }
+        return n;
+    };
+    for (int i = 0; i < 400 && started() < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(started(), 20u);
+    long after = residentKb(server->pid());
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = residentKb(server->pid());
+        if (now == after)
+            break;
+        after = now;
+    }
+    EXPECT_LT(after - before, 20 * 1024) << "kB grown by 20 stalled downloads of 60 MB";
+
+    const Reply whole = Api(server->port()).get("/updates/windows/kovra-dunel-9.9.9.exe");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.size(), bytes.size());
+    EXPECT_TRUE(whole.body == bytes) << "the bytes read back differ from the file";
+    for (int fd : stalled)
+        close(fd);
+    fs::remove(big);
 }
 
 TEST(UpdateFilesOff, WithoutTheOptionNothingIsServed) {

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "auth/rate_limit.h"
+#include "http/http_server.h"
 #include "http/json_body.h"
 #include "http/values.h"
 
@@ -15,7 +16,10 @@ TEST(Decimals, TextReadsAtTheirScaleOrNotAtAll) {
     };
     const Row rows[] = {
         {"150", 2, 15000}, {"150.5", 2, 15050}, {"150.50", 2, 15050}, {"0.001", 3, 1},
-        {"-2", 3, -2000},  {"1.500", 2, 150},   {"1.505", 2, {}},     {"1,5", 2, {}},
+        {"-2", 3, -2000},  {"1.500", 2, {}},    {"1.505", 2, {}},     {"1,5", 2, {}},
+        // No more decimals than the scale, zeros included, and no plus sign.
+        {"100.000", 2, {}}, {"100.00", 2, 10000}, {"100.000", 3, 100000}, {"+1", 2, {}}, {"+1", 0, {}},
+        {"-0", 2, 0},
         {"", 2, {}},       {" 1", 2, {}},       {"1e3", 2, {}},       {".5", 2, {}},
         {"5.", 2, {}},     {"abc", 2, {}},      {"--1", 2, {}},       {"99999999999999999999", 2, {}},
         // The largest integer parts read at every scale or are refused; they never wrap around.
@@ -40,6 +44,59 @@ TEST(Decimals, JsonNumbersAndTextsAgree) {
     EXPECT_EQ(jsonDecimal(Json(true), 2), std::nullopt);
     EXPECT_EQ(jsonDecimal(Json(nullptr), 2), std::nullopt);
     EXPECT_EQ(jsonDecimal(Json::array(), 2), std::nullopt);
+}
+
+// A number in a body reads exactly like the same digits sent as text: accepted or refused alike,
+// large values included, never rounded through a double.
+TEST(Decimals, BodyNumbersReadLikeTheirText) {
+    struct Row {
+        const char* written;
+        int scale;
+        std::optional<int64_t> value;
+    };
+    const Row rows[] = {
+        {"100.000", 2, {}},
+        {"100.000", 3, 100000},
+        {"150.50", 2, 15050},
+        {"2000000000000", 2, 200000000000000},
+        {"2000000000000.5", 2, 200000000000050},
+        {"999999999999999.99", 2, 99999999999999999},
+        {"123456.789", 2, {}},
+        {"0.30000000000000004", 2, {}},
+        {"1e3", 2, {}},
+        {"1E-2", 2, {}},
+        {"-0.0", 2, 0},
+        {"-0", 2, 0},
+        {"99999999999999999999", 2, {}},
+        {"18446744073709551615", 0, {}},
+    };
+    for (const auto& r : rows) {
+        const Json body = parseJsonObject(std::string("{\"v\": ") + r.written + "}");
+        EXPECT_EQ(jsonDecimal(body["v"], r.scale), r.value) << r.written << " as a number";
+        EXPECT_EQ(jsonDecimal(Json(r.written), r.scale), r.value) << r.written << " as text";
+    }
+    // A number is never taken for text, nor text for a number of another field kind.
+    const Json body = parseJsonObject(R"({"n": 1.50, "t": "x"})");
+    EXPECT_THROW(BodyReader(body).text(Field{"n", "Nome"}, 10), ApiError);
+    EXPECT_EQ(BodyReader(body).optDecimal(Field{"n", "Preço"}, 2), 150);
+}
+
+// Connections are capped per group: one IPv4 address, or one IPv6 /64 (a subscriber's usual share).
+TEST(AddressGroups, IPv4ByAddressIPv6ByPrefix) {
+    struct Row {
+        const char* address;
+        const char* group;
+    };
+    const Row rows[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(addressGroupOf(r.address), r.group) << r.address;
 }
 
 TEST(Decimals, WrittenWithFixedDecimals) {

@@ -469,6 +469,10 @@ TEST_F(WorkOrders, TrackingPageShowsOnlyWhatTheCustomerMaySee) {
     Reply page = api->get(pagePath);
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+    // No other site may show the page inside its own.
+    EXPECT_NE(page.header("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos)
+        << page.header("Content-Security-Policy");
+    EXPECT_EQ(page.header("X-Frame-Options"), "DENY");
     const std::string html = page.body;
     const std::string number = std::to_string(o["number"].get<int64_t>());
     EXPECT_NE(html.find("Oficina &quot;Zé&quot; &lt;Reparos&gt; &amp; Cia"), std::string::npos) << html;

@@ -1,5 +1,6 @@
 #include "api/api_client.h"
 
+#include "common/br_format.h"
 #include "common/errors.h"
 #include "common/json_reader.h"
 
@@ -267,7 +268,7 @@ Json ApiClient::valueOf(const Exchange& answer) {
     if (answer.status >= 200 && answer.status <= 299)
         return value;
     if (value.is_object() && value.contains("detail") && !value["detail"].is_null())
-        fail(textForm(value["detail"]));
+        fail(brazilianRefusal(textForm(value["detail"])));
     fail(QStringLiteral("Erro HTTP %1").arg(answer.status));
 }
 

@@ -38,12 +38,7 @@ QString twoDigits(int value) {
     return QString::number(value).rightJustified(2, u'0');
 }
 
-// The fields an ISO 8601 text writes: the wall-clock date and time, and the offset when it names one.
-struct IsoFields {
-    QDate date;
-    QTime time;
-    std::optional<int> offsetSeconds;
-};
+using IsoFields = WrittenDateTime;
 
 std::optional<IsoFields> readIsoFields(const QString& text) {
     const QStringView s(text);
@@ -139,6 +134,10 @@ QDateTime utcInstant(const IsoFields& fields) {
 }
 
 } // namespace
+
+std::optional<WrittenDateTime> parseWrittenDateTime(const QString& text) {
+    return readIsoFields(text);
+}
 
 std::optional<IsoDateTime> parseIsoDateTime(const QString& text) {
     const auto fields = readIsoFields(text);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -14,6 +15,17 @@ struct IsoDateTime {
     QDateTime value;
     bool isInstant = false;
 };
+
+// The fields an ISO 8601 text writes: the wall-clock date and time as written, and the offset from UTC
+// in seconds when the text names one ("Z" is 0).
+struct WrittenDateTime {
+    QDate date;
+    QTime time;
+    std::optional<int> offsetSeconds;
+};
+
+// The written fields of a text parseIsoDateTime accepts; none for anything it refuses.
+std::optional<WrittenDateTime> parseWrittenDateTime(const QString& text);
 
 // Accepts "YYYY-MM-DD", "YYYY-MM-DDTHH:MM[:SS[.fraction]]" (also with a blank instead of "T"),
 // optionally followed by "Z" or an offset "+HH:MM", "+HHMM", "+HH". Anything else gives none.

@@ -1,5 +1,6 @@
 #include "documents/report_format.h"
 
+#include "common/br_format.h"
 #include "common/dates.h"
 #include "orders/order_items.h"
 
@@ -32,20 +33,21 @@ QString reportDateLabel(const Json& value) {
 }
 
 QString reportMoney(double amount) {
-    QString digits = QString::number(amount, 'f', 2);
-    digits.replace(u'.', u',');
-    return QStringLiteral("R$ ") + digits;
+    return formatMoney(amount);
 }
 
 QString reportQuantity(const Json& value) {
-    QString digits = QString::number(reportNumber(value), 'f', 3);
-    // Fixed notation always has a point here, so only decimals are dropped.
-    while (digits.endsWith(u'0'))
-        digits.chop(1);
-    if (digits.endsWith(u'.'))
-        digits.chop(1);
-    digits.replace(u'.', u',');
-    return digits;
+    return brazilianNumber(reportNumber(value), 0, 3);
+}
+
+QString stockSituation(const Json& product) {
+    const double stock = reportNumber(field(product, "stock"));
+    const double minimum = reportNumber(field(product, "min_stock"));
+    if (stock <= 0)
+        return QStringLiteral("Sem saldo");
+    if (minimum > 0 && stock <= minimum)
+        return QStringLiteral("No mínimo");
+    return QStringLiteral("Normal");
 }
 
 ReportFigures reportFigures(const QList<Json>& rows) {

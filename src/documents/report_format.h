@@ -15,13 +15,18 @@ namespace kd {
 // is missing or not a date. A plain date reads as its local midnight.
 QString reportDateLabel(const Json& value);
 
-// "R$ " and the amount with two decimals and a decimal comma, no thousands separator: 1234.5 gives
-// "R$ 1234,50", -3 gives "R$ -3,00".
+// The amount in Brazilian form: 1234.5 gives "R$ 1.234,50", -3 gives "-R$ 3,00".
 QString reportMoney(double amount);
 
 // A balance, minimum or moved quantity: reportNumber of the value with at most three decimals, trailing
-// zeros dropped, a decimal comma: 3 → "3", 2.5 → "2,5", 0.125 → "0,125", 10 → "10".
+// zeros dropped, a decimal comma and thousands points: 3 → "3", 2.5 → "2,5", 0.125 → "0,125",
+// 1234.5 → "1.234,5".
 QString reportQuantity(const Json& value);
+
+// The "Situação" of a stock position row, by its balance: "Sem saldo" at zero or below, "No mínimo"
+// at or below a minimum above zero, "Normal" otherwise. Every row counted "No mínimo ou abaixo" says
+// one of the first two.
+QString stockSituation(const Json& product);
 
 // The figures every report kind draws its summary boxes from, each computed in one pass over the rows.
 struct ReportFigures {

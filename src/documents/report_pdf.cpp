@@ -1,5 +1,6 @@
 #include "documents/report_pdf.h"
 
+#include "common/br_format.h"
 #include "common/dates.h"
 #include "common/errors.h"
 #include "documents/palette.h"
@@ -185,22 +186,21 @@ BlockPtr stockPositionReportTable(const QList<Json>& rows) {
                            const Json& stockValue = field(row, "stock");
                            const double stock = reportNumber(stockValue);
                            const QString unit = textOrEmpty(field(row, "unit"));
+                           // A product in test says so under its name; the situation column tells
+                           // the balance, as the summary counts it.
                            const Json& inTest = field(row, "in_test");
-                           QString situation;
-                           if (inTest.is_boolean() && inTest.get<bool>())
-                               situation = QStringLiteral("Em teste");
-                           else
-                               situation = stock > 0 ? QStringLiteral("Normal") : QStringLiteral("Sem saldo");
+                           const bool testing = inTest.is_boolean() && inTest.get<bool>();
                            return QStringList{
                                codeAndEan(field(row, "code"), field(row, "ean")),
-                               textOrEmpty(field(row, "name")),
+                               textOrEmpty(field(row, "name")) +
+                                   (testing ? QStringLiteral("\nEm teste") : QString()),
                                reportQuantity(stockValue) + u' ' + unit,
                                reportQuantity(field(row, "min_stock")) + u' ' + unit,
                                moneyOf(field(row, "cost")),
                                moneyOf(field(row, "price")),
                                reportMoney(stock * reportNumber(field(row, "cost"))),
                                reportMoney(stock * reportNumber(field(row, "price"))),
-                               situation,
+                               stockSituation(row),
                            };
                        });
 }
@@ -241,7 +241,7 @@ BlockPtr detailLabel(const QString& label) {
 QString itemLine(const Json& item) {
     const Json& quantity = field(item, "quantity");
     return textOrEmpty(field(item, "description")) + QStringLiteral(" — ") +
-           (quantity.is_null() ? QStringLiteral("0") : textForm(quantity)) + QStringLiteral(" x ") +
+           (quantity.is_null() ? QStringLiteral("0") : formatQuantity(quantity)) + QStringLiteral(" x ") +
            moneyOf(field(item, "unit_price"));
 }
 

@@ -1,5 +1,6 @@
 #include "documents/work_order_pdf.h"
 
+#include "common/br_format.h"
 #include "common/dates.h"
 #include "common/errors.h"
 #include "documents/fonts_folder.h"
@@ -31,12 +32,16 @@ QByteArray readFontFile(const QString& path) {
     return file.readAll();
 }
 
-// A factor of a printed line total: the text form read as a decimal with a point (a decimal comma
-// does not read), 0 when missing or unreadable.
+// A factor of a printed line total: the backend's number (a decimal comma does not read), 0 when
+// missing or unreadable.
 double lineFactor(const Json& value) {
-    if (value.is_string() && textForm(value).contains(QLatin1Char(',')))
-        return 0;
-    return reportNumber(value);
+    return wireNumber(value).value_or(0.0);
+}
+
+// The delivery day under its heading: the date alone, the heading already names it.
+QString dueDayText(const Json& order) {
+    const auto day = orderDueDate(order);
+    return day ? formatDate(*day) : QStringLiteral("Sem previsão de entrega");
 }
 
 // A labelled block: the label, 2 pt, the value ("—" when blank), and 8 pt below.
@@ -114,7 +119,7 @@ std::vector<BlockPtr> content(const WorkOrderPdfInput& input) {
         rule(1, teal),
         sideBySide(labelled(QStringLiteral("CLIENTE"), textOrEmpty(field(order, "customer_name"))),
                    labelled(QStringLiteral("ABERTA EM"), workOrderOpeningDate(order)), 16),
-        sideBySide(labelled(QStringLiteral("ENTREGA PREVISTA"), dueLabel(order)),
+        sideBySide(labelled(QStringLiteral("ENTREGA PREVISTA"), dueDayText(order)),
                    labelled(QStringLiteral("TÉCNICO"),
                             technician.is_null() ? QStringLiteral("Sem técnico") : textForm(technician)),
                    16),
@@ -150,9 +155,9 @@ QStringList workOrderItemCells(const Json& item) {
     const double total = lineFactor(quantity) * lineFactor(unitPrice);
     return {
         textOrEmpty(field(item, "description")),
-        quantity.is_null() ? QStringLiteral("0") : textForm(quantity),
-        unitPrice.is_null() ? QStringLiteral("R$ 0,00") : QStringLiteral("R$ ") + textForm(unitPrice),
-        QStringLiteral("R$ ") + QString::number(total, 'f', 2),
+        quantity.is_null() ? QStringLiteral("0") : formatQuantity(quantity),
+        unitPrice.is_null() ? QStringLiteral("R$ 0,00") : formatMoney(unitPrice),
+        formatMoney(total),
     };
 }
 

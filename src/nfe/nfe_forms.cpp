@@ -1,7 +1,10 @@
 #include "nfe/nfe_forms.h"
 
+#include "common/br_format.h"
+
 #include "nfe/nfe_text.h"
 
+#include <QSet>
 #include <QVariantMap>
 
 #include <array>
@@ -76,8 +79,13 @@ QString startingText(const Json& line, const QString& name) {
         return text.isEmpty() ? QStringLiteral("UN") : text;
     }
     for (const char* key : fiscalKeys) {
-        if (name == QLatin1String(key))
-            return textOrEmpty(line, key);
+        if (name != QLatin1String(key))
+            continue;
+        // A rate is shown as the user types it ("1,65" for "1.6500"), so it reads back the same.
+        if (name.endsWith(u"_rate"))
+            if (const auto rate = wireNumber(kd::field(line, key)))
+                return brazilianNumber(*rate, 0, 4);
+        return textOrEmpty(line, key);
     }
     return {}; // brand, category, price
 }
@@ -93,9 +101,40 @@ bool digits(const QString& text, qsizetype least, qsizetype most) {
     return true;
 }
 
-bool rate(const QString& text) {
-    const auto value = parseDecimalInput(text);
-    return value && *value >= 0 && *value <= 100;
+// A GTIN of 8, 12, 13 or 14 digits whose last digit is the check digit of the others.
+bool validGtin(const QString& text) {
+    if (!digits(text, 8, 8) && !digits(text, 12, 14))
+        return false;
+    int sum = 0;
+    int weight = 3;
+    for (qsizetype i = text.size() - 2; i >= 0; --i) {
+        sum += (text[i].unicode() - u'0') * weight;
+        weight = 4 - weight;
+    }
+    return (10 - sum % 10) % 10 == text.back().unicode() - u'0';
+}
+
+// The fields the preview says the invoice line does not carry ("optional_fields"): they may stay empty.
+QSet<QString> nfeOptionalFields(const Json& line) {
+    QSet<QString> out;
+    const Json& names = field(line, "optional_fields");
+    if (!names.is_array())
+        return out;
+    for (const Json& name : names) {
+        if (name.is_string())
+            out.insert(QString::fromStdString(name.get<std::string>()));
+    }
+    return out;
+}
+
+// A label without the mark of a required field.
+QString withoutRequiredMark(const QString& label) {
+    return label.endsWith(QStringLiteral(" *")) ? label.chopped(2) : label;
+}
+
+// The typed fields read as numbers in Brazilian form, sent with two decimals.
+bool isNumberField(const QString& name) {
+    return name == u"price" || name.endsWith(u"_rate");
 }
 
 } // namespace
@@ -163,15 +202,19 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
         const QString number = QString::number(n);
         const Json& product = kd::field(line, "existing_product");
         const Json& sameItem = kd::field(line, "same_invoice_item");
+        // A line without a bar code meets its product, or an earlier line, by the supplier's code.
+        const bool byCode = textOrEmpty(line, "lookup_ean").isEmpty();
         if (product.is_object()) {
             m_lines.push_back({key, line, false});
             m_cards << new NfeLineCard(NfeLineCard::Matched, key,
                                        number + QStringLiteral(". ") + plain(line, "name") +
                                            QStringLiteral(" → ") + plain(product, "name"),
-                                       QStringLiteral("EAN ") + plain(line, "lookup_ean") +
-                                           QStringLiteral(" • Estoque atual ") + plain(product, "stock") +
-                                           u' ' + plain(product, "unit") + QStringLiteral(" • Entrada ") +
-                                           plain(line, "quantity") + u' ' + plain(line, "unit") +
+                                       (byCode ? QStringLiteral("Código do fornecedor ") + plain(line, "code")
+                                               : QStringLiteral("EAN ") + plain(line, "lookup_ean")) +
+                                           QStringLiteral(" • Estoque atual ") +
+                                           formatQuantity(kd::field(product, "stock"), plain(product, "unit")) +
+                                           QStringLiteral(" • Entrada ") +
+                                           formatQuantity(kd::field(line, "quantity"), plain(line, "unit")) +
                                            QStringLiteral(" • Somente o estoque será alterado."),
                                        {}, this);
             continue;
@@ -180,7 +223,9 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
             m_lines.push_back({key, line, false});
             m_cards << new NfeLineCard(NfeLineCard::Repeated, key,
                                        number + QStringLiteral(". ") + plain(line, "name"),
-                                       QStringLiteral("Mesmo EAN do item ") + textForm(sameItem) +
+                                       (byCode ? QStringLiteral("Mesmo código do fornecedor do item ")
+                                               : QStringLiteral("Mesmo EAN do item ")) +
+                                           textForm(sameItem) +
                                            QStringLiteral("; o produto será cadastrado uma vez e as duas "
                                                           "quantidades serão somadas."),
                                        {}, this);
@@ -190,11 +235,14 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
         // sent once.
         auto edits = m_edits.find(key);
         if (edits == m_edits.end()) {
+            const QSet<QString> optional = nfeOptionalFields(line);
+            m_optional.emplace(key, optional);
             QList<NfeField*> fields;
             for (const auto& info : fieldTable) {
                 const QString name = QString::fromLatin1(info.name);
-                auto* f = new NfeField(name, QString::fromUtf16(info.label), info.kind,
-                                       startingText(line, name), this);
+                const QString label = QString::fromUtf16(info.label);
+                auto* f = new NfeField(name, optional.contains(name) ? withoutRequiredMark(label) : label,
+                                       info.kind, startingText(line, name), this);
                 connect(f, &NfeField::textChanged, this, [this, key, name] { clearError(key, name); });
                 fields << f;
             }
@@ -203,8 +251,8 @@ NfeReviewForm::NfeReviewForm(const Json& preview, QObject* parent)
         m_lines.push_back({key, line, true});
         m_cards << new NfeLineCard(
             NfeLineCard::NewProduct, key, number + QStringLiteral(". Produto novo: ") + plain(line, "name"),
-            QStringLiteral("Quantidade ") + plain(line, "quantity") + u' ' + plain(line, "unit") +
-                QStringLiteral(" • Custo da NF-e R$ ") + plain(line, "unit_price"),
+            QStringLiteral("Quantidade ") + formatQuantity(kd::field(line, "quantity"), plain(line, "unit")) +
+                QStringLiteral(" • Custo da NF-e ") + formatMoney(kd::field(line, "unit_price"), 10),
             edits->second, this);
     }
 }
@@ -231,6 +279,10 @@ QString NfeReviewForm::val(const QString& lineKey, const QString& fieldName) con
 
 QString NfeReviewForm::normalized(const QString& lineKey, const QString& fieldName) const {
     QString text = val(lineKey, fieldName);
+    if (isNumberField(fieldName)) {
+        const TypedNumber typed = parseTypedNumber(text, 2);
+        return typed.ok() ? wireDecimal(typed.value, 2) : text;
+    }
     text.replace(u',', u'.');
     return text;
 }
@@ -249,32 +301,45 @@ std::map<QString, QString> NfeReviewForm::check(const QString& key) const {
         errors.emplace(QString::fromLatin1(name), message);
     };
     const auto v = [&](const char* name) { return val(key, QString::fromLatin1(name)); };
-    const auto n = [&](const char* name) { return normalized(key, QString::fromLatin1(name)); };
+    // What the invoice does not carry may stay empty; anything typed there is checked all the same.
+    const auto optional = m_optional.find(key);
+    const auto leftEmpty = [&](const char* name) {
+        return optional != m_optional.end() && optional->second.contains(QString::fromLatin1(name)) &&
+               v(name).isEmpty();
+    };
 
     if (v("name").size() < 2)
         refuse("name", QStringLiteral("Informe o nome do produto."));
     if (v("unit").isEmpty())
         refuse("unit", QStringLiteral("Informe a unidade."));
-    if (const QString ean = v("ean"); !digits(ean, 8, 8) && !digits(ean, 12, 14))
+    if (!leftEmpty("ean") && !validGtin(v("ean")))
         refuse("ean", QStringLiteral("Informe um GTIN/EAN válido (8, 12, 13 ou 14 dígitos)."));
-    if (const auto price = parseDecimalInput(n("price")); !price || !(*price > 0))
+    if (const TypedNumber price = parseTypedNumber(v("price"), 2); !v("price").isEmpty() && !price.ok())
+        refuse("price", price.problem);
+    else if (!(price.value > 0))
         refuse("price", QStringLiteral("Informe um preço de venda maior que zero."));
-    if (!digits(v("ncm"), 8, 8))
+    if (!leftEmpty("ncm") && !digits(v("ncm"), 8, 8))
         refuse("ncm", QStringLiteral("Informe o NCM com 8 dígitos."));
-    if (const QString cest = v("cest"); !cest.isEmpty() && !digits(cest, 1, 7))
-        refuse("cest", QStringLiteral("Use até 7 dígitos ou deixe vazio."));
-    if (!digits(v("cfop"), 4, 4))
+    if (const QString cest = v("cest"); !cest.isEmpty() && !digits(cest, 7, 7))
+        refuse("cest", QStringLiteral("Use 7 dígitos ou deixe vazio."));
+    if (!leftEmpty("cfop") && !digits(v("cfop"), 4, 4))
         refuse("cfop", QStringLiteral("Informe o CFOP com 4 dígitos."));
-    if (const QString origin = v("origin"); !(origin.size() == 1 && origin[0] >= u'0' && origin[0] <= u'8'))
+    if (const QString origin = v("origin");
+        !leftEmpty("origin") && !(origin.size() == 1 && origin[0] >= u'0' && origin[0] <= u'8'))
         refuse("origin", QStringLiteral("Use um número de 0 a 8."));
-    if (!digits(v("icms_cst"), 2, 3))
+    if (!leftEmpty("icms_cst") && !digits(v("icms_cst"), 2, 3))
         refuse("icms_cst", QStringLiteral("Informe o CST/CSOSN correto."));
     for (const char* name : {"pis_cst", "cofins_cst", "ipi_cst"}) {
-        if (!digits(v(name), 2, 2))
+        if (!leftEmpty(name) && !digits(v(name), 2, 2))
             refuse(name, QStringLiteral("Informe o CST/CSOSN correto."));
     }
     for (const char* name : {"icms_rate", "pis_rate", "cofins_rate", "ipi_rate"}) {
-        if (!rate(n(name)))
+        if (leftEmpty(name))
+            continue;
+        const TypedNumber rate = parseTypedNumber(v(name), 2);
+        if (!v(name).isEmpty() && !rate.ok())
+            refuse(name, rate.problem);
+        else if (v(name).isEmpty() || rate.value < 0 || rate.value > 100)
             refuse(name, QStringLiteral("Informe entre 0 e 100; use 0 quando não houver alíquota."));
     }
     return errors;
@@ -353,8 +418,8 @@ InvoiceForm::InvoiceForm(const Json& detail, QObject* parent)
     m_supplierLine = QStringLiteral("Fornecedor: ") + displayValue(field(detail, "issuer_name")) +
                      QStringLiteral(" • Doc.: ") + displayValue(field(detail, "issuer_document"));
     m_issueLine = QStringLiteral("Série ") + displayValue(field(detail, "series")) +
-                  QStringLiteral(" • Emissão: ") + displayValue(field(detail, "issued_at")) +
-                  QStringLiteral(" • Total: R$ ") + displayValue(field(detail, "invoice_total"));
+                  QStringLiteral(" • Emissão: ") + formatDateTimeValue(kd::field(detail, "issued_at")) +
+                  QStringLiteral(" • Total: ") + formatMoney(kd::field(detail, "invoice_total"));
     m_accessKeyLine = QStringLiteral("Chave de acesso: ") + displayValue(field(detail, "access_key"));
     const Json& items = field(detail, "items");
     if (!items.is_array())
@@ -365,9 +430,9 @@ InvoiceForm::InvoiceForm(const Json& detail, QObject* parent)
             {QStringLiteral("description"), textOrEmpty(line, "description")},
             {QStringLiteral("codes"), displayValue(field(line, "product_code")) + QStringLiteral(" / ") +
                                           displayValue(field(line, "ncm"))},
-            {QStringLiteral("quantity"), plain(line, "quantity") + u' ' + plain(line, "unit")},
-            {QStringLiteral("unitPrice"), QStringLiteral("R$ ") + plain(line, "unit_price")},
-            {QStringLiteral("total"), QStringLiteral("R$ ") + plain(line, "total")}};
+            {QStringLiteral("quantity"), formatQuantity(kd::field(line, "quantity"), plain(line, "unit"))},
+            {QStringLiteral("unitPrice"), formatMoney(kd::field(line, "unit_price"), 10)},
+            {QStringLiteral("total"), formatMoney(kd::field(line, "total"))}};
     }
 }
 
@@ -407,9 +472,9 @@ InvoiceLineForm::InvoiceLineForm(const Json& line, QObject* parent)
     m_fiscalCodesLine = QStringLiteral("NCM: ") + displayValue(field(line, "ncm")) +
                         QStringLiteral(" • CEST: ") + displayValue(field(line, "cest")) +
                         QStringLiteral(" • CFOP: ") + displayValue(field(line, "cfop"));
-    m_quantityLine = QStringLiteral("Quantidade: ") + plain(line, "quantity") + u' ' + plain(line, "unit") +
-                     QStringLiteral(" • Unitário: R$ ") + plain(line, "unit_price") +
-                     QStringLiteral(" • Total: R$ ") + plain(line, "total");
+    m_quantityLine = QStringLiteral("Quantidade: ") + formatQuantity(kd::field(line, "quantity"), plain(line, "unit")) +
+                     QStringLiteral(" • Unitário: ") + formatMoney(kd::field(line, "unit_price"), 10) +
+                     QStringLiteral(" • Total: ") + formatMoney(kd::field(line, "total"));
     m_productData = indentedJson(field(line, "product_data"));
     m_taxData = indentedJson(field(line, "tax_data"));
 }

@@ -4,6 +4,7 @@
 #include "common/json.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -139,6 +140,8 @@ private:
     std::vector<Line> m_lines;
     // Line key -> its edits in fieldNames() order.
     std::map<QString, QList<NfeField*>> m_edits;
+    // Line key -> the fields its invoice line does not carry, which may stay empty.
+    std::map<QString, QSet<QString>> m_optional;
     QList<NfeLineCard*> m_cards;
     FieldErrors m_errors;
     Json m_result = Json::array();

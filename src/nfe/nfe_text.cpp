@@ -1,5 +1,7 @@
 #include "nfe/nfe_text.h"
 
+#include "common/br_format.h"
+
 #include "common/dates.h"
 
 #include <QStringDecoder>
@@ -41,8 +43,8 @@ QString invoiceSubtitle(const Json& record) {
         return QStringLiteral(
             "Detalhes desta importação não foram salvos. Toque para completar com o XML original.");
     return QStringLiteral("Doc.: ") + displayValue(field(record, "issuer_document")) + QStringLiteral(" • ") +
-           displayValue(field(record, "issued_at")) + QStringLiteral(" • R$ ") +
-           displayValue(field(record, "invoice_total")) + QStringLiteral(" • ") +
+           formatDateTimeValue(field(record, "issued_at")) + QStringLiteral(" • ") +
+           formatMoney(field(record, "invoice_total")) + QStringLiteral(" • ") +
            plain(record, "item_count") + QStringLiteral(" itens");
 }
 

@@ -1,5 +1,7 @@
 #include "orders/order_details_form.h"
 
+#include "common/br_format.h"
+
 #include "app/access.h"
 #include "app/home_screen_state.h"
 #include "common/dates.h"
@@ -159,8 +161,8 @@ QVariantList OrderDetailsForm::items() const {
     for (const auto& item : items) {
         out.append(QVariantMap{{QStringLiteral("title"), textForm(field(item, "description"))},
                                {QStringLiteral("subtitle"),
-                                QStringLiteral("Quantidade: ") + textForm(field(item, "quantity")) +
-                                    QStringLiteral(" • Unitário: R$ ") + textForm(field(item, "unit_price"))},
+                                QStringLiteral("Quantidade: ") + formatQuantity(field(item, "quantity")) +
+                                    QStringLiteral(" • Unitário: ") + formatMoney(field(item, "unit_price"))},
                                {QStringLiteral("removable"), itemRemovable(item)}});
     }
     return out;

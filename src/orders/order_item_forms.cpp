@@ -1,5 +1,7 @@
 #include "orders/order_item_forms.h"
 
+#include "common/br_format.h"
+
 #include "orders/orders_controller.h"
 
 namespace kd {
@@ -40,23 +42,13 @@ PrintJob workOrderPrintJob(pdf::Pages pages, QString name, bool landscape) {
 }
 
 QString partPriceText(const Json& price) {
-    double value = 0;
-    if (!price.is_null()) {
-        bool ok = false;
-        const double read = textForm(price).trimmed().toDouble(&ok);
-        if (ok && std::isfinite(read))
-            value = read;
-    }
-    // Adding zero keeps a "-0" from being written with its sign.
-    return QStringLiteral("R$ ") +
-           QString::number(value + 0.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return formatMoney(wireNumber(price).value_or(0.0));
 }
 
 QString partStockText(const Json& product) {
-    const Json& stock = field(product, "stock");
-    return (QString(stock.is_null() ? QStringLiteral("0") : textForm(stock)) + QLatin1Char(' ') +
-            textOrEmpty(field(product, "unit")))
-        .trimmed();
+    const QString unit = textOrEmpty(field(product, "unit")).trimmed();
+    const QString stock = formatQuantity(wireNumber(field(product, "stock")).value_or(0.0));
+    return unit.isEmpty() ? stock : stock + QLatin1Char(' ') + unit;
 }
 
 QString decimalWithPoint(double value) {
@@ -148,6 +140,7 @@ void OrderPartForm::setQuantityText(const QString& text) {
     if (text == m_quantityText)
         return;
     m_quantityText = text;
+    setErrorText({});
     emit quantityChanged();
 }
 
@@ -178,11 +171,26 @@ const Json* OrderPartForm::selectedProduct() const {
 }
 
 QString OrderPartForm::quantityForRequest() const {
-    return QString(m_quantityText).replace(QLatin1Char(','), QLatin1Char('.'));
+    const TypedNumber typed = parseTypedNumber(m_quantityText, 3);
+    return typed.ok() ? wireDecimal(typed.value, 3) : m_quantityText.trimmed();
+}
+
+void OrderPartForm::setErrorText(const QString& text) {
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
 }
 
 void OrderPartForm::submit() {
-    if (canAdd())
+    if (!canAdd())
+        return;
+    const TypedNumber typed = parseTypedNumber(m_quantityText, 3);
+    if (!typed.ok())
+        setErrorText(typed.problem);
+    else if (!(typed.value > 0))
+        setErrorText(QStringLiteral("Informe uma quantidade maior que zero."));
+    else
         accept();
 }
 
@@ -192,9 +200,13 @@ const QString OrderServiceForm::invalidText = QStringLiteral("Informe quantidade
 
 namespace {
 
+// The service's price as the user would type it ("1.234,50"), so an untouched field sends it back.
 QString servicePriceText(const Json& service) {
     const Json& price = field(service, "unit_price");
-    return price.is_null() ? QStringLiteral("0") : textForm(price);
+    if (price.is_null())
+        return QStringLiteral("0");
+    const auto number = wireNumber(price);
+    return number ? brazilianNumber(*number, 2, 2) : textForm(price);
 }
 
 } // namespace
@@ -237,7 +249,7 @@ QVariantList OrderServiceForm::rows() const {
     return m_choice.rows([](const Json& service, bool selected) {
         return QVariantMap{
             {QStringLiteral("title"), textOrEmpty(field(service, "name"))},
-            {QStringLiteral("subtitle"), QStringLiteral("R$ ") + displayValue(field(service, "unit_price")) +
+            {QStringLiteral("subtitle"), formatMoney(field(service, "unit_price")) +
                                              QStringLiteral(" • ") +
                                              displayValue(field(service, "category"))},
             {QStringLiteral("selected"), selected},
@@ -269,19 +281,30 @@ QString OrderServiceForm::descriptionText() const {
 }
 
 std::optional<OrderServiceForm::Numbers> OrderServiceForm::numbers() const {
-    const auto quantity = parseDecimalInput(m_quantityText);
-    const auto price = parseDecimalInput(m_priceText);
-    if (!quantity || *quantity <= 0 || !price || *price < 0)
+    if (!problem().isEmpty())
         return std::nullopt;
-    // Adding zero turns a typed "-0" into 0, so it is not written "-0.00".
-    return Numbers{decimalWithPoint(*quantity), QString::number(*price + 0.0, 'f', 2)};
+    const TypedNumber quantity = parseTypedNumber(m_quantityText, 3);
+    const TypedNumber price = parseTypedNumber(m_priceText, 2);
+    return Numbers{decimalWithPoint(quantity.value), wireDecimal(price.value, 2)};
+}
+
+QString OrderServiceForm::problem() const {
+    const TypedNumber quantity = parseTypedNumber(m_quantityText, 3);
+    if (!quantity.ok())
+        return QStringLiteral("Quantidade: ") + quantity.problem;
+    const TypedNumber price = parseTypedNumber(m_priceText, 2);
+    if (!price.ok())
+        return QStringLiteral("Preço unitário: ") + price.problem;
+    if (!(quantity.value > 0) || price.value < 0)
+        return invalidText;
+    return {};
 }
 
 void OrderServiceForm::submit() {
-    if (numbers())
-        accept();
+    if (const QString text = problem(); !text.isEmpty())
+        emit messageRequested(text);
     else
-        emit messageRequested(invalidText);
+        accept();
 }
 
 // --- removal ------------------------------------------------------------------------------------
@@ -306,7 +329,7 @@ bool ItemRemovalForm::isPart(const Json& item) {
 
 QString ItemRemovalForm::quantityText(const Json& item) {
     const Json& quantity = field(item, "quantity");
-    return quantity.is_null() ? QStringLiteral("0") : textForm(quantity);
+    return quantity.is_null() ? QStringLiteral("0") : formatQuantity(quantity, textOrEmpty(field(item, "unit")));
 }
 
 // --- preview ------------------------------------------------------------------------------------

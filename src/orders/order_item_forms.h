@@ -63,6 +63,7 @@ class OrderPartForm : public kd::DialogForm {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY changed)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 public:
     // `products` is the session's list; only the offered ones are kept.
     OrderPartForm(const Json& order, const std::vector<Json>& products, QObject* parent = nullptr);
@@ -86,19 +87,27 @@ public:
 
     // The selected product record, or none when nothing is offered.
     const Json* selectedProduct() const;
-    // The "quantity" of the request: the typed text with every comma as a point, untrimmed, unchecked.
+    // The "quantity" of the request as the backend reads it ("1234.500" for "1.234,5").
     QString quantityForRequest() const;
+    // What was wrong with the typed quantity at the last "Adicionar"; cleared by an edit.
+    const QString& errorText() const { return m_errorText; }
 
+    // Adds when a product is offered and the quantity reads as a number above zero (Brazilian form,
+    // up to three decimals); otherwise says why under the field and stays open.
     void submit() override;
 
 signals:
     void changed();
     void quantityChanged();
+    void errorTextChanged();
 
 private:
+    void setErrorText(const QString& text);
+
     ItemChoice m_choice;
     QString m_searchText;
     QString m_quantityText = QStringLiteral("1");
+    QString m_errorText;
 };
 
 // "Adicionar serviço à OS" (OrderServiceDialog.qml): the offered services (active true), the search,
@@ -143,6 +152,9 @@ public:
         QString unitPrice;
     };
     std::optional<Numbers> numbers() const;
+    // Why the typed numbers cannot be sent ("" when they can): what was not understood in a field, or
+    // invalidText for a quantity not above 0 or a price below 0.
+    QString problem() const;
 
     void submit() override;
 
@@ -169,7 +181,7 @@ public:
 
     // A part's line has a product_id; anything else is a service.
     static bool isPart(const Json& item);
-    // The line's quantity as text, "0" when null.
+    // The line's quantity in Brazilian form with its unit when the line has one ("2,5 KG"), "0" when null.
     static QString quantityText(const Json& item);
 
 private:
@@ -223,10 +235,9 @@ QString workOrderDocumentName(const Json& order);
 // A work order document for the print dialog, named `name`, its pages painted onto the printer.
 PrintJob workOrderPrintJob(pdf::Pages pages, QString name, bool landscape);
 
-// A product's sale price as the part dialog writes it: "R$ " and two decimals with a comma, no
-// thousands separator; 0 when null or not a number written with a decimal point.
+// A product's sale price as the part dialog writes it: "R$ 1.234,50"; 0 when null or not a number.
 QString partPriceText(const Json& price);
-// A product's stock and unit, "5.000 un"; stock 0 when null.
+// A product's stock and unit in Brazilian form, "5 UN", "2,5 KG"; stock 0 when null.
 QString partStockText(const Json& product);
 // A service quantity as sent: a point and at least one decimal ("2.0", "1.5").
 QString decimalWithPoint(double value);

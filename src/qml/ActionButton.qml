@@ -13,7 +13,12 @@ AbstractButton {
     implicitHeight: 56
     implicitWidth: extended ? implicitContentWidth + leftPadding + rightPadding : 56
     Accessible.name: text
-    ToolTip.visible: !extended && hovered
+    // A press hides the tip until the pointer leaves, so it is never drawn over the dialog it opened.
+    property bool tipDismissed: false
+    onPressed: tipDismissed = true
+    onClicked: tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: !extended && hovered && !tipDismissed
     ToolTip.text: text
 
     background: Rectangle {

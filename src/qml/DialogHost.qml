@@ -6,6 +6,9 @@ Item {
     id: host
     // Dialogs open now; the message bar moves out of their way while any is open.
     property int openDialogs: 0
+    // The dialogs open now, the last opened on top; the message bar keeps clear of the top one's title.
+    property var openStack: []
+    readonly property var topDialog: openStack.length > 0 ? openStack[openStack.length - 1] : null
     // The dialog components by view name; each subsystem adds its dialogs here.
     readonly property var views: ({
         "FieldsDialog": fieldsDialog,
@@ -51,7 +54,11 @@ Item {
         // The system's file dialogs are windows of their own and are not counted.
         if (dialog.closed) {
             host.openDialogs += 1
-            dialog.closed.connect(function() { host.openDialogs = Math.max(0, host.openDialogs - 1) })
+            host.openStack = host.openStack.concat([dialog])
+            dialog.closed.connect(function() {
+                host.openDialogs = Math.max(0, host.openDialogs - 1)
+                host.openStack = host.openStack.filter(function(open) { return open !== dialog })
+            })
         }
         dialog.open()
         return dialog

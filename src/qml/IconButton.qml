@@ -14,7 +14,13 @@ ToolButton {
         name: control.iconName
         color: control.enabled ? control.iconColor : Theme.outline
     }
-    ToolTip.visible: hovered && tip.length > 0
+    // A press hides the tip until the pointer leaves: the dialog the button opens must not keep it
+    // drawn over itself (the button under a modal dialog never hears that the hover ended).
+    property bool tipDismissed: false
+    onPressed: tipDismissed = true
+    onClicked: tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: hovered && !tipDismissed && tip.length > 0
     ToolTip.delay: 500
     ToolTip.text: tip
 }

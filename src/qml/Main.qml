@@ -184,8 +184,22 @@ ApplicationWindow {
         id: snackbar
         parent: Overlay.overlay
         anchors.horizontalCenter: parent.horizontalCenter
-        y: window.wide && dialogHost.openDialogs === 0
-           ? parent.height - height - 16 - (window.footer.visible ? window.footer.height : 0) : 16
+        // Without a dialog: at the bottom of a wide window, at the top of a narrow one (clear of the
+        // bottom bar). Over a dialog: above it where there is room, else below it, else just under its
+        // title, so the title always stays readable.
+        y: {
+            const open = dialogHost.topDialog
+            if (!open)
+                return window.wide ? parent.height - height - 16 - (window.footer.visible ? window.footer.height : 0)
+                                   : 16
+            const gap = 8
+            if (open.y >= height + 2 * gap)
+                return open.y - height - gap
+            const below = open.y + open.height + gap
+            if (below + height + gap <= parent.height)
+                return below
+            return open.y + (open.header && open.header.visible ? open.header.height : 0)
+        }
         z: 1000
     }
 

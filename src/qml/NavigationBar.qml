@@ -12,10 +12,23 @@ Rectangle {
     implicitHeight: 80
     color: Theme.surfaceContainer
 
+    // Every label in one size: the largest, up to 12, at which the longest label fits its entry, so a
+    // narrow window never draws one label smaller than the others.
+    readonly property real labelPixelSize: {
+        let size = 12
+        for (let i = 0; i < entryRepeater.count; ++i) {
+            const entry = entryRepeater.itemAt(i)
+            if (entry)
+                size = Math.min(size, entry.fittingPixelSize)
+        }
+        return Math.max(9, size)
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
         Repeater {
+            id: entryRepeater
             model: bar.entries
             // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
@@ -26,6 +39,15 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 objectName: "barEntry_" + modelData.tabId
+                // The size at which this entry's label, in its selected weight, fits the entry.
+                readonly property real fittingPixelSize: labelMetrics.advanceWidth > 0
+                    ? Math.floor(2 * 12 * Math.min(1, (width - 6) / labelMetrics.advanceWidth)) / 2 : 12
+                TextMetrics {
+                    id: labelMetrics
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    text: entry.modelData.label
+                }
                 Rectangle {
                     id: pill
                     width: 64
@@ -40,17 +62,16 @@ Rectangle {
                         color: entry.selected ? Theme.textOnSecondaryContainer : Theme.textOnSurfaceVariant
                     }
                 }
-                // Narrow windows shrink a long label to its entry rather than let it run into the next.
                 Label {
+                    objectName: "barLabel_" + entry.modelData.tabId
                     anchors.top: pill.bottom
                     anchors.topMargin: 4
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: parent.width - 6
                     horizontalAlignment: Text.AlignHCenter
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9
+                    elide: Text.ElideRight
                     text: entry.modelData.label
-                    font.pixelSize: 12
+                    font.pixelSize: bar.labelPixelSize // qmllint disable unqualified
                     font.weight: entry.selected ? Font.DemiBold : Font.Medium
                     color: entry.selected ? Theme.textOnSurface : Theme.textOnSurfaceVariant
                 }

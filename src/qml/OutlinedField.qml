@@ -155,13 +155,19 @@ Item {
             id: notch
             x: root.floating ? 10 : (lead.visible ? 40 : 12)
             y: root.floating ? -height / 2 : (root.multiLine ? 14 : (box.height - height) / 2)
-            width: labelText.implicitWidth + 8
+            // A long label in a narrow field is set smaller (then elided) rather than cut at the outline.
+            readonly property real room: box.width - x - 8 - (root.floating ? 0 : trailingSlot.width + 4)
+            width: Math.max(0, Math.min(labelText.implicitWidth + 8, room))
             height: labelText.implicitHeight
             color: root.floating ? root.surfaceColor : "transparent"
             Behavior on y { NumberAnimation { duration: 120 } }
             Text {
                 id: labelText
                 anchors.centerIn: parent
+                width: Math.max(0, notch.width - 8)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 11
+                elide: Text.ElideRight
                 text: root.label
                 font.pixelSize: root.floating ? 12 : (root.dense ? 14 : 16)
                 color: root.errorText.length > 0 ? Theme.error

@@ -11,8 +11,10 @@ Platform.FileDialog {
     title: form.title
     fileMode: Platform.FileDialog.SaveFile
     folder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.DocumentsLocation)
-    currentFile: folder + "/" + form.suggestedName
     nameFilters: form.nameFilters
+    // The proposed name reaches the system dialog only once it exists (a file chosen before that is
+    // dropped), so it is set when the dialog shows.
+    onVisibleChanged: if (visible) currentFile = folder + "/" + form.suggestedName
     property bool finished: false
     function finish() {
         if (finished)

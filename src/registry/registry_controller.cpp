@@ -215,6 +215,8 @@ QCoro::Task<void> RegistryController::showEquipment(Json record) {
                  FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
     EquipmentForm form(record, m_session.customers().toVector(), canManage);
+    connect(&form, &EquipmentForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
     if (!canManage) {
         co_await op.dialog(&form);
         co_return;
@@ -240,6 +242,8 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
     }
     Operation op(m_session, this, FailureText::whole());
     EquipmentForm form(m_session.customers().toVector(), initialCustomerId);
+    connect(&form, &EquipmentForm::messageRequested, this,
+            [this](const QString& text) { m_session.message(text); });
     Json body;
     const Operation::SaveBody makeBody = [&form, &body] {
         body = form.body();

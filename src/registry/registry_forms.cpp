@@ -1,5 +1,7 @@
 #include "registry/registry_forms.h"
 
+#include "common/br_format.h"
+
 #include "registry/registry_text.h"
 
 #include <QVariantMap>
@@ -168,9 +170,37 @@ Json EquipmentForm::body() const {
     return body;
 }
 
+const QString EquipmentForm::blankText =
+    QStringLiteral("Informe ao menos o tipo ou o modelo do equipamento.");
+
+bool EquipmentForm::isBlank() const {
+    for (int i = 0; i < 4; ++i) {
+        if (!m_fields[i]->text().trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void EquipmentForm::submit() {
+    if (m_canManage && isBlank())
+        emit messageRequested(blankText);
+    else
+        accept();
+}
+
 // --- service ----------------------------------------------------------------------------------
 
 const QString ServiceForm::invalidText = QStringLiteral("Informe o nome e um preço válido.");
+
+namespace {
+
+// A stored price as the user types it ("1.234,50"), so an untouched field saves the same price.
+QString priceEditText(const Json& price) {
+    const auto number = wireNumber(price);
+    return number ? brazilianNumber(*number, 2, 2) : textForm(price);
+}
+
+} // namespace
 
 ServiceForm::ServiceForm(const std::optional<Json>& service, QObject* parent)
     : DialogForm(QStringLiteral("ServiceDialog"), parent), m_editing(service.has_value()),
@@ -183,7 +213,7 @@ ServiceForm::ServiceForm(const std::optional<Json>& service, QObject* parent)
         makeField(this, QStringLiteral("Descrição"), editText(field(record, "description"))),
         makeField(this, QStringLiteral("Categoria"), editText(field(record, "category"))),
         makeField(this, QStringLiteral("Preço unitário (R$)"),
-                  price.is_null() ? QStringLiteral("0.00") : textForm(price),
+                  price.is_null() ? QStringLiteral("0,00") : priceEditText(price),
                   {.keyboard = QStringLiteral("number")}),
     };
 }
@@ -197,24 +227,28 @@ void ServiceForm::setActive(bool active) {
 
 std::optional<Json> ServiceForm::body() const {
     const QString name = m_fields[0]->text().trimmed();
-    const auto price = parseDecimalInput(m_fields[3]->text());
-    if (name.size() < 2 || !price || *price < 0)
+    const TypedNumber price = parseTypedNumber(m_fields[3]->text(), 2);
+    if (name.size() < 2 || !price.ok() || price.value < 0)
         return std::nullopt;
     Json body = Json::object();
     body["name"] = name.toStdString();
     body["description"] = m_fields[1]->text().trimmed().toStdString();
     body["category"] = m_fields[2]->text().trimmed().toStdString();
-    // Adding zero turns a typed "-0" into 0, so it is not written "-0.00".
-    body["unit_price"] = QString::number(*price + 0.0, 'f', 2).toStdString();
+    body["unit_price"] = wireDecimal(price.value, 2).toStdString();
     body["active"] = m_active;
     return body;
 }
 
 void ServiceForm::submit() {
-    if (body())
+    if (body()) {
         accept();
-    else
-        emit messageRequested(invalidText);
+        return;
+    }
+    // A price that was not understood is told as such; anything else keeps the general text.
+    const TypedNumber price = parseTypedNumber(m_fields[3]->text(), 2);
+    emit messageRequested(m_fields[0]->text().trimmed().size() >= 2 && !price.ok()
+                              ? QStringLiteral("Preço unitário: ") + price.problem
+                              : invalidText);
 }
 
 ServiceDeactivationForm::ServiceDeactivationForm(const Json& service, QObject* parent)

@@ -87,8 +87,16 @@ public:
     // Creation: customer_id, kind, brand, model, serial_number. Update: the same and notes.
     Json body() const;
 
+    // "Salvar": a record whose type, brand, model and serial number are all blank is not sent; the
+    // dialog stays open with `blankText` in the message bar.
+    static const QString blankText;
+    bool isBlank() const;
+    void submit() override;
+
 signals:
     void customerChanged();
+    // A text for the message bar while the dialog stays open.
+    void messageRequested(const QString& text);
 
 private:
     void addFields(const Json& record);

@@ -1,5 +1,7 @@
 #include "registry/registry_text.h"
 
+#include "common/br_format.h"
+
 #include "registry/registry_forms.h"
 
 #include <QStringList>
@@ -58,8 +60,8 @@ bool serviceActive(const Json& service) {
 }
 
 QString serviceSubtitle(const Json& service) {
-    return displayValue(field(service, "category")) + QStringLiteral(" • R$ ") +
-           editText(field(service, "unit_price")) + QLatin1Char('\n') +
+    return displayValue(field(service, "category")) + QStringLiteral(" • ") +
+           formatMoney(field(service, "unit_price")) + QLatin1Char('\n') +
            displayValue(field(service, "description")) + QStringLiteral(" • ") +
            (serviceActive(service) ? QStringLiteral("Ativo") : QStringLiteral("Inativo"));
 }

@@ -122,9 +122,9 @@ std::vector<Json> invoiceRows(const std::vector<Json>& imports, const std::optio
 }
 
 QString reportPeriodLine(const std::optional<QDate>& start, const std::optional<QDate>& end) {
-    const QString from =
-        start ? formatDateTime(localMidnight(*start)) : QStringLiteral("início não informado");
-    const QString to = end ? formatDateTime(localMidnight(*end)) : QStringLiteral("data atual");
+    // Whole days, both included: the end is the last day whose records count.
+    const QString from = start ? formatDate(*start) : QStringLiteral("início não informado");
+    const QString to = end ? formatDate(*end) : QStringLiteral("data atual");
     return QStringLiteral("Período: ") + from + QStringLiteral(" até ") + to;
 }
 

@@ -60,7 +60,8 @@ std::vector<Json> invoiceRows(const std::vector<Json>& imports, const std::optio
                               const std::optional<QDate>& end, const QString& supplier,
                               const QString& invoiceNumberText);
 
-// "Período: 01/03/2025 00:00 até data atual" and the like: the start of the lines of the period reports.
+// "Período: 01/03/2025 até 31/03/2025" (both days included), "início não informado", "data atual":
+// the start of the lines of the period reports.
 QString reportPeriodLine(const std::optional<QDate>& start, const std::optional<QDate>& end);
 
 // The lines of applied filters printed under the title.

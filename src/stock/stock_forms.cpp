@@ -1,6 +1,7 @@
 #include "stock/stock_forms.h"
 
 #include "app/home_screen_state.h"
+#include "common/br_format.h"
 #include "stock/stock_text.h"
 
 #include <algorithm>
@@ -54,6 +55,11 @@ constexpr const char* textKeys[] = {
 constexpr const char* numberKeys[] = {"cost", "price", "min_stock"};
 constexpr const char* rateKeys[] = {"icms_rate", "pis_rate", "cofins_rate", "ipi_rate"};
 
+// Decimal places the backend keeps for a number key: money and rates two, quantities three.
+int wirePlaces(std::string_view key) {
+    return key == "min_stock" ? 3 : 2;
+}
+
 // The fiscal codes the requirement makes mandatory, with their messages, in validation order.
 constexpr std::pair<const char*, const char16_t*> requiredCodes[] = {
     {"ncm", u"Informe o NCM."},
@@ -77,11 +83,20 @@ QString trimInput(const QString& text) {
     return text.sliced(begin, end - begin);
 }
 
-QString initialText(const Json& record, const char* key) {
+QString initialText(const Json& record, const char* key, bool decimal) {
     const Json& value = field(record, key);
+    const std::string_view k(key);
+    if (decimal && !value.is_null()) {
+        // Shown as the user types it, so saving untouched sends the same number back.
+        const auto number = wireNumber(value);
+        if (!number)
+            return textForm(value);
+        if (k == "cost" || k == "price")
+            return brazilianNumber(*number, 2, 2);
+        return brazilianNumber(*number, 0, wirePlaces(k));
+    }
     if (!value.is_null())
         return textForm(value);
-    const std::string_view k(key);
     if (k == "unit")
         return QStringLiteral("UN");
     if (k == "cost" || k == "min_stock")
@@ -140,15 +155,14 @@ ProductForm::ProductForm(const std::optional<Json>& product, HomeScreenState& se
     setTitle(m_editing ? QStringLiteral("Editar produto") : QStringLiteral("Novo produto"));
     const Json record = product.value_or(Json::object());
     for (const auto& info : keyTable) {
-        auto* f = new ProductField(QString::fromLatin1(info.key), initialText(record, info.key), info.decimal,
+        auto* f = new ProductField(QString::fromLatin1(info.key), initialText(record, info.key, info.decimal), info.decimal,
                                    this);
         const QString key = f->key();
         connect(f, &ProductField::textChanged, this, [this, key] { clearError(key); });
         m_fields << f;
     }
     if (m_editing)
-        m_balanceLine = QStringLiteral("Saldo atual: ") + productValue(kd::field(record, "stock")) + u' ' +
-                        productValue(kd::field(record, "unit")) +
+        m_balanceLine = QStringLiteral("Saldo atual: ") + productQuantity(record, "stock") +
                         QStringLiteral(" — altere o saldo em “Movimentar estoque” para manter o histórico.");
     connect(&session, &HomeScreenState::sessionChanged, this, &ProductForm::followRequirements);
     m_requirePrice = session.requireProductPrice();
@@ -205,10 +219,16 @@ QString ProductForm::trimmed(const QString& key) const {
     return f ? trimInput(f->text()) : QString();
 }
 
+TypedNumber ProductForm::number(const QString& key) const {
+    return parseTypedNumber(trimmed(key), wirePlaces(key.toStdString()));
+}
+
 QString ProductForm::numberText(const QString& key) const {
-    QString text = trimmed(key);
-    text.replace(u',', u'.');
-    return text;
+    const QString text = trimmed(key);
+    if (text.isEmpty())
+        return text;
+    const TypedNumber typed = number(key);
+    return typed.ok() ? wireDecimal(typed.value, wirePlaces(key.toStdString())) : text;
 }
 
 bool ProductForm::validateAndSave() {
@@ -228,13 +248,21 @@ bool ProductForm::validateAndSave() {
         }
     }
 
-    const QString price = numberText(QStringLiteral("price"));
-    const auto priceValue = parseDecimalInput(price);
-    if (m_requirePrice) {
-        if (!priceValue || !(*priceValue > 0))
-            refuse("price", QStringLiteral("Informe um preço maior que zero."));
-    } else if (!price.isEmpty() && (!priceValue || !(*priceValue >= 0))) {
+    const bool priceEmpty = trimmed(QStringLiteral("price")).isEmpty();
+    const TypedNumber price = number(QStringLiteral("price"));
+    if (!priceEmpty && !price.ok())
+        refuse("price", price.problem);
+    else if (m_requirePrice && (priceEmpty || !(price.value > 0)))
+        refuse("price", QStringLiteral("Informe um preço maior que zero."));
+    else if (!priceEmpty && price.value < 0)
         refuse("price", QStringLiteral("Informe um preço válido ou deixe o campo vazio."));
+
+    for (const char* key : {"cost", "min_stock"}) {
+        const QString name = QString::fromLatin1(key);
+        if (trimmed(name).isEmpty())
+            continue;
+        if (const TypedNumber typed = number(name); !typed.ok())
+            refuse(key, typed.problem);
     }
 
     const QString origin = trimmed(QStringLiteral("origin"));
@@ -242,11 +270,14 @@ bool ProductForm::validateAndSave() {
         refuse("origin", QStringLiteral("Use um número de 0 a 8."));
 
     for (const char* key : rateKeys) {
-        const QString rate = numberText(QString::fromLatin1(key));
-        if (rate.isEmpty() && !m_requireFiscal)
+        const QString name = QString::fromLatin1(key);
+        const bool empty = trimmed(name).isEmpty();
+        if (empty && !m_requireFiscal)
             continue;
-        const auto value = parseDecimalInput(rate);
-        if (!value || *value < 0 || *value > 100)
+        const TypedNumber rate = number(name);
+        if (!empty && !rate.ok())
+            refuse(key, rate.problem);
+        else if (empty || rate.value < 0 || rate.value > 100)
             refuse(key, QStringLiteral("Informe de 0 a 100; use 0 se não houver alíquota."));
     }
 
@@ -329,6 +360,26 @@ MovementForm::MovementForm(const Json& product, QObject* parent)
           new FormField(QStringLiteral("Quantidade"), {}, {.keyboard = QStringLiteral("number")}, this)) {
     const Json& name = kd::field(product, "name");
     setTitle(QStringLiteral("Movimentar ") + (name.is_null() ? QString() : textForm(name)));
+    connect(m_quantity, &FormField::textChanged, this, [this] { setErrorText({}); });
+}
+
+void MovementForm::setErrorText(const QString& text) {
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+void MovementForm::submit() {
+    const TypedNumber typed = parseTypedNumber(m_quantity->text(), 3);
+    if (!typed.ok())
+        setErrorText(typed.problem);
+    else if (kind() == u"ajuste" && typed.value < 0)
+        setErrorText(QStringLiteral("O saldo não pode ser negativo."));
+    else if (kind() != u"ajuste" && !(typed.value > 0))
+        setErrorText(QStringLiteral("Informe uma quantidade maior que zero."));
+    else
+        accept();
 }
 
 QStringList MovementForm::kindLabels() {
@@ -347,8 +398,8 @@ QString MovementForm::kind() const {
 }
 
 Json MovementForm::body(const Json& productId) const {
-    QString quantity = m_quantity->text();
-    quantity.replace(u',', u'.');
+    const TypedNumber typed = parseTypedNumber(m_quantity->text(), 3);
+    const QString quantity = typed.ok() ? wireDecimal(typed.value, 3) : m_quantity->text().trimmed();
     Json body = Json::object();
     body["product_id"] = productId;
     body["kind"] = kind().toStdString();

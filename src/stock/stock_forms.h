@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialog_form.h"
+#include "common/br_format.h"
 #include "common/json.h"
 
 #include <QList>
@@ -83,8 +84,11 @@ public:
     // The error map, in the order the validation found the errors: key and message.
     const std::vector<std::pair<QString, QString>>& errors() const { return m_errors; }
 
-    // A field's text with surrounding white space removed and every comma read as a point.
+    // A number field's text as the backend reads it ("1234.50" for "1.234,50"); the trimmed text as
+    // typed when it is not a number (validation refuses it first), "" when empty.
     QString numberText(const QString& key) const;
+    // A number field's text read in Brazilian form, with the places the backend keeps for it.
+    TypedNumber number(const QString& key) const;
     // Checks every rule in order; closes the dialog for saving when none failed, otherwise shows the
     // new error map and stays open. True when it closed.
     bool validateAndSave();
@@ -138,6 +142,7 @@ class MovementForm : public kd::DialogForm {
     Q_PROPERTY(QStringList kindLabels READ kindLabels CONSTANT)
     Q_PROPERTY(int kindIndex READ kindIndex WRITE setKindIndex NOTIFY kindChanged)
     Q_PROPERTY(kd::FormField* quantity READ quantity CONSTANT)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 public:
     explicit MovementForm(const Json& product, QObject* parent = nullptr);
 
@@ -148,15 +153,25 @@ public:
     QString kind() const;
     FormField* quantity() const { return m_quantity; }
 
-    // product_id, kind, quantity (commas read as points, not trimmed), note.
+    // What was wrong with the typed quantity at the last confirmation; cleared by an edit.
+    const QString& errorText() const { return m_errorText; }
+    // Confirms when the quantity reads as a number (Brazilian form, up to three decimals) above zero,
+    // or at least zero for "Definir saldo"; otherwise says why under the field and stays open.
+    void submit() override;
+
+    // product_id, kind, quantity (as the backend reads it: "1234.5" for "1.234,5"), note.
     Json body(const Json& productId) const;
 
 signals:
     void kindChanged();
+    void errorTextChanged();
 
 private:
+    void setErrorText(const QString& text);
+
     int m_kind = 0;
     FormField* m_quantity;
+    QString m_errorText;
 };
 
 // "Configurações da empresa": the two product requirements.

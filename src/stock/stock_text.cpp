@@ -1,5 +1,7 @@
 #include "stock/stock_text.h"
 
+#include "common/br_format.h"
+
 namespace kd {
 
 namespace {
@@ -19,12 +21,15 @@ QString productValue(const Json& value) {
     return value.is_null() ? QStringLiteral("—") : textForm(value);
 }
 
+QString productQuantity(const Json& product, const char* key) {
+    return formatQuantity(field(product, key), textOrEmpty(field(product, "unit")));
+}
+
 QString productStockLine(const Json& product) {
-    const QString unit = productValue(field(product, "unit"));
-    return QStringLiteral("Estoque: ") + productValue(field(product, "stock")) + u' ' + unit +
-           QStringLiteral(" • Custo: R$ ") + productValue(field(product, "cost")) +
-           QStringLiteral(" • Venda: R$ ") + productValue(field(product, "price")) +
-           QStringLiteral(" • Mínimo: ") + productValue(field(product, "min_stock")) + u' ' + unit;
+    return QStringLiteral("Estoque: ") + productQuantity(product, "stock") + QStringLiteral(" • Custo: ") +
+           formatMoney(field(product, "cost")) + QStringLiteral(" • Venda: ") +
+           formatMoney(field(product, "price")) + QStringLiteral(" • Mínimo: ") +
+           productQuantity(product, "min_stock");
 }
 
 QString productCommercialLine(const Json& product) {
@@ -39,8 +44,7 @@ QString productFiscalLine(const Json& product) {
     const std::pair<const char*, const char*> rates[] = {
         {"ICMS", "icms_rate"}, {"PIS", "pis_rate"}, {"COFINS", "cofins_rate"}, {"IPI", "ipi_rate"}};
     for (const auto& [label, key] : rates)
-        line +=
-            bullet + QLatin1String(label) + QStringLiteral(": ") + productValue(field(product, key)) + u'%';
+        line += bullet + QLatin1String(label) + QStringLiteral(": ") + formatRate(field(product, key));
     return line;
 }
 

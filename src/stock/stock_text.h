@@ -18,11 +18,15 @@ std::vector<Json> productSearchValues(const Json& product);
 // the record lacks it (missing or null).
 QString productValue(const Json& value);
 
-// "Estoque: 2.000 UN • Custo: R$ 10.00 • Venda: R$ 15.90 • Mínimo: 1.000 UN"
+// A quantity of the product in Brazilian form with the product's unit: "2 UN", "2,5 KG"; "—" when
+// the record lacks it.
+QString productQuantity(const Json& product, const char* key);
+
+// "Estoque: 2 UN • Custo: R$ 10,00 • Venda: R$ 15,90 • Mínimo: 1 UN" (a missing value reads "—")
 QString productStockLine(const Json& product);
 // "Marca: … • Tipo: … • Fornecedor: …"
 QString productCommercialLine(const Json& product);
-// "NCM: … • CEST: … • ICMS: 18% • PIS: —% • COFINS: …% • IPI: …%"
+// "NCM: … • CEST: … • ICMS: 18% • PIS: — • COFINS: 7,6% • IPI: …"
 QString productFiscalLine(const Json& product);
 
 // Active unless the record's `active` is false (missing and null count as active).

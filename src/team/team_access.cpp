@@ -63,7 +63,8 @@ QString roleListLabel(const Json& value) {
 }
 
 QString moduleListLabel(const QString& code) {
-    for (const auto& module : manageableModules) {
+    // Every module the system knows has its name, the ones the editor does not offer too ("NF-e").
+    for (const auto& module : moduleCatalogue) {
         if (code == QLatin1String(module.code))
             return QString::fromUtf16(module.label);
     }

@@ -31,7 +31,7 @@ QString editorRole(const Json& user);
 
 // The users list: "Administrador", "Técnico", "Vendedor/atendente", "Estoque", or "Personalizado".
 QString roleListLabel(const Json& role);
-// "Ordens de serviço", "Estoque", or the code itself.
+// "Ordens de serviço", "Estoque", "NF-e", or the code itself for a module the system does not know.
 QString moduleListLabel(const QString& code);
 // The row's second line: "Administrador" for the owner, else state · role · modules.
 QString userSubtitle(const Json& user);

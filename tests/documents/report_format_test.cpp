@@ -16,14 +16,15 @@ struct MoneyCase {
 
 class ReportMoneyTest : public ::testing::TestWithParam<MoneyCase> {};
 
-TEST_P(ReportMoneyTest, TwoDecimalsCommaNoThousandsSeparator) {
+TEST_P(ReportMoneyTest, TwoDecimalsCommaThousandsPoints) {
     EXPECT_EQ(reportMoney(GetParam().amount), QString::fromUtf8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, ReportMoneyTest,
-                         ::testing::Values(MoneyCase{1234.5, "R$ 1234,50"}, MoneyCase{0, "R$ 0,00"},
-                                           MoneyCase{-3, "R$ -3,00"}, MoneyCase{-1234.567, "R$ -1234,57"},
-                                           MoneyCase{1000000, "R$ 1000000,00"},
+                         ::testing::Values(MoneyCase{1234.5, "R$ 1.234,50"}, MoneyCase{0, "R$ 0,00"},
+                                           MoneyCase{-3, "-R$ 3,00"}, MoneyCase{-1234.567, "-R$ 1.234,57"},
+                                           MoneyCase{1000000, "R$ 1.000.000,00"},
+                                           MoneyCase{19606.03, "R$ 19.606,03"},
                                            MoneyCase{0.1 + 0.2, "R$ 0,30"}, MoneyCase{19.999, "R$ 20,00"},
                                            MoneyCase{7.05, "R$ 7,05"}));
 
@@ -45,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{10, "10"}, QuantityCase{100, "100"}, QuantityCase{10.0, "10"},
                       QuantityCase{"2.000", "2"}, QuantityCase{"10,5", "10,5"}, QuantityCase{"0.10", "0,1"},
                       QuantityCase{1.23456, "1,235"}, QuantityCase{-2.5, "-2,5"}, QuantityCase{-40, "-40"},
+                      QuantityCase{"1234.500", "1.234,5"}, QuantityCase{1000, "1.000"},
                       QuantityCase{"1.234,56", "0"}, QuantityCase{"abc", "0"}, QuantityCase{Json(), "0"}));
 
 struct NumberCase {

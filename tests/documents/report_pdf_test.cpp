@@ -301,8 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Valor venda", "Situação"},
             {"PRODUTOS LISTADOS", "NO MÍNIMO OU ABAIXO", "SEM SALDO", "VALOR ESTIMADO A CUSTO", "1", "1", "0",
              "R$ 37,50"},
-            {"CB-01", "Cabo USB", "3 UN", "5 UN", "R$ 12,50", "R$ 20,00", "R$ 37,50", "R$ 60,00", "Normal"},
-            "Normal"},
+            {"CB-01", "Cabo USB", "3 UN", "5 UN", "R$ 12,50", "R$ 20,00", "R$ 37,50", "R$ 60,00", "No mínimo"},
+            "mínimo"},
         KindCase{"invoices",
                  true,
                  false,
@@ -539,13 +539,14 @@ TEST_F(StockPositionReportTest, FiguresRowsAndNote) {
         missingInOrder(
             text,
             {QStringLiteral("Empresa"), QStringLiteral("RELATÓRIO DE POSIÇÃO DO ESTOQUE"),
-             // A minimum of 0 is never "at or below"; a missing stock is no stock.
+             // A minimum of 0 is never "at or below"; a missing stock is no stock. Each product counted
+             // "no mínimo ou abaixo" says so in its row ("No mínimo" or "Sem saldo").
              QStringLiteral("PRODUTOS LISTADOS NO MÍNIMO OU ABAIXO SEM SALDO VALOR ESTIMADO A CUSTO 4 2 2 "
                             "R$ 25,00"),
              QStringLiteral("P-001 Parafuso 10 UN 0 UN R$ 1,50 R$ 3,00 R$ 15,00 R$ 30,00 Normal"),
              QStringLiteral("P-002 Porca 0 UN 0 UN R$ 2,00 R$ 5,00 R$ 0,00 R$ 0,00 Sem saldo"),
-             QStringLiteral("P-003 Arruela 2,5 KG 5 KG R$ 4,00 R$ 6,00 R$ 10,00 R$ 15,00 Normal"),
-             QStringLiteral("P-004 Placa 0 KG 1 KG R$ 0,00 R$ 0,00 R$ 0,00 R$ 0,00 Em teste"),
+             QStringLiteral("P-003 Arruela 2,5 KG 5 KG R$ 4,00 R$ 6,00 R$ 10,00 R$ 15,00 No mínimo"),
+             QStringLiteral("P-004 Placa 0 KG 1 KG R$ 0,00 R$ 0,00 R$ 0,00 R$ 0,00 Sem saldo"),
              QStringLiteral("Totais estimados — custo: R$ 25,00; venda: R$ 45,00. Baseado nos valores "
                             "cadastrados; produtos sem valor informado são considerados como R$ 0,00."),
              QStringLiteral("Página 1 de 1")}),
@@ -573,7 +574,7 @@ TEST_F(StockPositionReportTest, NumberColumnsAlignRightTextColumnsLeft) {
         if (word.text == QStringLiteral("UN") || word.text == QStringLiteral("KG"))
             unitEnds[qRound(word.yMin)].push_back(word.xMax);
         if (word.text == QStringLiteral("Normal") || word.text == QStringLiteral("Sem") ||
-            word.text == QStringLiteral("Em"))
+            word.text == QStringLiteral("No"))
             situationStarts.push_back(word.xMin);
     }
     ASSERT_EQ(unitEnds.size(), 4U);

@@ -110,7 +110,7 @@ TEST_F(WorkOrderPdfTest, TextReadsBackEveryLabelAndValueInOrder) {
         QStringLiteral("06/03/2025"),
         QStringLiteral("ENTREGA PREVISTA"),
         QStringLiteral("TÉCNICO"),
-        QStringLiteral("Entrega prevista: 10/03/2025"),
+        QStringLiteral("10/03/2025"),
         QStringLiteral("carlos.tecnico"),
         QStringLiteral("EQUIPAMENTO"),
         QStringLiteral("Notebook Dell Inspiron 15"),
@@ -130,22 +130,22 @@ TEST_F(WorkOrderPdfTest, TextReadsBackEveryLabelAndValueInOrder) {
         QStringLiteral("Unitário"),
         QStringLiteral("Total"),
         QStringLiteral("Conector de carga"),
-        QStringLiteral("2.000"),
-        QStringLiteral("R$ 35.90"),
-        QStringLiteral("R$ 71.80"),
+        QStringLiteral("2"),
+        QStringLiteral("R$ 35,90"),
+        QStringLiteral("R$ 71,80"),
         QStringLiteral("Mão de obra - reparo de placa"),
-        QStringLiteral("1.000"),
-        QStringLiteral("R$ 150.00"),
-        QStringLiteral("R$ 150.00"),
+        QStringLiteral("1"),
+        QStringLiteral("R$ 150,00"),
+        QStringLiteral("R$ 150,00"),
         QStringLiteral("Limpeza interna"),
         QStringLiteral("1"),
         QStringLiteral("R$ 0,00"),
-        QStringLiteral("R$ 0.00"),
-        // A decimal comma does not read as a factor of the line total.
+        QStringLiteral("R$ 0,00"),
+        // A decimal comma does not read as a factor of the line total; it is shown as sent.
         QStringLiteral("Pasta térmica"),
         QStringLiteral("1,5"),
-        QStringLiteral("R$ 10.00"),
-        QStringLiteral("R$ 0.00"),
+        QStringLiteral("R$ 10,00"),
+        QStringLiteral("R$ 0,00"),
         QStringLiteral("Acompanhe esta OS"),
         QStringLiteral("Escaneie o QR code para consultar a situação atual da ordem de serviço."),
         QStringLiteral("Assinatura do cliente"),
@@ -154,6 +154,8 @@ TEST_F(WorkOrderPdfTest, TextReadsBackEveryLabelAndValueInOrder) {
     EXPECT_EQ(missingInOrder(text, expected), QString()) << text.toStdString();
     // The editors' texts take the place of the stored ones; no grand total is printed.
     EXPECT_FALSE(text.contains(QStringLiteral("GRAVAD")));
+    // The delivery heading is followed by the date alone, not by a second "Entrega prevista".
+    EXPECT_FALSE(text.contains(QStringLiteral("Entrega prevista"))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("R$ ")), 9);
 }
 
@@ -255,7 +257,7 @@ TEST(WorkOrderPdf, FortyItemsContinueOnPageTwoWithoutAHeaderRow) {
     for (int i = 1; i <= 40; ++i) {
         const QString description = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(all.count(description), 1) << description.toStdString();
-        rows << description << QStringLiteral("R$ %1.00").arg(i) << QStringLiteral("R$ %1.00").arg(i);
+        rows << description << QStringLiteral("R$ %1,00").arg(i) << QStringLiteral("R$ %1,00").arg(i);
     }
     EXPECT_EQ(missingInOrder(all, rows), QString());
 }
@@ -379,21 +381,23 @@ struct CellsCase {
 TEST(WorkOrderItemCells, QuantityPriceAndLineTotal) {
     const std::vector<CellsCase> cases{
         {R"({"description": "Tela", "quantity": "2.000", "unit_price": "150.00"})",
-         {"Tela", "2.000", "R$ 150.00", "R$ 300.00"}},
+         {"Tela", "2", "R$ 150,00", "R$ 300,00"}},
         {R"({"description": "Cabo", "quantity": 3, "unit_price": 12.5})",
-         {"Cabo", "3", "R$ 12.5", "R$ 37.50"}},
+         {"Cabo", "3", "R$ 12,50", "R$ 37,50"}},
         {R"({"description": "Revisão", "quantity": 1.0, "unit_price": 80})",
-         {"Revisão", "1.0", "R$ 80", "R$ 80.00"}},
-        {R"({"description": "Sem preço", "quantity": "1"})", {"Sem preço", "1", "R$ 0,00", "R$ 0.00"}},
+         {"Revisão", "1", "R$ 80,00", "R$ 80,00"}},
+        {R"({"description": "Milhar", "quantity": "1000.000", "unit_price": "1234.50"})",
+         {"Milhar", "1.000", "R$ 1.234,50", "R$ 1.234.500,00"}},
+        {R"({"description": "Sem preço", "quantity": "1"})", {"Sem preço", "1", "R$ 0,00", "R$ 0,00"}},
         {R"({"description": "Preço nulo", "quantity": "1", "unit_price": null})",
-         {"Preço nulo", "1", "R$ 0,00", "R$ 0.00"}},
-        {R"({"unit_price": "9.90"})", {"", "0", "R$ 9.90", "R$ 0.00"}},
+         {"Preço nulo", "1", "R$ 0,00", "R$ 0,00"}},
+        {R"({"unit_price": "9.90"})", {"", "0", "R$ 9,90", "R$ 0,00"}},
         {R"({"description": null, "quantity": "dois", "unit_price": "9.90"})",
-         {"", "dois", "R$ 9.90", "R$ 0.00"}},
+         {"", "dois", "R$ 9,90", "R$ 0,00"}},
         {R"({"description": "Vírgula", "quantity": "2", "unit_price": "10,50"})",
-         {"Vírgula", "2", "R$ 10,50", "R$ 0.00"}},
+         {"Vírgula", "2", "10,50", "R$ 0,00"}},
         {R"({"description": "Décimos", "quantity": "3", "unit_price": "0.1"})",
-         {"Décimos", "3", "R$ 0.1", "R$ 0.30"}},
+         {"Décimos", "3", "R$ 0,10", "R$ 0,30"}},
     };
     for (const CellsCase& c : cases)
         EXPECT_EQ(workOrderItemCells(Json::parse(c.item)), c.cells) << c.item;

@@ -42,9 +42,9 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
     ASSERT_FALSE(xml.isEmpty());
     const size_t productsBefore = owner.session->products().size();
 
-    // Four lines without bar codes: four new products, their fiscal data taken from the invoice.
-    const QString eans[] = {QStringLiteral("7891000010001"), QStringLiteral("7891000010002"),
-                            QStringLiteral("7891000010003"), QStringLiteral("7891000010004")};
+    // Four lines "SEM GTIN": four new products without bar codes, their fiscal data taken from the
+    // invoice, found again by the supplier's codes.
+    const char* codes[] = {"JC10013A09", "0900600047", "AJ2130001", "AJ2240001"};
     owner.ui.pickedXmlFiles.push_back(xmlFile(xml, QStringLiteral("sample1.xml")));
     owner.ui.then(edit<NfeReviewForm>([](NfeReviewForm& form) {
         EXPECT_EQ(form.header(), QStringLiteral("NF-e 27677 • Fornos Ltda."));
@@ -62,10 +62,12 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
         EXPECT_TRUE(form.isOpen());
         EXPECT_EQ(form.fieldErrors().size(), 4u);
     }));
-    owner.ui.then(edit<NfeReviewForm>([&eans](NfeReviewForm& form) {
+    owner.ui.then(edit<NfeReviewForm>([](NfeReviewForm& form) {
         for (int line = 1; line <= 4; ++line) {
             const QString key = QString::number(line);
-            form.field(key, QStringLiteral("ean"))->setText(eans[line - 1]);
+            // The bar code stays empty, as the invoice has none, and so do the errors about it.
+            EXPECT_EQ(form.val(key, QStringLiteral("ean")), QString());
+            EXPECT_FALSE(form.fieldErrors().at(key).contains(QStringLiteral("ean")));
             form.field(key, QStringLiteral("price"))->setText(QStringLiteral("99,90"));
             // Whatever the invoice left empty among the required codes and rates.
             for (const char* name : {"origin", "icms_cst", "pis_cst", "cofins_cst"}) {
@@ -93,11 +95,11 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
     EXPECT_EQ(owner.session->products().size(), productsBefore + 4);
     const std::pair<int, const char*> stocks[] = {{0, "1.000"}, {1, "4.000"}, {2, "2.000"}, {3, "8.000"}};
     for (const auto& [i, stock] : stocks) {
-        const Json* product =
-            ClientStack::recordWith(owner.session->products(), "ean", eans[i].toStdString());
-        ASSERT_NE(product, nullptr) << eans[i].toStdString();
-        EXPECT_EQ((*product)["stock"], stock) << eans[i].toStdString();
+        const Json* product = ClientStack::recordWith(owner.session->products(), "supplier_code", codes[i]);
+        ASSERT_NE(product, nullptr) << codes[i];
+        EXPECT_EQ((*product)["stock"], stock) << codes[i];
         EXPECT_EQ((*product)["price"], "99.90");
+        EXPECT_EQ((*product)["ean"], "");
     }
 
     // The history holds the import with its four lines.
@@ -125,6 +127,34 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
         QStringLiteral("Não foi possível concluir a entrada da NF-e: Esta NF-e já foi importada")))
         << owner.ui.messages[0].toStdString();
     EXPECT_EQ(owner.session->products().size(), productsBefore + 4);
+
+    // A later invoice of the same supplier: its lines meet the four products by their codes, and only
+    // their stock rises.
+    QByteArray later = xml;
+    later.replace("42211275277525000178550030000276771368212013",
+                  "42211275277525000178550030000277001368212013");
+    later.replace("<nNF>27677</nNF>", "<nNF>27700</nNF>");
+    owner.ui.messages.clear();
+    owner.ui.pickedXmlFiles.push_back(xmlFile(later, QStringLiteral("later.xml")));
+    owner.ui.then(edit<NfeReviewForm>([](NfeReviewForm& form) {
+        ASSERT_EQ(form.cards().size(), 4);
+        for (const auto* card : form.cards())
+            EXPECT_EQ(card->kind(), NfeLineCard::Matched) << card->title().toStdString();
+        EXPECT_TRUE(
+            form.cards()[1]->subtitle().startsWith(QStringLiteral("Código do fornecedor 0900600047 • ")))
+            << form.cards()[1]->subtitle().toStdString();
+        form.submit();
+    }));
+    await(owner.nfe->previewNfe());
+    ASSERT_TRUE(owner.ui.scriptDone());
+    ASSERT_EQ(owner.ui.messages.size(), 1);
+    EXPECT_EQ(owner.ui.messages[0],
+              QStringLiteral("NF-e importada: 0 produtos novos; 4 produtos já cadastrados "
+                             "receberam somente entrada de estoque; 4 movimentações registradas."));
+    EXPECT_EQ(owner.session->products().size(), productsBefore + 4);
+    const Json* carretel = ClientStack::recordWith(owner.session->products(), "supplier_code", "0900600047");
+    ASSERT_NE(carretel, nullptr);
+    EXPECT_EQ((*carretel)["stock"], "8.000");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ const char* detailWithLines = R"({"id": 11, "invoice_number": "27677", "series":
     "issued_at": "2024-11-05T10:20:00-03:00", "invoice_total": "455.30", "item_count": 2,
     "access_key": "42211275277525000178550030000276771368212013", "xml_content": "<nfeProc/>", "items": [
     {"description": "Cabo USB-C 1 m", "product_code": "CB-1", "ean": "7891234567895", "ncm": "85444200",
-     "cest": null, "cfop": "5102", "quantity": "10.0000", "unit": "UN", "unit_price": "8.50", "total": "85.00",
+     "cest": null, "cfop": "5102", "quantity": "10.0000", "unit": "UN", "unit_price": "8.5000000000", "total": "85.00",
      "product_data": {"ncm": "85444200", "origin": "0", "icms": {"cst": "00", "rate": "18.00"}},
      "tax_data": {"pis": {"cst": "01", "rate": "1.65"}}},
     {"description": null, "product_code": null, "ean": " ", "ncm": "null", "cest": "", "cfop": 5102,
@@ -68,13 +68,13 @@ TEST_F(NfeHistory, CardsTitlesAndSubtitles) {
         "Detalhes desta importação não foram salvos. Toque para completar com o XML original.");
     EXPECT_EQ(shown("subtitle"),
               (QStringList{QStringLiteral(
-                               "Doc.: 12.345.678/0001-95 • 2024-11-05T10:20:00-03:00 • R$ 455.30 • 3 itens"),
+                               "Doc.: 12.345.678/0001-95 • 05/11/2024 10:20 • R$ 455,30 • 3 itens"),
                            notSaved, notSaved}));
     // An "issuer_document" written NULL shows as "—" once the import has lines.
     Json record = Json::parse(imports)[1];
     record["item_count"] = 2;
     EXPECT_EQ(invoiceSubtitle(record),
-              QStringLiteral("Doc.: — • 2020-01-20T09:00:00+01:00 • R$ 90 • 2 itens"));
+              QStringLiteral("Doc.: — • 20/01/2020 09:00 • R$ 90,00 • 2 itens"));
 }
 
 TEST_F(NfeHistory, SearchOverTheSixKeys) {
@@ -106,7 +106,7 @@ TEST_F(NfeHistory, DetailDialogWithItsLines) {
         EXPECT_EQ(form.supplierLine(),
                   QStringLiteral("Fornecedor: Distribuidora Norte Ltda • Doc.: 12.345.678/0001-95"));
         EXPECT_EQ(form.issueLine(),
-                  QStringLiteral("Série 3 • Emissão: 2024-11-05T10:20:00-03:00 • Total: R$ 455.30"));
+                  QStringLiteral("Série 3 • Emissão: 05/11/2024 10:20 • Total: R$ 455,30"));
         EXPECT_EQ(form.accessKeyLine(),
                   QStringLiteral("Chave de acesso: 42211275277525000178550030000276771368212013"));
         EXPECT_TRUE(form.hasLines());
@@ -114,12 +114,14 @@ TEST_F(NfeHistory, DetailDialogWithItsLines) {
         const auto first = form.rows()[0].toMap();
         EXPECT_EQ(first.value(QStringLiteral("description")).toString(), QStringLiteral("Cabo USB-C 1 m"));
         EXPECT_EQ(first.value(QStringLiteral("codes")).toString(), QStringLiteral("CB-1 / 85444200"));
-        EXPECT_EQ(first.value(QStringLiteral("quantity")).toString(), QStringLiteral("10.0000 UN"));
-        EXPECT_EQ(first.value(QStringLiteral("unitPrice")).toString(), QStringLiteral("R$ 8.50"));
-        EXPECT_EQ(first.value(QStringLiteral("total")).toString(), QStringLiteral("R$ 85.00"));
+        EXPECT_EQ(first.value(QStringLiteral("quantity")).toString(), QStringLiteral("10 UN"));
+        EXPECT_EQ(first.value(QStringLiteral("unitPrice")).toString(), QStringLiteral("R$ 8,50"));
+        EXPECT_EQ(first.value(QStringLiteral("total")).toString(), QStringLiteral("R$ 85,00"));
         const auto second = form.rows()[1].toMap();
         EXPECT_EQ(second.value(QStringLiteral("description")).toString(), QString());
         EXPECT_EQ(second.value(QStringLiteral("codes")).toString(), QStringLiteral("— / —"));
+        // An invoice's unit price keeps the decimals that matter, never a tail of zeros.
+        EXPECT_EQ(second.value(QStringLiteral("unitPrice")).toString(), QStringLiteral("R$ 2,50"));
         // "Completar com XML" does nothing for an import that has its lines.
         form.recover();
         form.showLine(0);
@@ -129,7 +131,7 @@ TEST_F(NfeHistory, DetailDialogWithItsLines) {
         EXPECT_EQ(form.codesLine(), QStringLiteral("Código: CB-1 • EAN: 7891234567895"));
         EXPECT_EQ(form.fiscalCodesLine(), QStringLiteral("NCM: 85444200 • CEST: — • CFOP: 5102"));
         EXPECT_EQ(form.quantityLine(),
-                  QStringLiteral("Quantidade: 10.0000 UN • Unitário: R$ 8.50 • Total: R$ 85.00"));
+                  QStringLiteral("Quantidade: 10 UN • Unitário: R$ 8,50 • Total: R$ 85,00"));
         EXPECT_EQ(form.productData(),
                   QStringLiteral("{\n  \"ncm\": \"85444200\",\n  \"origin\": \"0\",\n  \"icms\": {\n"
                                  "    \"cst\": \"00\",\n    \"rate\": \"18.00\"\n  }\n}"));

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <map>
+
 using namespace kd;
 using namespace kd::test;
 
@@ -89,12 +91,12 @@ TEST(NfeReviewForm, CardsOfTheThreeKinds) {
                                                    QStringLiteral("4. Produto novo: Parafuso M2")}));
     EXPECT_EQ(
         cardTexts(*form, false),
-        (QStringList{QStringLiteral("EAN 7891234567895 • Estoque atual 3.000 UN • Entrada 10 UN • Somente o "
+        (QStringList{QStringLiteral("EAN 7891234567895 • Estoque atual 3 UN • Entrada 10 UN • Somente o "
                                     "estoque será alterado."),
-                     QStringLiteral("Quantidade 5.0000 PC • Custo da NF-e R$ 2.5"),
+                     QStringLiteral("Quantidade 5 PC • Custo da NF-e R$ 2,50"),
                      QStringLiteral("Mesmo EAN do item 2; o produto será cadastrado uma vez e as duas "
                                     "quantidades serão somadas."),
-                     QStringLiteral("Quantidade 100  • Custo da NF-e R$ 0.05")}));
+                     QStringLiteral("Quantidade 100 • Custo da NF-e R$ 0,05")}));
     // Matched and repeated lines carry no inputs; a new product the ten rows of them.
     EXPECT_TRUE(form->cards()[0]->fieldObjects().isEmpty());
     EXPECT_TRUE(form->cards()[2]->fieldObjects().isEmpty());
@@ -108,23 +110,24 @@ TEST(NfeReviewForm, StartingValues) {
     const auto text = [&form](const char* key, const char* name) {
         return form->field(QString::fromLatin1(key), QString::fromLatin1(name))->text();
     };
-    // Line 2: "lookup_ean" empty, so the tributary bar code; its fiscal keys as received, null as "".
+    // Line 2: "lookup_ean" empty, so the tributary bar code; its fiscal codes as received, rates in
+    // Brazilian form as the user types them, null as "".
     const std::pair<const char*, const char*> line2[] = {
         {"name", "Película 3D"}, {"code", "PL-3D"},    {"ean", "07891000100103"},
         {"unit", "PC"},          {"brand", ""},        {"category", ""},
         {"price", ""},           {"ncm", "39199090"},  {"cest", ""},
         {"cfop", "5102"},        {"origin", "0"},      {"icms_cst", "102"},
         {"pis_cst", "49"},       {"cofins_cst", "49"}, {"ipi_cst", "99"},
-        {"icms_rate", "0.00"},   {"pis_rate", "0"},    {"cofins_rate", "0"},
+        {"icms_rate", "0"},      {"pis_rate", "0"},    {"cofins_rate", "0"},
         {"ipi_rate", ""}};
     for (const auto& [name, expected] : line2)
         EXPECT_EQ(text("2", name), QString::fromUtf8(expected)) << name;
-    // Line 4: numbers in their text forms, no bar code at all, "UN" for an empty unit.
+    // Line 4: a rate without needless zeros, no bar code at all, "UN" for an empty unit.
     EXPECT_EQ(text("4", "code"), QStringLiteral("778"));
     EXPECT_EQ(text("4", "ean"), QString());
     EXPECT_EQ(text("4", "unit"), QStringLiteral("UN"));
     EXPECT_EQ(text("4", "ncm"), QStringLiteral("73181500"));
-    EXPECT_EQ(text("4", "icms_rate"), QStringLiteral("18.0"));
+    EXPECT_EQ(text("4", "icms_rate"), QStringLiteral("18"));
 }
 
 TEST(NfeReviewForm, BarCodeRule) {
@@ -169,7 +172,9 @@ TEST(NfeReviewForm, ValidationTable) {
         {"name", " A ", nullptr, u"Informe o nome do produto."},
         {"unit", "  ", nullptr, u"Informe a unidade."},
         {"unit", " cx ", "cx", nullptr},
-        {"ean", "12345678", "12345678", nullptr},
+        {"ean", "78900011", "78900011", nullptr},
+        {"ean", "12345678", nullptr, eanMessage}, // the check digit would be 0
+        {"ean", "7891234567896", nullptr, eanMessage},
         {"ean", "123456789", nullptr, eanMessage},
         {"ean", "12345678901", nullptr, eanMessage},
         {"ean", "123456789012", "123456789012", nullptr},
@@ -180,13 +185,18 @@ TEST(NfeReviewForm, ValidationTable) {
         {"price", "12,90", "12.90", nullptr},
         {"price", "0", nullptr, u"Informe um preço de venda maior que zero."},
         {"price", "", nullptr, u"Informe um preço de venda maior que zero."},
-        {"price", "1.234,50", nullptr, u"Informe um preço de venda maior que zero."},
-        {"price", "inf", nullptr, u"Informe um preço de venda maior que zero."},
+        {"price", "1.234,50", "1234.50", nullptr},
+        {"price", "2.5", "2.50", nullptr},
+        {"price", "inf", nullptr,
+         u"Não entendi “inf” como número: use só algarismos, com vírgula antes dos centavos ou decimais "
+         u"(ex.: 1.234,50)."},
+        {"price", "12,345", nullptr, u"“12,345” tem casas decimais demais: use no máximo 2 casas."},
         {"ncm", "8507600", nullptr, u"Informe o NCM com 8 dígitos."},
         {"ncm", "8507.60.00", nullptr, u"Informe o NCM com 8 dígitos."},
         {"cest", "", "", nullptr},
         {"cest", "2106400", "2106400", nullptr},
-        {"cest", "21064001", nullptr, u"Use até 7 dígitos ou deixe vazio."},
+        {"cest", "21064001", nullptr, u"Use 7 dígitos ou deixe vazio."},
+        {"cest", "210640", nullptr, u"Use 7 dígitos ou deixe vazio."},
         {"cfop", "540", nullptr, u"Informe o CFOP com 4 dígitos."},
         {"origin", "8", "8", nullptr},
         {"origin", "9", nullptr, u"Use um número de 0 a 8."},
@@ -198,13 +208,15 @@ TEST(NfeReviewForm, ValidationTable) {
         {"pis_cst", "049", nullptr, cstMessage},
         {"cofins_cst", "4", nullptr, cstMessage},
         {"ipi_cst", "999", nullptr, cstMessage},
-        {"icms_rate", "0", "0", nullptr},
-        {"icms_rate", "100", "100", nullptr},
+        {"icms_rate", "0", "0.00", nullptr},
+        {"icms_rate", "100", "100.00", nullptr},
         {"pis_rate", "0,65", "0.65", nullptr},
         {"cofins_rate", "100,01", nullptr, rateMessage},
         {"ipi_rate", "", nullptr, rateMessage},
         {"ipi_rate", "-1", nullptr, rateMessage},
-        {"icms_rate", "nan", nullptr, rateMessage},
+        {"icms_rate", "nan", nullptr,
+         u"Não entendi “nan” como número: use só algarismos, com vírgula antes dos centavos ou decimais "
+         u"(ex.: 1.234,50)."},
     };
     const QString key = QStringLiteral("7");
     for (const auto& c : cases) {
@@ -231,6 +243,68 @@ TEST(NfeReviewForm, ValidationTable) {
     }
 }
 
+// What the invoice line does not carry ("optional_fields": no bar code, no IPI group, no ICMS rate) may
+// stay empty and loses its mark; anything typed there is checked as usual, and the rest stays required.
+TEST(NfeReviewForm, FieldsTheInvoiceDoesNotCarryMayStayEmpty) {
+    Json preview = Json::parse(oneNewLine);
+    preview["items"][0]["optional_fields"] = Json{"ean", "icms_rate", "ipi_cst", "ipi_rate"};
+    const QString key = QStringLiteral("7");
+    const auto open = [&preview, &key](const std::map<std::string, const char*>& typed) {
+        auto form = std::make_unique<NfeReviewForm>(preview);
+        form->markOpen();
+        completeLine(*form, key);
+        for (const auto& [name, text] : typed)
+            form->field(key, QString::fromStdString(name))->setText(QString::fromUtf8(text));
+        return form;
+    };
+    auto form = open({{"ean", ""}, {"icms_rate", ""}, {"ipi_cst", ""}, {"ipi_rate", " "}});
+    EXPECT_EQ(form->field(key, QStringLiteral("ean"))->label(), QStringLiteral("EAN/GTIN"));
+    EXPECT_EQ(form->field(key, QStringLiteral("ipi_cst"))->label(), QStringLiteral("CST IPI"));
+    EXPECT_EQ(form->field(key, QStringLiteral("pis_cst"))->label(), QStringLiteral("CST PIS *"));
+    ASSERT_TRUE(form->validateAndConfirm());
+    const Json& sent = form->result()[0];
+    for (const char* name : {"ean", "icms_rate", "ipi_cst", "ipi_rate"})
+        EXPECT_EQ(sent[name], "") << name;
+
+    struct Refused {
+        const char* field;
+        const char* typed;
+    };
+    const Refused refused[] = {
+        {"ean", "12345678"}, {"ipi_cst", "9"}, {"ipi_rate", "101"}, {"pis_cst", ""}, {"cofins_rate", ""}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.field) + " = \"" + r.typed + "\"");
+        auto refusedForm = open({{r.field, r.typed}});
+        EXPECT_FALSE(refusedForm->validateAndConfirm());
+        ASSERT_EQ(refusedForm->fieldErrors().size(), 1u);
+        const auto& errors = refusedForm->fieldErrors().at(key);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.begin()->first, QString::fromLatin1(r.field));
+    }
+}
+
+// Lines without a bar code meet their product, or an earlier line, by the supplier's code.
+TEST(NfeReviewForm, LinesWithoutBarCodeMatchedBySupplierCode) {
+    const auto form = openForm(R"json({"invoice_number": 27700, "issuer_name": "Fornos Ltda.", "items": [
+        {"item_number": 1, "name": "Porta carretel", "code": "0900600047", "ean": "", "ean_tributary": "",
+         "lookup_ean": "", "unit": "PC", "quantity": 4, "unit_price": 25,
+         "existing_product": {"id": 9, "name": "Porta carretel FO10", "stock": "4.000", "unit": "PC"},
+         "same_invoice_item": null, "optional_fields": ["ean"]},
+        {"item_number": 2, "name": "Placa", "code": "AJ2130001", "ean": "", "ean_tributary": "",
+         "lookup_ean": "", "unit": "UN", "quantity": 2, "unit_price": 170.475, "existing_product": null,
+         "same_invoice_item": null, "optional_fields": ["ean"]},
+        {"item_number": 3, "name": "Placa (outra)", "code": "AJ2130001", "ean": "", "ean_tributary": "",
+         "lookup_ean": "", "unit": "UN", "quantity": 1, "unit_price": 170.475, "existing_product": null,
+         "same_invoice_item": 2, "optional_fields": ["ean"]}]})json");
+    EXPECT_EQ(
+        cardTexts(*form, false),
+        (QStringList{QStringLiteral("Código do fornecedor 0900600047 • Estoque atual 4 PC • Entrada 4 PC "
+                                    "• Somente o estoque será alterado."),
+                     QStringLiteral("Quantidade 2 UN • Custo da NF-e R$ 170,475"),
+                     QStringLiteral("Mesmo código do fornecedor do item 2; o produto será cadastrado uma vez "
+                                    "e as duas quantidades serão somadas.")}));
+}
+
 TEST(NfeReviewForm, ImportItemCarriesEveryKeyAsText) {
     const auto form = openForm(oneNewLine);
     const QString key = QStringLiteral("7");
@@ -243,8 +317,8 @@ TEST(NfeReviewForm, ImportItemCarriesEveryKeyAsText) {
     EXPECT_EQ(form->result(), Json::parse(R"([{"item_number": "7", "name": "Bateria Moto G8", "code": "BT-G8",
         "ean": "7891234567895", "unit": "UN", "brand": "Motorola", "category": "", "price": "119.90",
         "ncm": "85076000", "cest": "", "cfop": "5405", "origin": "0", "icms_cst": "500", "pis_cst": "04",
-        "cofins_cst": "04", "ipi_cst": "99", "icms_rate": "17.5", "pis_rate": "0", "cofins_rate": "0",
-        "ipi_rate": "0"}])"));
+        "cofins_cst": "04", "ipi_cst": "99", "icms_rate": "17.50", "pis_rate": "0.00", "cofins_rate": "0.00",
+        "ipi_rate": "0.00"}])"));
     std::vector<std::string> keys;
     for (auto it = form->result()[0].begin(); it != form->result()[0].end(); ++it)
         keys.push_back(it.key());

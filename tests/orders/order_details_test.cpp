@@ -188,7 +188,7 @@ TEST_F(OrderDetailsTest, LayoutRules) {
     EXPECT_EQ(form->photos()[1].toMap()["label"].toString(), QStringLiteral("Foto"));
     ASSERT_EQ(form->items().size(), 1);
     EXPECT_EQ(form->items()[0].toMap()["subtitle"].toString(),
-              QStringLiteral("Quantidade: 1.000 • Unitário: R$ 350.5"));
+              QStringLiteral("Quantidade: 1 • Unitário: R$ 350,50"));
 
     // A refresh brings the assignment and a due date; typed texts and rights stay.
     form->setText("complaintText", QStringLiteral("digitado"));

@@ -83,10 +83,10 @@ TEST(OrderPartForm, OffersProductsNotInactiveAndDrawsTheirColumns) {
                            QStringLiteral("Cola B-7000")}));
     EXPECT_EQ(names(rows, "code"),
               (QStringList{QStringLiteral("T11"), QStringLiteral("—"), QStringLiteral("—")}));
-    EXPECT_EQ(names(rows, "price"), (QStringList{QStringLiteral("R$ 1234,50"), QStringLiteral("R$ 0,00"),
+    EXPECT_EQ(names(rows, "price"), (QStringList{QStringLiteral("R$ 1.234,50"), QStringLiteral("R$ 0,00"),
                                                  QStringLiteral("R$ 0,00")}));
     EXPECT_EQ(names(rows, "stock"),
-              (QStringList{QStringLiteral("5.000 un"), QStringLiteral("0 pç"), QStringLiteral("3")}));
+              (QStringList{QStringLiteral("5 un"), QStringLiteral("0 pç"), QStringLiteral("3")}));
     EXPECT_EQ(form.selectedRow(), 0);
     EXPECT_EQ(form.quantityText(), QStringLiteral("1"));
     EXPECT_TRUE(form.canAdd());
@@ -94,7 +94,7 @@ TEST(OrderPartForm, OffersProductsNotInactiveAndDrawsTheirColumns) {
 
 TEST(OrderPartForm, PriceColumnReadsADecimalPointOnly) {
     const std::vector<std::pair<const char*, const char*>> cases{
-        {"\"1234.5\"", "R$ 1234,50"}, {"19.9", "R$ 19,90"},   {"7", "R$ 7,00"},      {"null", "R$ 0,00"},
+        {"\"1234.5\"", "R$ 1.234,50"}, {"19.9", "R$ 19,90"},   {"7", "R$ 7,00"},      {"null", "R$ 0,00"},
         {"\"10,50\"", "R$ 0,00"},     {"\"abc\"", "R$ 0,00"}, {"\"-0\"", "R$ 0,00"}, {"\"0.005\"", "R$ 0,01"},
     };
     for (const auto& [price, shown] : cases)
@@ -139,7 +139,7 @@ TEST(OrderPartForm, SearchSelectsItsFirstMatchAndEveryRedrawKeepsTheSelectionSho
     }
 }
 
-// The quantity is sent as typed, commas turned into points: the backend alone checks it.
+// The quantity is typed in Brazilian form and sent as the backend reads it.
 TEST_F(OrderItemsTest, AddingAPartPostsTheProductAndQuantityThenReloads) {
     signInTechnician();
     struct Case {
@@ -149,16 +149,19 @@ TEST_F(OrderItemsTest, AddingAPartPostsTheProductAndQuantityThenReloads) {
         QString message;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("1,5"), "1.5", 201, QStringLiteral("Peça associada à OS e retirada do estoque.")},
-        {QStringLiteral(" 2 "), " 2 ", 201, QStringLiteral("Peça associada à OS e retirada do estoque.")},
-        {QStringLiteral("duas"), "duas", 422, QStringLiteral("Exception: Quantidade inválida.")},
+        {QStringLiteral("1,5"), "1.500", 201, QStringLiteral("Peça associada à OS e retirada do estoque.")},
+        {QStringLiteral(" 2 "), "2.000", 201, QStringLiteral("Peça associada à OS e retirada do estoque.")},
+        {QStringLiteral("1.234"), "1234.000", 201, QStringLiteral("Peça associada à OS e retirada do estoque.")},
+        {QStringLiteral("2"), "2.000", 422,
+         QStringLiteral("Exception: Saldo insuficiente: disponível 1,5 UN.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         backend.clearRequests();
         ui.messages.clear();
         backend.json("POST", "/work-orders/5/items",
-                     c.status == 201 ? "{}" : R"({"detail": "Quantidade inválida."})", c.status);
+                     c.status == 201 ? "{}" : R"({"detail": "Saldo insuficiente: disponível 1.500 UN."})",
+                     c.status);
         ui.then(onPart([&](OrderPartForm& f) {
             f.setSearchText(QStringLiteral("usb"));
             f.setQuantityText(c.typed);
@@ -179,6 +182,33 @@ TEST_F(OrderItemsTest, AddingAPartPostsTheProductAndQuantityThenReloads) {
         EXPECT_EQ(bodyOf("POST", "/work-orders/5/items"), (Json{{"product_id", 3}, {"quantity", c.sent}}));
         EXPECT_EQ(ui.messages, c.status == 201 ? QStringList{c.message} : QStringList{});
         EXPECT_EQ(backend.requestsTo("GET", "/work-orders").size(), c.status == 201 ? 1u : 0u);
+    }
+}
+
+// A quantity that is not understood, or not above zero, is explained under the field; nothing is sent.
+TEST_F(OrderItemsTest, APartQuantityNotUnderstoodKeepsTheDialogOpen) {
+    signInTechnician();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("duas"),
+         QStringLiteral("Não entendi “duas” como número: use só algarismos, com vírgula antes dos centavos ou "
+                        "decimais (ex.: 1.234,50).")},
+        {QStringLiteral("0,0001"), QStringLiteral("“0,0001” tem casas decimais demais: use no máximo 3 casas.")},
+        {QStringLiteral("0"), QStringLiteral("Informe uma quantidade maior que zero.")},
+    };
+    for (const auto& [typed, error] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        backend.clearRequests();
+        ui.then(onPart([&](OrderPartForm& f) {
+            f.setQuantityText(typed);
+            f.submit();
+            EXPECT_TRUE(f.isOpen());
+            EXPECT_EQ(f.errorText(), error);
+            f.setQuantityText(QStringLiteral("1"));
+            EXPECT_EQ(f.errorText(), QString());
+            f.reject();
+        }));
+        EXPECT_FALSE(await(controller->addOrderItem(order())));
+        EXPECT_TRUE(backend.requests().empty());
     }
 }
 
@@ -206,8 +236,8 @@ TEST(OrderServiceForm, OffersActiveServicesAndSetsThePriceOnlyWhenARowIsChosen) 
     EXPECT_EQ(names(form.rows(), "title"),
               (QStringList{QStringLiteral("Troca de tela"), QStringLiteral("Limpeza interna")}));
     EXPECT_EQ(names(form.rows(), "subtitle"),
-              (QStringList{QStringLiteral("R$ 150.00 • Celular"), QStringLiteral("R$ — • —")}));
-    EXPECT_EQ(form.priceText(), QStringLiteral("150.00"));
+              (QStringList{QStringLiteral("R$ 150,00 • Celular"), QStringLiteral("— • —")}));
+    EXPECT_EQ(form.priceText(), QStringLiteral("150,00"));
     EXPECT_EQ(form.quantityText(), QStringLiteral("1"));
     EXPECT_EQ(form.descriptionText(), QStringLiteral("Inclui película"));
 
@@ -232,8 +262,9 @@ TEST(OrderServiceForm, QuantityAndPriceAreCheckedAndWritten) {
     struct Case {
         const char* quantity;
         const char* price;
-        const char* sentQuantity; // null: refused
+        const char* sentQuantity; // null: refused with `told`
         const char* sentPrice;
+        const char* told = "Informe quantidade e preço válidos.";
     };
     const std::vector<Case> cases{
         {"2", "150", "2.0", "150.00"},
@@ -241,15 +272,23 @@ TEST(OrderServiceForm, QuantityAndPriceAreCheckedAndWritten) {
         {" 0,25 ", " 10.5 ", "0.25", "10.50"},
         {"1", "0", "1.0", "0.00"},
         {"1", "-0", "1.0", "0.00"},
+        {"1.234,5", "1.234,50", "1234.5", "1234.50"},
+        {"1", "R$ 2.000", "1.0", "2000.00"},
         {"0", "10", nullptr, nullptr},
         {"-1", "10", nullptr, nullptr},
-        {"", "10", nullptr, nullptr},
         {"1", "-0,01", nullptr, nullptr},
-        {"1", "", nullptr, nullptr},
-        {"dois", "10", nullptr, nullptr},
-        {"1.234,5", "10", nullptr, nullptr},
-        {"inf", "10", nullptr, nullptr},
-        {"1", "nan", nullptr, nullptr},
+        {"", "10", nullptr, nullptr, "Quantidade: Nenhum número foi informado."},
+        {"1", "", nullptr, nullptr, "Preço unitário: Nenhum número foi informado."},
+        {"dois", "10", nullptr, nullptr,
+         "Quantidade: Não entendi “dois” como número: use só algarismos, com vírgula antes dos centavos ou "
+         "decimais (ex.: 1.234,50)."},
+        {"inf", "10", nullptr, nullptr,
+         "Quantidade: Não entendi “inf” como número: use só algarismos, com vírgula antes dos centavos ou "
+         "decimais (ex.: 1.234,50)."},
+        {"1", "9,999", nullptr, nullptr, "Preço unitário: “9,999” tem casas decimais demais: use no máximo 2 casas."},
+        {"1", "12.34,5", nullptr, nullptr,
+         "Preço unitário: Não entendi “12.34,5” como número: o ponto separa os milhares, de três em três "
+         "algarismos (ex.: 1.234,50)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.quantity) + " / " + c.price);
@@ -272,7 +311,7 @@ TEST(OrderServiceForm, QuantityAndPriceAreCheckedAndWritten) {
             EXPECT_FALSE(numbers);
             // Refused while the dialog stays open with what was typed.
             EXPECT_TRUE(form.isOpen());
-            EXPECT_EQ(told, QStringList{QStringLiteral("Informe quantidade e preço válidos.")});
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(c.told)});
             EXPECT_EQ(form.quantityText(), QString::fromUtf8(c.quantity));
             EXPECT_EQ(form.priceText(), QString::fromUtf8(c.price));
         }
@@ -335,10 +374,10 @@ TEST_F(OrderItemsTest, RemovalConfirmsWithTheLinesTextsAndTellsTheOutcome) {
     const std::vector<Case> cases{
         {R"({"id": 11, "product_id": 3, "description": "Tela 6,1", "quantity": "2.000"})", 204,
          "Remover peça da OS?",
-         "“Tela 6,1” será removida da OS #41. A quantidade de 2.000 voltará ao estoque e ficará registrada "
+         "“Tela 6,1” será removida da OS #41. A quantidade de 2 voltará ao estoque e ficará registrada "
          "no "
          "histórico de movimentações.",
-         "Peça removida; 2.000 voltou ao estoque e foi registrada no histórico."},
+         "Peça removida; 2 voltou ao estoque e foi registrada no histórico."},
         {R"({"id": 11, "product_id": 3, "description": "Cola", "quantity": null})", 204,
          "Remover peça da OS?",
          "“Cola” será removida da OS #41. A quantidade de 0 voltará ao estoque e ficará registrada no "
@@ -507,7 +546,7 @@ TEST_F(OrderItemsTest, RemovalFromTheDialogKeepsTheTypedTexts) {
     EXPECT_EQ(routes[2], "GET /work-orders/5");
     EXPECT_NE(std::find(routes.begin() + 3, routes.end(), "GET /work-orders"), routes.end()); // reloaded
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral(
-                               "Peça removida; 2.000 voltou ao estoque e foi registrada no histórico.")});
+                               "Peça removida; 2 voltou ao estoque e foi registrada no histórico.")});
 }
 
 // --- the printed work order ---------------------------------------------------------------------
@@ -544,7 +583,7 @@ TEST_F(WorkOrderPrintTest, PrintHandsTheDocumentOfTheTypedTextsToThePrintDialog)
     EXPECT_EQ(missingInOrder(text, {QStringLiteral("ORDEM DE SERVIÇO #41"), QStringLiteral("DIAGNÓSTICO"),
                                     QStringLiteral("Diagnóstico ainda não salvo"),
                                     QStringLiteral("OBSERVAÇÕES"), QStringLiteral("—"),
-                                    QStringLiteral("PEÇAS E SERVIÇOS"), QStringLiteral("R$ 300.00")}),
+                                    QStringLiteral("PEÇAS E SERVIÇOS"), QStringLiteral("R$ 300,00")}),
               QString());
     EXPECT_FALSE(text.contains(QStringLiteral("gravado"))); // the stored diagnosis is not printed
 }

@@ -323,6 +323,7 @@ TEST_F(RegistryTest, NewEquipmentStopsOrFailsWithNothing) {
     EXPECT_TRUE(backend.requests().empty());
 
     backend.json("POST", "/equipment", R"({"detail": "Tipo obrigatório."})", 422);
+    ui.then(type<EquipmentForm>(2, QStringLiteral("G8")));
     ui.then(press(true));
     ui.then(showsFailure(QStringLiteral("Exception: Tipo obrigatório.")));
     ui.then(press(false));
@@ -330,6 +331,41 @@ TEST_F(RegistryTest, NewEquipmentStopsOrFailsWithNothing) {
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(session->equipment().size(), 4u);
     EXPECT_EQ(requestRoutes().size(), 1u);
+}
+
+// A record that says nothing about the device is not sent: the message shows while the dialog stays
+// open with what was typed, and a type or model then saves it.
+TEST_F(RegistryTest, BlankEquipmentIsNotSent) {
+    const QString blank = QStringLiteral("Informe ao menos o tipo ou o modelo do equipamento.");
+    loadLists({.customers = twoCustomers, .equipment = someEquipment});
+    ui.messages.clear();
+    backend.json("POST", "/equipment", R"({"id": 56})");
+    ui.then(type<EquipmentForm>(0, QStringLiteral("   ")));
+    ui.then(press(true));
+    ui.then(edit<EquipmentForm>([&blank, this](EquipmentForm& form) {
+        EXPECT_TRUE(form.isOpen());
+        EXPECT_TRUE(backend.requests().empty());
+        EXPECT_EQ(ui.messages, QStringList{blank});
+        EXPECT_EQ(form.fields()[0]->text(), QStringLiteral("   "));
+        form.fields()[2]->setText(QStringLiteral("Inspiron"));
+    }));
+    ui.then(press(true));
+    EXPECT_EQ(await(registry->addEquipment(1)), std::optional<qint64>(56));
+    EXPECT_EQ(bodyOf("POST", "/equipment")["model"], "Inspiron");
+    EXPECT_TRUE(ui.scriptDone());
+
+    // Emptying every field of a record is refused the same way; closing sends nothing.
+    ui.messages.clear();
+    backend.clearRequests();
+    ui.then(edit<EquipmentForm>([](EquipmentForm& form) {
+        for (int i = 0; i < 4; ++i)
+            form.fields()[i]->setText(QString());
+    }));
+    ui.then(press(true));
+    ui.then(press(false));
+    await(registry->showEquipment(session->equipment()[0]));
+    EXPECT_EQ(ui.messages, QStringList{blank});
+    EXPECT_TRUE(backend.requests().empty());
 }
 
 // --- refused saves -----------------------------------------------------------------------------

@@ -115,8 +115,8 @@ TEST_F(RegistryTest, CardTexts) {
               (QStringList{"Cliente: Maria Silva • Série: SN-123", "Cliente: João Souza • Série: HP-77",
                            "Cliente: — • Série: "}));
     EXPECT_EQ(shownTexts(*registry->services(), "subtitle"),
-              (QStringList{"Software • R$ 80.00\nBackup e reinstalação • Ativo", "— • R$ 250.00\n— • Inativo",
-                           "Hardware • R$ 50.00\nInterna • Inativo"}));
+              (QStringList{"Software • R$ 80,00\nBackup e reinstalação • Ativo", "— • R$ 250,00\n— • Inativo",
+                           "Hardware • R$ 50,00\nInterna • Inativo"}));
     // Only an active service offers deactivation; a record without "active" counts as inactive.
     EXPECT_EQ(shownTexts(*registry->services(), "active"), (QStringList{"true", "false", "false"}));
     EXPECT_EQ(serviceTitle(Json::parse(R"({"id": 1})")), QString());

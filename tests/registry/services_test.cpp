@@ -16,7 +16,8 @@ const std::vector<std::string> serviceKeys{"name", "description", "category", "u
 TEST_F(RegistryTest, NewServicePriceAndNameCases) {
     struct Case {
         QString name, price;
-        std::optional<std::string> sentPrice; // none: refused
+        std::optional<std::string> sentPrice; // none: refused with `told`
+        QString told = QStringLiteral("Informe o nome e um preço válido.");
     };
     const Case cases[] = {
         {"Formatação", "80", "80.00"},
@@ -26,10 +27,15 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
         {"Formatação", "-0", "0.00"},
         {"  Troca de tela  ", "150.00", "150.00"},
         {"Fo", "1", "1.00"},
+        {"Formatação", "1.234,50", "1234.50"},
+        {"Formatação", "R$ 2.000", "2000.00"},
         {"Formatação", "-5", std::nullopt},
-        {"Formatação", "1.234,50", std::nullopt},
-        {"Formatação", "abc", std::nullopt},
-        {"Formatação", "", std::nullopt},
+        {"Formatação", "abc", std::nullopt,
+         "Preço unitário: Não entendi “abc” como número: use só algarismos, com vírgula antes dos centavos "
+         "ou decimais (ex.: 1.234,50)."},
+        {"Formatação", "", std::nullopt, "Preço unitário: Nenhum número foi informado."},
+        {"Formatação", "9,999", std::nullopt,
+         "Preço unitário: “9,999” tem casas decimais demais: use no máximo 2 casas."},
         {"F", "80", std::nullopt},
         {"  F  ", "80", std::nullopt},
     };
@@ -42,7 +48,7 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
         ui.then(edit<ServiceForm>([&c](ServiceForm& form) {
             EXPECT_EQ(form.title(), QStringLiteral("Novo serviço"));
             EXPECT_FALSE(form.editing()); // no "Serviço ativo" switch
-            EXPECT_EQ(form.fields()[3]->text(), QStringLiteral("0.00"));
+            EXPECT_EQ(form.fields()[3]->text(), QStringLiteral("0,00"));
             EXPECT_EQ(form.fields()[3]->keyboard(), QStringLiteral("number"));
             form.fields()[0]->setText(c.name);
             form.fields()[1]->setText(QStringLiteral(" Descrição "));
@@ -70,7 +76,7 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
             EXPECT_EQ(ui.messages, QStringList{"Serviço cadastrado."});
         } else {
             EXPECT_TRUE(backend.requests().empty());
-            EXPECT_EQ(ui.messages, QStringList{"Informe o nome e um preço válido."});
+            EXPECT_EQ(ui.messages, QStringList{c.told});
         }
     }
 }
@@ -96,11 +102,13 @@ TEST_F(RegistryTest, EditingAServiceStartsFromTheRecordAndSendsTheSwitch) {
         std::optional<bool> setSwitch;
         QStringList texts;
         bool sentActive;
+        std::string sentPrice;
     };
+    // The price opens as the user types it and is sent back in the backend's form.
     const Case cases[] = {
-        {"active, kept", 0, true, std::nullopt, {"Formatação", "Backup", "Software", "80.00"}, true},
-        {"active, switched off", 0, true, false, {"Formatação", "Backup", "Software", "80.00"}, false},
-        {"without active: the switch starts on", 1, true, std::nullopt, {"Limpeza", "", "", "0.00"}, true},
+        {"active, kept", 0, true, std::nullopt, {"Formatação", "Backup", "Software", "80,00"}, true, "80.00"},
+        {"active, switched off", 0, true, false, {"Formatação", "Backup", "Software", "80,00"}, false, "80.00"},
+        {"without active: the switch starts on", 1, true, std::nullopt, {"Limpeza", "", "", "0,00"}, true, "0.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -125,7 +133,7 @@ TEST_F(RegistryTest, EditingAServiceStartsFromTheRecordAndSendsTheSwitch) {
         const Json body = bodyOf("PATCH", path);
         EXPECT_EQ(keysOf(body), serviceKeys);
         EXPECT_EQ(body["active"], c.sentActive);
-        EXPECT_EQ(body["unit_price"], c.texts[3].toStdString());
+        EXPECT_EQ(body["unit_price"], c.sentPrice);
         EXPECT_EQ(ui.messages, QStringList{"Serviço atualizado."});
         EXPECT_EQ(requestRoutes().size(), 5u); // the save and the reload
     }

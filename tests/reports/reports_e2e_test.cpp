@@ -68,7 +68,8 @@ TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
     EXPECT_EQ(missingInOrder(
                   text, {QStringLiteral("Oficina Demo"), QStringLiteral("RELATÓRIO DE ORDENS DE SERVIÇO"),
                          QStringLiteral("Filtros aplicados: Período: ") +
-                             formatDate(QDate::currentDate().addDays(-40)) + QStringLiteral(" 00:00"),
+                             formatDate(QDate::currentDate().addDays(-40)) + QStringLiteral(" até ") +
+                             formatDate(QDate::currentDate()),
                          QStringLiteral("DETALHAMENTO DAS ORDENS")}),
               QString());
     EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de "))) << text.left(400).toStdString();

@@ -341,7 +341,7 @@ TEST_F(ReportsTest, RequestsAndFilterLinesOfEveryKind) {
          "/reports/"
          "stock-movements?from_at=2025-03-01T03%3A00%3A00.000Z&to_at=2025-03-02T03%3A00%3A00.000Z&kind=saida&"
          "product_id=6",
-         QStringLiteral("Período: 01/03/2025 00:00 até 01/03/2025 00:00; Produto: Cabo HDMI; Tipo: saida"),
+         QStringLiteral("Período: 01/03/2025 até 01/03/2025; Produto: Cabo HDMI; Tipo: saida"),
          1},
         {"movements, a product no longer listed",
          [](ReportSettings& s) {
@@ -350,7 +350,7 @@ TEST_F(ReportsTest, RequestsAndFilterLinesOfEveryKind) {
          },
          "/reports/stock-movements?to_at=2025-04-01T03%3A00%3A00.000Z&product_id=99",
          QStringLiteral(
-             "Período: início não informado até 31/03/2025 00:00; Produto: Produto selecionado; Tipo: Todas"),
+             "Período: início não informado até 31/03/2025; Produto: Produto selecionado; Tipo: Todas"),
          1},
         {"orders, nothing set", [](ReportSettings& s) { s.type = reportKind::workOrders; },
          "/reports/work-orders", allPeriod + QStringLiteral("; Cliente: Todos os clientes; Status: Todos"),
@@ -367,7 +367,7 @@ TEST_F(ReportsTest, RequestsAndFilterLinesOfEveryKind) {
          "work-orders?from_at=2025-02-01T03%3A00%3A00.000Z&status_filter=Aguardando+pe%C3%A7a&customer_id=22&"
          "number=12",
          QStringLiteral(
-             "Período: 01/02/2025 00:00 até data atual; Cliente: João Lima; Status: Aguardando peça; OS: 12"),
+             "Período: 01/02/2025 até data atual; Cliente: João Lima; Status: Aguardando peça; OS: 12"),
          2},
         {"orders, a customer no longer listed",
          [](ReportSettings& s) {
@@ -411,7 +411,7 @@ TEST_F(ReportsTest, RequestsAndFilterLinesOfEveryKind) {
          },
          "-",
          QStringLiteral(
-             "Período: início não informado até 09/03/2025 00:00; Fornecedor: Atacado Sul; NF-e: a-1"),
+             "Período: início não informado até 09/03/2025; Fornecedor: Atacado Sul; NF-e: a-1"),
          0},
     };
     for (const auto& c : cases) {

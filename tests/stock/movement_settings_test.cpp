@@ -22,7 +22,7 @@ TEST_F(StockTest, MovementOpensOnEntradaWithAnEmptyQuantity) {
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
-// Commas become points, nothing is trimmed or checked: the backend judges the quantity.
+// The typed quantity is read in Brazilian form and sent as the backend reads it.
 TEST_F(StockTest, MovementBodies) {
     backend.json("POST", "/stock/movements", R"({"id": 1})", 201);
     const struct {
@@ -30,12 +30,12 @@ TEST_F(StockTest, MovementBodies) {
         QString typed;
         const char* body;
     } cases[] = {
-        {0, "2,5", R"({"product_id":1,"kind":"entrada","quantity":"2.5","note":"Movimento manual"})"},
-        {1, " 3 ", R"({"product_id":1,"kind":"saida","quantity":" 3 ","note":"Movimento manual"})"},
-        {2, "0", R"({"product_id":1,"kind":"ajuste","quantity":"0","note":"Movimento manual"})"},
-        {0, "1.234,5", R"({"product_id":1,"kind":"entrada","quantity":"1.234.5","note":"Movimento manual"})"},
-        {1, "", R"({"product_id":1,"kind":"saida","quantity":"","note":"Movimento manual"})"},
-        {0, "-abc", R"({"product_id":1,"kind":"entrada","quantity":"-abc","note":"Movimento manual"})"},
+        {0, "2,5", R"({"product_id":1,"kind":"entrada","quantity":"2.500","note":"Movimento manual"})"},
+        {1, " 3 ", R"({"product_id":1,"kind":"saida","quantity":"3.000","note":"Movimento manual"})"},
+        {2, "0", R"({"product_id":1,"kind":"ajuste","quantity":"0.000","note":"Movimento manual"})"},
+        {0, "1.234,5", R"({"product_id":1,"kind":"entrada","quantity":"1234.500","note":"Movimento manual"})"},
+        {0, "1.234", R"({"product_id":1,"kind":"entrada","quantity":"1234.000","note":"Movimento manual"})"},
+        {0, "0.125", R"({"product_id":1,"kind":"entrada","quantity":"0.125","note":"Movimento manual"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -49,6 +49,45 @@ TEST_F(StockTest, MovementBodies) {
         EXPECT_EQ(requestLines(), (std::vector<std::string>{std::string("POST /stock/movements ") + c.body,
                                                             "GET /products"}));
         EXPECT_TRUE(ui.messages.isEmpty());
+    }
+}
+
+// A quantity that is not understood, or not allowed for the kind, is explained under the field; the
+// dialog stays open and nothing is sent. An edit clears the explanation.
+TEST_F(StockTest, MovementQuantityRefusals) {
+    const struct {
+        int kind;
+        QString typed;
+        QString error;
+    } cases[] = {
+        {1, "", "Nenhum número foi informado."},
+        {0, "-abc",
+         "Não entendi “-abc” como número: use só algarismos, com vírgula antes dos centavos ou decimais "
+         "(ex.: 1.234,50)."},
+        {0, "1,2345", "“1,2345” tem casas decimais demais: use no máximo 3 casas."},
+        {0, "12.34,5",
+         "Não entendi “12.34,5” como número: o ponto separa os milhares, de três em três algarismos "
+         "(ex.: 1.234,50)."},
+        {0, "0", "Informe uma quantidade maior que zero."},
+        {1, "-2", "Informe uma quantidade maior que zero."},
+        {2, "-1", "O saldo não pode ser negativo."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        backend.clearRequests();
+        ui.then(edit<MovementForm>([&c](MovementForm& form) {
+            form.setKindIndex(c.kind);
+            form.quantity()->setText(c.typed);
+            form.submit();
+            EXPECT_TRUE(form.isOpen());
+            EXPECT_EQ(form.errorText(), c.error);
+            EXPECT_FALSE(form.errorText().contains(QStringLiteral("ponto e no máximo")));
+            form.quantity()->setText(QStringLiteral("1"));
+            EXPECT_EQ(form.errorText(), QString());
+            form.reject();
+        }));
+        await(stock->movement(product(0)));
+        EXPECT_TRUE(backend.requests().empty());
     }
 }
 
@@ -66,12 +105,12 @@ TEST_F(StockTest, MovementOutcomes) {
          201,
          {},
          {"POST /stock/movements", "GET /products"},
-         "Estoque: 6.500 UN • Custo: R$ 180.00 • Venda: R$ 350.00 • Mínimo: 1.000 UN"},
+         "Estoque: 6,5 UN • Custo: R$ 180,00 • Venda: R$ 350,00 • Mínimo: 1 UN"},
         {"refused",
          422,
-         {"Exception: Saldo insuficiente: disponível 4.000 UN."},
+         {"Exception: Saldo insuficiente: disponível 4 UN."},
          {"POST /stock/movements"},
-         "Estoque: 4.000 UN • Custo: R$ 180.00 • Venda: R$ 350.00 • Mínimo: 1.000 UN"},
+         "Estoque: 4 UN • Custo: R$ 180,00 • Venda: R$ 350,00 • Mínimo: 1 UN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

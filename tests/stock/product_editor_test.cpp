@@ -154,6 +154,12 @@ TEST_F(ProductEditorTest, ThirteenFieldsWithBothRequirements) {
                                                     {"ipi_rate", rate}})));
 }
 
+QString notUnderstood(const QString& typed) {
+    return QStringLiteral("Não entendi “") + typed +
+           QStringLiteral("” como número: use só algarismos, com vírgula antes dos centavos ou decimais "
+                          "(ex.: 1.234,50).");
+}
+
 TEST_F(ProductEditorTest, PriceCases) {
     const QString greater = QStringLiteral("Informe um preço maior que zero.");
     const QString validOrEmpty = QStringLiteral("Informe um preço válido ou deixe o campo vazio.");
@@ -164,21 +170,21 @@ TEST_F(ProductEditorTest, PriceCases) {
         QString message;
     } cases[] = {
         {true, "12,90", "12.90", {}},
-        {true, " 7 ", "7", {}},
-        {true, "1e2", "1e2", {}},
-        {true, "1.234,50", std::nullopt, greater},
+        {true, " 7 ", "7.00", {}},
+        {true, "1.234,50", "1234.50", {}},
         {true, "", std::nullopt, greater},
         {true, "0", std::nullopt, greater},
         {true, "-3", std::nullopt, greater},
-        {true, "inf", std::nullopt, greater},
-        {true, "nan", std::nullopt, greater},
+        {true, "1e2", std::nullopt, notUnderstood("1e2")},
+        {true, "inf", std::nullopt, notUnderstood("inf")},
+        {true, "nan", std::nullopt, notUnderstood("nan")},
         {false, "", "0", {}},
         {false, "   ", "0", {}},
-        {false, "0", "0", {}},
+        {false, "0", "0.00", {}},
         {false, "12,90", "12.90", {}},
+        {false, "1.234,50", "1234.50", {}},
         {false, "-1", std::nullopt, validOrEmpty},
-        {false, "1.234,50", std::nullopt, validOrEmpty},
-        {false, "abc", std::nullopt, validOrEmpty},
+        {false, "abc", std::nullopt, notUnderstood("abc")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((QStringLiteral("required %1, typed '%2'").arg(c.required).arg(c.typed)).toStdString());
@@ -203,13 +209,14 @@ TEST_F(ProductEditorTest, RateCases) {
         bool required;
         const char* key;
         QString typed;
-        std::optional<Json> sent; // none: refused
+        std::optional<Json> sent; // none: refused with `message`, or the range rule without one
+        QString message;
     } cases[] = {
         {true, "icms_rate", "", std::nullopt},
-        {true, "icms_rate", "0", Json("0")},
-        {true, "icms_rate", "100", Json("100")},
+        {true, "icms_rate", "0", Json("0.00")},
+        {true, "icms_rate", "100", Json("100.00")},
         {true, "icms_rate", "100,01", std::nullopt},
-        {true, "icms_rate", "18,5", Json("18.5")},
+        {true, "icms_rate", "18,5", Json("18.50")},
         {true, "pis_rate", "-0,1", std::nullopt},
         {true, "cofins_rate", "1.234,50", std::nullopt},
         {true, "ipi_rate", "", std::nullopt},
@@ -217,7 +224,7 @@ TEST_F(ProductEditorTest, RateCases) {
         {false, "pis_rate", "  ", Json()},
         {false, "cofins_rate", "0,65", Json("0.65")},
         {false, "ipi_rate", "101", std::nullopt},
-        {false, "icms_rate", "abc", std::nullopt},
+        {false, "icms_rate", "abc", std::nullopt, notUnderstood("abc")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(
@@ -231,7 +238,7 @@ TEST_F(ProductEditorTest, RateCases) {
             ASSERT_FALSE(errors.has_value());
             EXPECT_EQ(sent()[c.key], *c.sent);
         } else {
-            EXPECT_EQ(errors, (std::optional<Errors>(Errors{{c.key, refused}})));
+            EXPECT_EQ(errors, (std::optional<Errors>(Errors{{c.key, c.message.isEmpty() ? refused : c.message}})));
         }
     }
 }
@@ -288,8 +295,66 @@ TEST_F(ProductEditorTest, TextsAreTrimmed) {
     EXPECT_EQ(body["supplier_document"], "sup");
     EXPECT_EQ(body["ipi_cst"], "ipi");
     EXPECT_EQ(body["origin"], "2");
-    EXPECT_EQ(body["min_stock"], "1.5");
-    EXPECT_EQ(body["ipi_rate"], "1.5");
+    EXPECT_EQ(body["cost"], "1.50");
+    EXPECT_EQ(body["min_stock"], "1.500");
+    EXPECT_EQ(body["ipi_rate"], "1.50");
+}
+
+// Numbers are typed in Brazilian form and travel in the backend's form; what is not understood is
+// said under its field, never as the backend's "número decimal com ponto".
+TEST_F(ProductEditorTest, NumbersTypedInBrazilianForm) {
+    const struct {
+        const char* key;
+        QString typed;
+        const char* sent;
+    } accepted[] = {
+        {"price", "1.234,50", "1234.50"}, {"price", "R$ 1.234,5", "1234.50"}, {"price", "2.5", "2.50"},
+        {"price", "150.00", "150.00"},    {"price", "1.234", "1234.00"},      {"cost", "0,99", "0.99"},
+        {"min_stock", "0,125", "0.125"},  {"min_stock", "1.000", "1000.000"}, {"icms_rate", "7,6", "7.60"},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.typed.toStdString());
+        backend.clearRequests();
+        ASSERT_FALSE(saveNew(true, false, [&c](ProductForm& form) {
+                         form.field(QStringLiteral("name"))->setText(QStringLiteral("Cabo"));
+                         form.field(QStringLiteral("price"))->setText(QStringLiteral("10"));
+                         form.field(QString::fromLatin1(c.key))->setText(c.typed);
+                     }).has_value());
+        EXPECT_EQ(sent()[c.key], c.sent);
+    }
+
+    const struct {
+        const char* key;
+        QString typed;
+        QString error;
+    } refused[] = {
+        {"price", "12,5a",
+         "Não entendi “12,5a” como número: use só algarismos, com vírgula antes dos centavos ou decimais "
+         "(ex.: 1.234,50)."},
+        {"price", "1,2,3", "Não entendi “1,2,3” como número: use uma só vírgula, antes dos decimais (ex.: 1.234,50)."},
+        {"price", "0,00", "Informe um preço maior que zero."},
+        {"price", "10,505", "“10,505” tem casas decimais demais: use no máximo 2 casas."},
+        {"cost", "12.34,5",
+         "Não entendi “12.34,5” como número: o ponto separa os milhares, de três em três algarismos "
+         "(ex.: 1.234,50)."},
+        {"min_stock", "0,1255", "“0,1255” tem casas decimais demais: use no máximo 3 casas."},
+        {"icms_rate", "dezoito",
+         "Não entendi “dezoito” como número: use só algarismos, com vírgula antes dos centavos ou decimais "
+         "(ex.: 1.234,50)."},
+        {"icms_rate", "101", "Informe de 0 a 100; use 0 se não houver alíquota."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed.toStdString());
+        backend.clearRequests();
+        EXPECT_EQ(saveNew(true, false,
+                          [&c](ProductForm& form) {
+                              form.field(QStringLiteral("name"))->setText(QStringLiteral("Cabo"));
+                              form.field(QStringLiteral("price"))->setText(QStringLiteral("10"));
+                              form.field(QString::fromLatin1(c.key))->setText(c.typed);
+                          }),
+                  (std::optional<Errors>(Errors{{QString::fromLatin1(c.key), c.error}})));
+        EXPECT_TRUE(backend.requests().empty());
+    }
 }
 
 // Typing in a marked field clears its error at once; the banner goes with the last error. A new
@@ -338,9 +403,9 @@ TEST_F(ProductEditorTest, EditingSendsTheBodyInOrderAndNeverTheStock) {
         EXPECT_EQ(
             form.balanceLine(),
             QStringLiteral(
-                "Saldo atual: 4.000 UN — altere o saldo em “Movimentar estoque” para manter o histórico."));
-        EXPECT_EQ(form.field(QStringLiteral("cost"))->text(), QStringLiteral("180.00"));
-        EXPECT_EQ(form.field(QStringLiteral("icms_rate"))->text(), QStringLiteral("18.00"));
+                "Saldo atual: 4 UN — altere o saldo em “Movimentar estoque” para manter o histórico."));
+        EXPECT_EQ(form.field(QStringLiteral("cost"))->text(), QStringLiteral("180,00"));
+        EXPECT_EQ(form.field(QStringLiteral("icms_rate"))->text(), QStringLiteral("18"));
         form.setInTest(true);
         form.field(QStringLiteral("cost"))->setText(QString());
         form.field(QStringLiteral("min_stock"))->setText(QString());
@@ -359,7 +424,7 @@ TEST_F(ProductEditorTest, EditingSendsTheBodyInOrderAndNeverTheStock) {
     EXPECT_EQ(ui.messages, QStringList{"Produto atualizado."});
 }
 
-// A record with numbers and null rates opens with their text forms and empty rates; in test stays.
+// A record's numbers open in Brazilian form (what the user would type), null rates empty; in test stays.
 TEST_F(ProductEditorTest, EditingStartsFromTheRecordsTextForms) {
     const struct {
         size_t product;
@@ -367,8 +432,8 @@ TEST_F(ProductEditorTest, EditingStartsFromTheRecordsTextForms) {
         bool inTest;
         QString balance;
     } cases[] = {
-        {1, {"1", "0", "", "G"}, false, "Saldo atual: 12.5 G"},
-        {2, {"45.00", "2.000", "0", "PC"}, true, "Saldo atual: 0.000 PC"},
+        {1, {"1,00", "0", "", "G"}, false, "Saldo atual: 12,5 G"},
+        {2, {"45,00", "2", "0", "PC"}, true, "Saldo atual: 0 PC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.product);

@@ -47,21 +47,21 @@ TEST_F(StockTest, SearchOverTheNineValues) {
     EXPECT_EQ(stock->emptyText(), QStringLiteral("Nenhum produto cadastrado."));
 }
 
-// The three lines of each card: values as received, "—" for each null rate (still followed by "%").
+// The three lines of each card: quantities, money and rates in Brazilian form, "—" for a null rate.
 TEST_F(StockTest, CardsShowTheirThreeLines) {
     auto* model = stock->products();
     EXPECT_EQ(shownTexts(*model, "stockLine"),
-              (QStringList{"Estoque: 4.000 UN • Custo: R$ 180.00 • Venda: R$ 350.00 • Mínimo: 1.000 UN",
-                           "Estoque: 12.5 G • Custo: R$ 1 • Venda: R$ 2.50 • Mínimo: 0 G",
-                           "Estoque: 0.000 PC • Custo: R$ 45.00 • Venda: R$ 120.00 • Mínimo: 2.000 PC"}));
+              (QStringList{"Estoque: 4 UN • Custo: R$ 180,00 • Venda: R$ 350,00 • Mínimo: 1 UN",
+                           "Estoque: 12,5 G • Custo: R$ 1,00 • Venda: R$ 2,50 • Mínimo: 0 G",
+                           "Estoque: 0 PC • Custo: R$ 45,00 • Venda: R$ 120,00 • Mínimo: 2 PC"}));
     EXPECT_EQ(shownTexts(*model, "commercialLine"),
               (QStringList{"Marca: Apple • Tipo: Telas • Fornecedor: Distribuidora Norte",
                            "Marca: Arctic • Tipo: Insumos • Fornecedor: ",
                            "Marca: Motorola • Tipo: Baterias • Fornecedor: Peças Sul"}));
     EXPECT_EQ(
         shownTexts(*model, "fiscalLine"),
-        (QStringList{"NCM: 85177099 • CEST: 2106400 • ICMS: 18.00% • PIS: 0.65% • COFINS: 3.00% • IPI: 0.00%",
-                     "NCM: 34039900 • CEST:  • ICMS: —% • PIS: —% • COFINS: —% • IPI: —%",
+        (QStringList{"NCM: 85177099 • CEST: 2106400 • ICMS: 18% • PIS: 0,65% • COFINS: 3% • IPI: 0%",
+                     "NCM: 34039900 • CEST:  • ICMS: — • PIS: — • COFINS: — • IPI: —",
                      "NCM: 85076000 • CEST:  • ICMS: 0% • PIS: 0% • COFINS: 0% • IPI: 0%"}));
     // Without `active` a product counts as active; inactive and in test carry both marks.
     EXPECT_EQ(shownTexts(*model, "active"), (QStringList{"true", "true", "false"}));
@@ -75,7 +75,7 @@ TEST_F(StockTest, MissingValuesShowADash) {
     loadLists({.products = R"([{"id": 9, "name": "Parafuso", "stock": null}])"});
     auto* model = stock->products();
     EXPECT_EQ(shownTexts(*model, "stockLine"),
-              QStringList{"Estoque: — — • Custo: R$ — • Venda: R$ — • Mínimo: — —"});
+              QStringList{"Estoque: — • Custo: — • Venda: — • Mínimo: —"});
     EXPECT_EQ(shownTexts(*model, "commercialLine"), QStringList{"Marca: — • Tipo: — • Fornecedor: —"});
 }
 

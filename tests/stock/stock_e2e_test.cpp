@@ -63,7 +63,7 @@ TEST_F(StockEndToEnd, ProductCreatedMovedEditedAndDeactivated) {
     EXPECT_EQ((*created)["in_test"], true);
     const Json id = (*created)["id"];
 
-    // 2,5 units in, then 3 out: refused with the backend's own text.
+    // 2,5 units in, then 3 out: refused with the backend's text, its balance written in Brazilian form.
     owner.ui.then(edit<MovementForm>([](MovementForm& form) {
         form.quantity()->setText(QStringLiteral("2,5"));
         form.submit();
@@ -81,11 +81,11 @@ TEST_F(StockEndToEnd, ProductCreatedMovedEditedAndDeactivated) {
     await(owner.stock->movement(*created));
     ASSERT_EQ(owner.ui.messages.size(), before + 1);
     EXPECT_EQ(owner.ui.messages.last(),
-              QStringLiteral("Exception: Saldo insuficiente: disponível 2.500 UN."));
+              QStringLiteral("Exception: Saldo insuficiente: disponível 2,5 UN."));
 
     // Edited: the balance stays as the movements left it.
     owner.ui.then(edit<ProductForm>([](ProductForm& form) {
-        EXPECT_TRUE(form.balanceLine().startsWith(QStringLiteral("Saldo atual: 2.500 UN — ")));
+        EXPECT_TRUE(form.balanceLine().startsWith(QStringLiteral("Saldo atual: 2,5 UN — ")));
         form.field(QStringLiteral("brand"))->setText(QStringLiteral("Genérica"));
         form.submit();
     }));

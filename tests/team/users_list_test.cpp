@@ -46,7 +46,7 @@ TEST(UsersList, RowsForEveryRoleAndModule) {
         {R"({"username": "v", "role": "seller", "active": true, "modules": ["inventory"]})",
          "Ativo · Vendedor/atendente · Estoque", true, true},
         {R"({"username": "e", "role": "stock", "active": true, "modules": ["inventory", "nfe_cupom", "x"]})",
-         "Ativo · Estoque · Estoque, nfe_cupom, x", true, true},
+         "Ativo · Estoque · Estoque, NF-e, x", true, true},
         {R"({"username": "c", "role": "custom", "active": true})", "Ativo · Personalizado · ", true, true},
         {R"({"username": "g", "role": "gerente", "active": "true", "modules": "work_orders"})",
          "Desativado · Personalizado · ", false, true},

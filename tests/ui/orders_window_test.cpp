@@ -658,6 +658,11 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
     const auto heading = items(QStringLiteral("partTableHeading"));
     ASSERT_EQ(heading.size(), 1);
     EXPECT_TRUE(showsColour(window, sceneRect(heading[0]).topLeft() + QPointF(6, 6), QColor("#DDE4E2")));
+    // At 1280 the whole table, "Saldo disponível" included, is seen without scrolling sideways.
+    const auto table = items(QStringLiteral("partTable"));
+    ASSERT_EQ(table.size(), 1);
+    EXPECT_LE(table[0]->property("contentWidth").toReal(), table[0]->width());
+    EXPECT_LE(sceneRect(heading[0]).right(), sceneRect(table[0]).right() + 0.5);
     // Typing in the search (it has the focus) selects the first match, drawn selected.
     retype(QStringLiteral("pasta"), [&] { return form->searchText() == QStringLiteral("pasta"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_1")).isEmpty(); }, 3000));
@@ -690,7 +695,7 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderPartDialog")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Peça associada à OS e retirada do estoque.")));
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items").at(0).body,
-              R"({"product_id":3,"quantity":"1.5"})");
+              R"({"product_id":3,"quantity":"1.500"})");
     // The details dialog shows the new line, typed texts kept.
     ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("itemRow_2")).size() == 1; }, 5000));
     scrollToEnd();
@@ -705,7 +710,7 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     auto* form = qobject_cast<OrderServiceForm*>(dialog->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(items(QStringLiteral("servicePriceField"))[0]->property("text").toString(),
-              QStringLiteral("120.00"));
+              QStringLiteral("120,00"));
     EXPECT_EQ(items(QStringLiteral("serviceDescription"))[0]->property("text").toString(),
               QStringLiteral("Inclui solda e teste de carga."));
     // Choosing the second row puts its price ("0" for none) in the field.
@@ -735,6 +740,10 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
         ASSERT_EQ(bars.size(), 1);
         ASSERT_EQ(confirm.size(), 1);
         EXPECT_FALSE(sceneRect(bars[0]).intersects(sceneRect(confirm[0]))) << width;
+        // Nor does it cover the dialog's title.
+        auto* title = dialog->property("header").value<QQuickItem*>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_FALSE(sceneRect(bars[0]).intersects(sceneRect(title))) << width;
     }
     bothWidths(QStringLiteral("order-service-invalid"));
 
@@ -757,7 +766,7 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Remover peça da OS?"));
     EXPECT_EQ(items(QStringLiteral("itemRemovalText"))[0]->property("text").toString(),
               QStringLiteral(
-                  "“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1.000 voltará ao "
+                  "“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1 voltará ao "
                   "estoque e ficará registrada no histórico de movimentações."));
     const auto fill = items(QStringLiteral("removeItemButtonFill"));
     ASSERT_EQ(fill.size(), 1);
@@ -777,7 +786,7 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
     // Enter presses "Remover".
     press(Qt::Key_Return, [&] { return !backend.requestsTo("DELETE", "/work-orders/1/items/1").empty(); });
     ASSERT_TRUE(waitForMessage(
-        QStringLiteral("Peça removida; 1.000 voltou ao estoque e foi registrada no histórico.")));
+        QStringLiteral("Peça removida; 1 voltou ao estoque e foi registrada no histórico.")));
     // The dialog was closed, the lists reloaded and the order opened from a new fetch.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders/1").size() == 2; }, 5000));

@@ -248,7 +248,7 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
         const Json body = Json::parse(sent[0].body);
         EXPECT_EQ(body["name"], "Cabo USB-C");
         EXPECT_EQ(body["price"], "12.90");
-        EXPECT_EQ(body["icms_rate"], "18");
+        EXPECT_EQ(body["icms_rate"], "18.00");
         screenshot(QStringLiteral("product-saved-%1").arg(width));
     }
 }
@@ -338,7 +338,7 @@ TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
         EXPECT_FALSE(form->inTest());
         auto* balance = shown(QStringLiteral("balanceLine"));
         ASSERT_NE(balance, nullptr);
-        EXPECT_TRUE(balance->property("text").toString().startsWith(QStringLiteral("Saldo atual: 0.000 PC")));
+        EXPECT_TRUE(balance->property("text").toString().startsWith(QStringLiteral("Saldo atual: 0 PC")));
         session->setProductRequirements(false, false);
         auto* price = shown(QStringLiteral("productField_price"));
         ASSERT_NE(price, nullptr);
@@ -382,14 +382,14 @@ TEST_F(StockWindowTest, MovementDialogByKeyboard) {
             ASSERT_TRUE(dialogGone("movementDialog"));
             if (refused) {
                 EXPECT_TRUE(
-                    messageShown(QStringLiteral("Exception: Saldo insuficiente: disponível 8.000 UN.")));
+                    messageShown(QStringLiteral("Exception: Saldo insuficiente: disponível 8 UN.")));
                 screenshot(QStringLiteral("movement-refused-message-%1").arg(width));
             }
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !backend.requestsTo("POST", "/stock/movements").empty(); }, 3000));
             EXPECT_EQ(backend.requestsTo("POST", "/stock/movements")[0].body,
                       std::string(R"({"product_id":1,"kind":")") + (refused ? "saida" : "entrada") +
-                          R"(","quantity":"2.5","note":"Movimento manual"})");
+                          R"(","quantity":"2.500","note":"Movimento manual"})");
         }
     }
 }

@@ -168,7 +168,7 @@ TEST_F(TeamWindowTest, UsersList) {
         for (auto* label : visibleItems(window, QStringLiteral("userSubtitle")))
             subtitles << label->property("text").toString();
         EXPECT_EQ(subtitles, (QStringList{"Administrador", "Ativo · Técnico · Ordens de serviço, Estoque",
-                                          "Desativado · Vendedor/atendente · Ordens de serviço, nfe_cupom",
+                                          "Desativado · Vendedor/atendente · Ordens de serviço, NF-e",
                                           "Ativo · Estoque · Estoque", "Ativo · Personalizado · "}));
         QStringList icons;
         for (auto* icon : visibleItems(window, QStringLiteral("userStateIcon")))

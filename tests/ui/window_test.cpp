@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -187,6 +188,41 @@ TEST_F(WindowTest, SearchableListEmptyTextsAndClearButton) {
     EXPECT_FALSE(clear->isVisible());
 }
 
+// A search label longer than its field at 420 wide is set smaller to fit inside the outline, never cut.
+TEST_F(WindowTest, LongSearchLabelFitsANarrowField) {
+    start(true);
+    resize(420);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import KovraDunel
+        SearchField {
+            width: 396
+            label: "Tipo, marca, modelo, cliente, CPF/CNPJ ou telefone"
+        }
+    )",
+                      QUrl(QStringLiteral("qrc:/KovraDunel/SearchProbe.qml")));
+    std::unique_ptr<QObject> field(component.create(engine.rootContext()));
+    ASSERT_NE(field, nullptr) << component.errorString().toStdString();
+    auto* root = qobject_cast<QQuickItem*>(field.get());
+    root->setParentItem(window->contentItem());
+    settle(window);
+    QQuickItem* label = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (item->inherits("QQuickText") && item->property("text") == field->property("label"))
+            label = item;
+        for (auto* child : item->childItems())
+            find(child);
+    };
+    find(root);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->property("truncated").toBool());
+    const QRectF rect = sceneRect(label);
+    const qreal painted = label->property("contentWidth").toReal();
+    EXPECT_LE(rect.center().x() + painted / 2, sceneRect(root).right() - 4);
+    EXPECT_GT(painted, 0);
+}
+
 // Every QML file of the module compiles and instantiates without binding or type errors.
 TEST_F(WindowTest, EveryQmlFileLoads) {
     start(true);
@@ -267,6 +303,14 @@ TEST_F(WindowTest, BottomBarLabelsKeepApartWhenNarrow) {
     for (qsizetype i = 0; i + 1 < painted.size(); ++i)
         EXPECT_LE(painted[i].right() + 4, painted[i + 1].left())
             << texts[i].toStdString() << " / " << texts[i + 1].toStdString();
+    // One size for every label: "Relatórios" is not drawn smaller than "OS".
+    QList<int> sizes;
+    for (int tab = 0; tab <= 6; ++tab)
+        sizes << item(("barLabel_" + std::to_string(tab)).c_str())->property("font").value<QFont>().pixelSize();
+    for (const int size : sizes) {
+        EXPECT_EQ(size, sizes.first()) << texts.join(u", ").toStdString();
+        EXPECT_GE(size, 9);
+    }
     screenshot(QStringLiteral("bottom-bar-420"));
 }
 

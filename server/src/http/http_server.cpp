@@ -15,7 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <set>
 #include <unordered_map>
+#include <unistd.h>
 
 namespace kovra::server {
 
@@ -34,12 +36,28 @@ constexpr auto kLingerTime = std::chrono::seconds(5);
 constexpr size_t kLingerBytes = 16u << 20;
 constexpr auto kTlsCloseTime = std::chrono::seconds(2);
 
-// An answer's body held by a shared pointer, so a kept list answer of megabytes is written from the
-// cache's own copy instead of being copied for each request.
-struct SharedTextBody {
-    using value_type = std::shared_ptr<const std::string>;
+// Reports read a whole period: their worker yields the processor to every other request (sign-ins'
+// password checks included) whenever both want it.
+constexpr int kReportNiceness = 10;
 
-    static std::uint64_t size(const value_type& body) { return body ? body->size() : 0; }
+// Bytes of a file answer read per piece: what a connection holds of it at most, however slowly the
+// client reads.
+constexpr size_t kFilePiece = 64u << 10;
+
+// An answer's body: text held by a shared pointer (so a kept list answer of megabytes is written from
+// the cache's own copy instead of being copied for each request), or an open file read piece by piece
+// while it is written.
+struct AnswerBody {
+    struct value_type {
+        std::shared_ptr<const std::string> text;
+        std::shared_ptr<OpenFile> file;
+    };
+
+    static std::uint64_t size(const value_type& body) {
+        if (body.file)
+            return body.file->size();
+        return body.text ? body.text->size() : 0;
+    }
 
     class writer {
     public:
@@ -52,61 +70,235 @@ struct SharedTextBody {
 
         boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
             ec = {};
-            if (!body_ || body_->empty())
+            if (body_.file)
+                return nextPiece(ec);
+            if (!body_.text || body_.text->empty() || sent_)
                 return boost::none;
-            return {{const_buffers_type(body_->data(), body_->size()), false}};
+            sent_ = true;
+            return {{const_buffers_type(body_.text->data(), body_.text->size()), false}};
         }
 
     private:
+        boost::optional<std::pair<const_buffers_type, bool>> nextPiece(beast::error_code& ec) {
+            const uint64_t size = body_.file->size();
+            if (offset_ >= size)
+                return boost::none;
+            if (!piece_)
+                piece_ = std::make_unique<char[]>(kFilePiece);
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kFilePiece, size - offset_));
+            const ssize_t n = ::pread(body_.file->fd(), piece_.get(), want, static_cast<off_t>(offset_));
+            if (n <= 0) {
+                // The file shrank under the answer: its announced length can no longer be kept.
+                ec = beast::errc::make_error_code(beast::errc::io_error);
+                return boost::none;
+            }
+            offset_ += static_cast<uint64_t>(n);
+            return {{const_buffers_type(piece_.get(), static_cast<size_t>(n)), offset_ < size}};
+        }
+
         const value_type& body_;
+        bool sent_ = false;
+        uint64_t offset_ = 0;
+        std::unique_ptr<char[]> piece_;
     };
 };
 
-// Connections per address and in all; a connection past either cap is closed at once.
+// A request body as a string that grows with the bytes received: nothing is set aside for a declared
+// length before the bytes arrive, and the string never grows past that length.
+struct GrowingBody {
+    using value_type = std::string;
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
+            declared_ = length ? static_cast<size_t>(*length) : 0;
+            ec = {};
+        }
+
+        template <class Buffers> size_t put(const Buffers& buffers, beast::error_code& ec) {
+            const size_t n = net::buffer_size(buffers);
+            const size_t need = body_.size() + n;
+            if (need > body_.capacity()) {
+                size_t grown = std::max(need, body_.capacity() + body_.capacity() / 2);
+                if (declared_ >= need)
+                    grown = std::min(grown, declared_);
+                body_.reserve(grown);
+            }
+            const size_t at = body_.size();
+            body_.resize(need);
+            net::buffer_copy(net::buffer(body_.data() + at, n), buffers);
+            ec = {};
+            return n;
+        }
+
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+        size_t declared_ = 0;
+    };
+};
+
+// Connections per address group (an IPv4 address, an IPv6 /64) and in all. A connection starts
+// unproven and is proven once one of its requests carried a valid token. Unproven connections have a
+// share of all the places, the rest is kept for proven ones; when a group or the share is full, the
+// oldest unproven connection whose request is not on a worker is dropped to make room, and only when
+// there is none is the new connection closed. Proven connections are never dropped for a newcomer, so a
+// stranger behind a shop's address cannot take the places of the shop's signed-in users.
 class ConnectionLimiter : public std::enable_shared_from_this<ConnectionLimiter> {
 public:
-    ConnectionLimiter(size_t total, size_t perAddress) : total_(total), perAddress_(perAddress) {}
+    ConnectionLimiter(size_t total, size_t perGroup)
+        : total_(total), perGroup_(perGroup), unprovenShare_(std::max<size_t>(1, total - total / 8)) {}
 
     class Ticket {
     public:
-        Ticket(std::shared_ptr<ConnectionLimiter> owner, std::string address)
-            : owner_(std::move(owner)), address_(std::move(address)) {}
-        ~Ticket() { owner_->release(address_); }
+        Ticket(std::shared_ptr<ConnectionLimiter> owner, uint64_t id) : owner_(std::move(owner)), id_(id) {}
+        ~Ticket() { owner_->release(id_); }
         Ticket(const Ticket&) = delete;
         Ticket& operator=(const Ticket&) = delete;
 
+        // One of the connection's requests carried a valid token.
+        void proven() { owner_->prove(id_); }
+        // A handler runs for the connection: it is not dropped meanwhile.
+        void working(bool on) { owner_->setWorking(id_, on); }
+
     private:
         std::shared_ptr<ConnectionLimiter> owner_;
-        std::string address_;
+        uint64_t id_;
     };
 
-    std::unique_ptr<Ticket> admit(const std::string& address) {
-        std::lock_guard lock(m_);
-        if (open_ >= total_)
-            return nullptr;
-        size_t& mine = perAddress(address);
-        if (mine >= perAddress_)
-            return nullptr;
-        ++mine;
-        ++open_;
-        return std::make_unique<Ticket>(shared_from_this(), address);
+    // A place for a new connection of `group`, or none; `drop` closes the connection when it is chosen
+    // to make room for a later one (called from any thread, never under the limiter's lock).
+    std::unique_ptr<Ticket> admit(const std::string& group, std::function<void()> drop) {
+        std::vector<std::function<void()>> dropped;
+        std::unique_ptr<Ticket> ticket;
+        {
+            std::lock_guard lock(m_);
+            Group& g = groups_[group];
+            if (g.open >= perGroup_ && !evict(g.evictable, dropped)) {
+                forgetIfEmpty(group);
+                return nullptr;
+            }
+            if ((open_ >= total_ || unproven_ >= unprovenShare_) && !evict(evictable_, dropped)) {
+                forgetIfEmpty(group);
+                return nullptr;
+            }
+            const uint64_t id = ++lastId_;
+            Group& mine = groups_[group];
+            mine.open++;
+            mine.evictable.insert(id);
+            evictable_.insert(id);
+            entries_.emplace(id, Entry{group, false, false, std::move(drop)});
+            ++open_;
+            ++unproven_;
+            ticket = std::make_unique<Ticket>(shared_from_this(), id);
+        }
+        for (auto& d : dropped)
+            d();
+        return ticket;
     }
 
 private:
-    size_t& perAddress(const std::string& address) { return counts_[address]; }
-    void release(const std::string& address) {
-        std::lock_guard lock(m_);
-        --open_;
-        auto it = counts_.find(address);
-        if (it != counts_.end() && --it->second == 0)
-            counts_.erase(it);
+    struct Entry {
+        std::string group;
+        bool proven = false;
+        bool working = false;
+        std::function<void()> drop;
+    };
+    struct Group {
+        size_t open = 0;
+        std::set<uint64_t> evictable; // unproven and not working, oldest first
+    };
+
+    // Drops the oldest connection of `from`; false when it is empty.
+    bool evict(std::set<uint64_t>& from, std::vector<std::function<void()>>& dropped) {
+        if (from.empty())
+            return false;
+        const uint64_t id = *from.begin();
+        auto it = entries_.find(id);
+        dropped.push_back(std::move(it->second.drop));
+        forget(it);
+        return true;
     }
 
-    const size_t total_, perAddress_;
+    void forget(std::unordered_map<uint64_t, Entry>::iterator it) {
+        const uint64_t id = it->first;
+        Entry& e = it->second;
+        auto g = groups_.find(e.group);
+        g->second.open--;
+        g->second.evictable.erase(id);
+        evictable_.erase(id);
+        if (!e.proven)
+            --unproven_;
+        --open_;
+        std::string group = std::move(e.group);
+        entries_.erase(it);
+        forgetIfEmpty(group);
+    }
+
+    void forgetIfEmpty(const std::string& group) {
+        auto g = groups_.find(group);
+        if (g != groups_.end() && g->second.open == 0)
+            groups_.erase(g);
+    }
+
+    void release(uint64_t id) {
+        std::lock_guard lock(m_);
+        auto it = entries_.find(id);
+        if (it != entries_.end()) // a dropped connection gave its place back already
+            forget(it);
+    }
+
+    void prove(uint64_t id) {
+        std::lock_guard lock(m_);
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.proven)
+            return;
+        it->second.proven = true;
+        --unproven_;
+        groups_[it->second.group].evictable.erase(id);
+        evictable_.erase(id);
+    }
+
+    void setWorking(uint64_t id, bool on) {
+        std::lock_guard lock(m_);
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.working == on)
+            return;
+        it->second.working = on;
+        if (it->second.proven)
+            return;
+        auto& g = groups_[it->second.group];
+        if (on) {
+            g.evictable.erase(id);
+            evictable_.erase(id);
+        } else {
+            g.evictable.insert(id);
+            evictable_.insert(id);
+        }
+    }
+
+    const size_t total_, perGroup_, unprovenShare_;
     std::mutex m_;
-    size_t open_ = 0;
-    std::unordered_map<std::string, size_t> counts_;
+    uint64_t lastId_ = 0;
+    size_t open_ = 0, unproven_ = 0;
+    std::unordered_map<uint64_t, Entry> entries_;
+    std::unordered_map<std::string, Group> groups_;
+    std::set<uint64_t> evictable_;
 };
+
+// The group an address counts in: an IPv4 address alone, an IPv6 address by its /64 (what one
+// subscriber usually holds whole).
+std::string addressGroup(const net::ip::address& address) {
+    if (!address.is_v6())
+        return address.to_string();
+    auto bytes = address.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return net::ip::address_v6(bytes).to_string() + "/64";
+}
 
 // Bytes of request bodies being received or handled, all connections together.
 class BodyBudget {
@@ -127,29 +319,43 @@ private:
     std::atomic<size_t> used_{0};
 };
 
-// A share of the budget, given back when the body it was taken for is gone.
+// A request's share of a budget: it grows with the bytes the body actually holds and is given back
+// when the body is gone.
 class BodyShare {
 public:
-    BodyShare(BodyBudget& budget, size_t bytes) : budget_(budget), bytes_(bytes) {}
+    explicit BodyShare(BodyBudget& budget) : budget_(budget) {}
     ~BodyShare() { budget_.give(bytes_); }
     BodyShare(const BodyShare&) = delete;
     BodyShare& operator=(const BodyShare&) = delete;
 
+    // Holds at least `bytes`; false when the budget has no room for them.
+    bool cover(size_t bytes) {
+        if (bytes <= bytes_)
+            return true;
+        if (!budget_.take(bytes - bytes_))
+            return false;
+        bytes_ = bytes;
+        return true;
+    }
+
 private:
     BodyBudget& budget_;
-    size_t bytes_;
+    size_t bytes_ = 0;
 };
 
 struct Shared {
     Shared(Router& r, const HttpLimits& l)
         : router(r), limits(l), workers(l.workers, l.maxQueuedJobs),
-          hashWorkers(l.hashWorkers, l.maxQueuedJobs), budget(l.bodyBudgetBytes),
+          hashWorkers(l.hashWorkers, l.maxQueuedJobs), reportWorkers(l.reportWorkers, l.maxQueuedReports, kReportNiceness),
+          budget(l.bodyBudgetBytes), openBudget(l.openBodyBudgetBytes),
           limiter(std::make_shared<ConnectionLimiter>(l.maxConnections, l.maxConnectionsPerAddress)) {}
     Router& router;
     HttpLimits limits;
     WorkerPool workers;
     WorkerPool hashWorkers;
-    BodyBudget budget;
+    WorkerPool reportWorkers;
+    BodyBudget budget;     // bodies of signed-in requests
+    BodyBudget openBudget; // bodies of routes open without a token (the sign-in)
     std::shared_ptr<ConnectionLimiter> limiter;
 };
 
@@ -166,10 +372,17 @@ std::chrono::milliseconds timeForBytes(size_t bytes, size_t perSecond) {
 // worker while no read is pending; the answer is written back on the connection's strand.
 template <class Derived> class Session {
 public:
-    Session(Shared& shared, std::unique_ptr<ConnectionLimiter::Ticket> ticket, std::string remote,
-            net::any_io_executor executor)
-        : s_(shared), ticket_(std::move(ticket)), remote_(std::move(remote)), executor_(std::move(executor)),
+    Session(Shared& shared, std::string remote, net::any_io_executor executor)
+        : s_(shared), remote_(std::move(remote)), executor_(std::move(executor)),
           buffer_(shared.limits.maxHeaderBytes + 8192) {}
+
+    void setTicket(std::unique_ptr<ConnectionLimiter::Ticket> ticket) { ticket_ = std::move(ticket); }
+
+    // Closes the socket at once: pending reads and writes end with an error and the session goes.
+    void abort() {
+        beast::error_code ec;
+        lowest().socket().close(ec);
+    }
 
 protected:
     Derived& self() { return static_cast<Derived&>(*this); }
@@ -196,6 +409,7 @@ private:
         deadline_ = started_ + s_.limits.requestTimeout;
         method_.clear();
         path_.clear();
+        rawPath_.clear();
         query_.clear();
         route_ = nullptr;
         parser_.emplace();
@@ -226,6 +440,9 @@ private:
                               });
     }
 
+    // A request claims a share of the body budget only as it proves itself: a route that exists, a
+    // declared length within the route's limit, a valid token (for the routes that need one), and then
+    // only for the bytes that actually arrived.
     void onHeader(beast::error_code ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(requestLineComplete() ? 431 : 414);
@@ -237,7 +454,8 @@ private:
         method_ = std::string(head.method_string());
         std::string_view target = head.target();
         size_t question = target.find('?');
-        path_ = percentDecode(target.substr(0, question), false);
+        rawPath_ = std::string(target.substr(0, question));
+        path_ = percentDecode(rawPath_, false);
         if (question != std::string_view::npos)
             query_ = std::string(target.substr(question + 1));
         if (target.empty() || target[0] != '/')
@@ -245,19 +463,45 @@ private:
         if (static_cast<size_t>(std::distance(head.begin(), head.end())) > s_.limits.maxHeaderFields)
             return refuse(431);
         route_ = s_.router.match(method_, path_, groups_);
+        if (parser_->is_done())
+            return dispatch();
 
-        const size_t limit = s_.router.bodyLimit(method_, path_);
+        // A body for no route is never read.
+        if (!route_)
+            return refuse(404);
+        const size_t limit = s_.router.bodyLimit(route_, method_, path_);
         auto declared = parser_->content_length();
         if (declared && *declared > limit)
             return refuse(413);
-        if (parser_->is_done())
-            return dispatch();
-        const size_t reserve = declared ? static_cast<size_t>(*declared) : limit;
-        if (!s_.budget.take(reserve))
-            return refuse(503);
-        share_ = std::make_shared<BodyShare>(s_.budget, reserve);
+        if (!route_->authenticated || proven_)
+            return acceptBody(limit);
+        // The token is read in the store, on a worker; the body waits in the client's socket meanwhile.
+        working(true);
+        bool queued = s_.workers.tryPost([sp = self().shared_from_this(), limit,
+                                          authorization = std::string(head[http::field::authorization])] {
+            std::string refusal;
+            const int status = sp->s_.router.tokenRefusal(authorization, refusal);
+            net::post(sp->executor_, [sp, limit, status, refusal = std::move(refusal)] {
+                sp->working(false);
+                if (status != 0)
+                    return sp->refuse(status, refusal);
+                sp->prove();
+                sp->acceptBody(limit);
+            });
+        });
+        if (!queued) {
+            working(false);
+            refuse(503);
+        }
+    }
+
+    void acceptBody(size_t limit) {
+        auto& head = parser_->get();
+        auto declared = parser_->content_length();
+        share_ = std::make_shared<BodyShare>(route_->authenticated ? s_.budget : s_.openBudget);
         parser_->body_limit(limit);
-        deadline_ += timeForBytes(reserve, s_.limits.minBodyBytesPerSecond);
+        deadline_ += timeForBytes(declared ? static_cast<size_t>(*declared) : limit,
+                                  s_.limits.minBodyBytesPerSecond);
         lowest().expires_at(deadline_);
         // A client that waits for a go-ahead before its body gets it now that the body will be read.
         if (head.version() >= 11 && beast::iequals(head[http::field::expect], "100-continue")) {
@@ -268,29 +512,49 @@ private:
                                      [sp = self().shared_from_this()](beast::error_code ec, size_t) {
                                          if (ec)
                                              return sp->abort();
-                                         sp->readBody();
+                                         sp->readBodyPart();
                                      });
         }
-        readBody();
+        readBodyPart();
     }
 
-    void readBody() {
-        http::async_read(self().stream(), buffer_, *parser_,
-                         [sp = self().shared_from_this()](beast::error_code ec, size_t) { sp->onBody(ec); });
+    void readBodyPart() {
+        // Bytes already waiting in the buffer are parsed without a read.
+        http::async_read_some(self().stream(), buffer_, *parser_,
+                              [sp = self().shared_from_this()](beast::error_code ec, size_t) {
+                                  sp->onBodyPart(ec);
+                              });
     }
 
-    void onBody(beast::error_code ec) {
+    void onBodyPart(beast::error_code ec) {
         if (ec == http::error::body_limit)
             return refuse(413);
         if (isParseError(ec))
             return refuse(400);
         if (ec)
             return self().close();
-        dispatch();
+        // The share follows what the body holds, and what waits in the read buffer.
+        if (!share_->cover(parser_->get().body().capacity() + buffer_.size()))
+            return refuse(503);
+        if (parser_->is_done())
+            return dispatch();
+        readBodyPart();
     }
 
     // The parser takes the request line before the fields: a target means the line was complete.
     bool requestLineComplete() const { return parser_ && !parser_->get().target().empty(); }
+
+    void prove() {
+        if (proven_)
+            return;
+        proven_ = true;
+        if (ticket_)
+            ticket_->proven();
+    }
+    void working(bool on) {
+        if (ticket_)
+            ticket_->working(on);
+    }
 
     void dispatch() {
         auto& message = parser_->get();
@@ -308,14 +572,23 @@ private:
         parser_.reset();
 
         const Route* route = route_;
-        WorkerPool& pool = route && route->hashes ? s_.hashWorkers : s_.workers;
+        WorkerPool& pool = route && route->hashes   ? s_.hashWorkers
+                           : route && route->report ? s_.reportWorkers
+                                                    : s_.workers;
+        working(true);
         bool queued = pool.tryPost([sp = self().shared_from_this(), req, route, share = std::move(share_)] {
             auto res = std::make_shared<Response>();
             int64_t user = 0;
             sp->s_.router.run(route, *req, *res, user);
-            net::post(sp->executor_, [sp, res, user] { sp->respond(*res, user, false); });
+            net::post(sp->executor_, [sp, res, user] {
+                sp->working(false);
+                if (user)
+                    sp->prove();
+                sp->respond(*res, user, false);
+            });
         });
         if (!queued) {
+            working(false);
             Response busy;
             sendError(busy, 503, defaultDetail(503));
             respond(busy, 0, false);
@@ -323,12 +596,12 @@ private:
     }
 
     // Answers a request that no route may see, and closes the connection after a lingering read.
-    void refuse(int status) {
+    void refuse(int status, const std::string& detail = {}) {
         parser_.reset();
         share_.reset();
         keepAlive_ = false;
         Response r;
-        sendError(r, status, defaultDetail(status));
+        sendError(r, status, detail.empty() ? defaultDetail(status) : detail);
         respond(r, 0, true);
     }
 
@@ -341,14 +614,18 @@ private:
             answer_.set(name, value);
         if (!r.contentType.empty())
             answer_.set(http::field::content_type, r.contentType);
-        answer_.body() =
-            r.keptBody ? std::move(r.keptBody) : std::make_shared<const std::string>(std::move(r.body));
+        if (r.file)
+            answer_.body().file = std::move(r.file);
+        else
+            answer_.body().text =
+                r.keptBody ? std::move(r.keptBody) : std::make_shared<const std::string>(std::move(r.body));
         answer_.keep_alive(keepAlive_ && !linger);
         // A 204 or 304 has no body and no Content-Length (a 304's would have to be the full answer's).
         if (r.status != 204 && r.status != 304)
             answer_.prepare_payload();
-        lowest().expires_after(s_.limits.requestTimeout + timeForBytes(SharedTextBody::size(answer_.body()),
-                                                                       s_.limits.minBodyBytesPerSecond));
+        lowest().expires_after(s_.limits.requestTimeout +
+                               timeForBytes(static_cast<size_t>(AnswerBody::size(answer_.body())),
+                                            s_.limits.minBodyBytesPerSecond));
         http::async_write(self().stream(), answer_,
                           [sp = self().shared_from_this(), linger,
                            keep = answer_.keep_alive()](beast::error_code ec, size_t) {
@@ -363,10 +640,12 @@ private:
                           });
     }
 
+    // The path is logged as it was sent (still percent-encoded), so a decoded blank or line break can
+    // never forge the rest of a line.
     void log(int status, int64_t user) {
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
         std::string who = user ? std::to_string(user) : "-";
-        std::string path = path_.empty() ? "-" : loggablePath(path_);
+        std::string path = rawPath_.empty() ? "-" : loggablePath(rawPath_);
         char line[512];
         int n = std::snprintf(line, sizeof line, "%s %s %d %.1fms user=%s\n",
                               method_.empty() ? "-" : loggablePath(method_).substr(0, 20).c_str(),
@@ -393,11 +672,6 @@ private:
     }
 
 protected:
-    void abort() {
-        beast::error_code ec;
-        lowest().socket().close(ec);
-    }
-
     Shared& s_;
 
 private:
@@ -405,17 +679,18 @@ private:
     std::string remote_;
     net::any_io_executor executor_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::request_parser<GrowingBody>> parser_;
     std::shared_ptr<BodyShare> share_;
     Clock::time_point started_{Clock::now()};
     Clock::time_point deadline_;
     size_t headerBytes_ = 0;
-    std::string method_, path_, query_;
+    std::string method_, path_, rawPath_, query_;
     std::vector<PathMatch> groups_;
     const Route* route_ = nullptr;
     bool keepAlive_ = false;
+    bool proven_ = false;
     unsigned version_ = 11;
-    http::response<SharedTextBody> answer_;
+    http::response<AnswerBody> answer_;
     http::response<http::empty_body> goAhead_;
     char drain_[8192];
     size_t drained_ = 0;
@@ -423,10 +698,8 @@ private:
 
 class PlainSession : public Session<PlainSession>, public std::enable_shared_from_this<PlainSession> {
 public:
-    PlainSession(tcp::socket&& socket, Shared& shared, std::unique_ptr<ConnectionLimiter::Ticket> ticket,
-                 std::string remote)
-        : Session(shared, std::move(ticket), std::move(remote), socket.get_executor()),
-          stream_(std::move(socket)) {}
+    PlainSession(tcp::socket&& socket, Shared& shared, std::string remote)
+        : Session(shared, std::move(remote), socket.get_executor()), stream_(std::move(socket)) {}
 
     beast::tcp_stream& stream() { return stream_; }
     void start() {
@@ -443,10 +716,8 @@ private:
 
 class TlsSession : public Session<TlsSession>, public std::enable_shared_from_this<TlsSession> {
 public:
-    TlsSession(tcp::socket&& socket, ssl::context& tls, Shared& shared,
-               std::unique_ptr<ConnectionLimiter::Ticket> ticket, std::string remote)
-        : Session(shared, std::move(ticket), std::move(remote), socket.get_executor()),
-          stream_(std::move(socket), tls) {}
+    TlsSession(tcp::socket&& socket, ssl::context& tls, Shared& shared, std::string remote)
+        : Session(shared, std::move(remote), socket.get_executor()), stream_(std::move(socket), tls) {}
 
     beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
     void start() {
@@ -486,10 +757,21 @@ HttpLimits fitted(HttpLimits l) {
     l.ioThreads = std::max(1, l.ioThreads);
     l.workers = std::max(1, l.workers);
     l.hashWorkers = std::max(1, l.hashWorkers);
+    l.reportWorkers = std::max(1, l.reportWorkers);
     return l;
 }
 
 } // namespace
+
+std::string addressGroupOf(const std::string& text) {
+    beast::error_code ec;
+    auto address = net::ip::make_address(text, ec);
+    if (ec)
+        return text;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    return addressGroup(address);
+}
 
 struct HttpServer::Impl {
     Impl(Router& router, const HttpLimits& limits) : shared(router, fitted(limits)) {}
@@ -526,15 +808,27 @@ struct HttpServer::Impl {
         auto address = endpoint.address();
         if (address.is_v6() && address.to_v6().is_v4_mapped())
             address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-        std::string remote = address.to_string();
-        auto ticket = shared.limiter->admit(remote);
-        if (!ticket)
-            return; // the socket closes here
+        const std::string group = addressGroup(address);
         socket.set_option(tcp::no_delay(true), ec);
         if (tls)
-            std::make_shared<TlsSession>(std::move(socket), *tls, shared, std::move(ticket), remote)->start();
+            start(std::make_shared<TlsSession>(std::move(socket), *tls, shared, group), group);
         else
-            std::make_shared<PlainSession>(std::move(socket), shared, std::move(ticket), remote)->start();
+            start(std::make_shared<PlainSession>(std::move(socket), shared, group), group);
+    }
+
+    // A connection without a place is closed here, with its session.
+    template <class S> void start(std::shared_ptr<S> session, const std::string& group) {
+        auto ticket = shared.limiter->admit(group, [weak = std::weak_ptr<S>(session),
+                                                    executor = session->stream().get_executor()] {
+            net::post(executor, [weak] {
+                if (auto sp = weak.lock())
+                    sp->abort();
+            });
+        });
+        if (!ticket)
+            return;
+        session->setTicket(std::move(ticket));
+        session->start();
     }
 };
 
@@ -544,6 +838,7 @@ HttpServer::~HttpServer() {
     stop();
     impl_->shared.workers.stop();
     impl_->shared.hashWorkers.stop();
+    impl_->shared.reportWorkers.stop();
 }
 
 bool HttpServer::useTls(const std::string& certFile, const std::string& keyFile) {
@@ -598,6 +893,7 @@ bool HttpServer::run() {
     // Handlers still running finish before the connections they answer go away.
     impl_->shared.workers.stop();
     impl_->shared.hashWorkers.stop();
+    impl_->shared.reportWorkers.stop();
     return true;
 }
 

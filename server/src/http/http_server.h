@@ -20,17 +20,29 @@ struct HttpLimits {
     size_t minBodyBytesPerSecond = 64 * 1024;
     // A keep-alive connection without a new request is closed after this time.
     std::chrono::milliseconds idleTimeout{5000};
-    size_t maxConnections = 4096; // lowered to what the process may open
+    // Connections in all (lowered to what the process may open) and per address group (an IPv4
+    // address, an IPv6 /64). Connections without a valid token yet hold at most 7/8 of all places;
+    // when a cap is reached the oldest of them not being answered is dropped for the newcomer.
+    size_t maxConnections = 4096;
     size_t maxConnectionsPerAddress = 128;
-    // Bodies being received or handled, all connections together; a request that would pass it gets
-    // 503 before its body is read.
+    // Bytes of bodies being received or handled, all connections together, counted as they arrive
+    // (503 past it). Only a request for a route that exists, within its limit and with a valid token
+    // takes from it; the sign-in, open without a token, has a small budget of its own.
     size_t bodyBudgetBytes = 64u << 20;
+    size_t openBodyBudgetBytes = 1u << 20;
     int ioThreads = 1;
     // Route handlers are short and mostly use the processor: one per core, at least two.
     int workers = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
     int hashWorkers = 2; // routes that hash passwords
+    int reportWorkers = 1; // reports, one period of records at a time
     size_t maxQueuedJobs = 1024;
+    size_t maxQueuedReports = 16;
 };
+
+// The group whose connections share one cap, for an address in text: an IPv4 address alone (also
+// when written as an IPv4-mapped IPv6 address), an IPv6 address by its /64 ("2001:db8:1:2::/64");
+// the text itself when it is no address.
+std::string addressGroupOf(const std::string& address);
 
 // The HTTP/1.1 server: Boost.Beast over Asio, asynchronous reads and writes on `ioThreads` threads,
 // handlers on bounded worker pools, optional TLS (OpenSSL). One line per answered request on standard

@@ -32,38 +32,19 @@ bool nestingWithin(const std::string& body, int maxDepth) {
     }
     return true;
 }
-// Significant digits a double carries faithfully: any decimal with at most this many reads back the
-// same from the double's shortest form.
-constexpr int kFaithfulDigits = 15;
+// Marks a binary value that holds the text of a JSON number with a fraction or an exponent, as the
+// client wrote it. Binary values never come out of JSON text, so the mark cannot be forged.
+constexpr std::uint8_t kNumberText = 0x4e;
 
-// Whether a JSON number's text is a plain decimal that a double holds exactly as written.
-bool faithfulDecimal(std::string_view text) {
-    if (text.find_first_of("eE") != std::string_view::npos)
-        return false;
-    if (!text.empty() && text[0] == '-')
-        text.remove_prefix(1);
-    std::string digits;
-    for (char c : text)
-        if (c != '.')
-            digits += c;
-    size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos)
-        return true;
-    size_t last = digits.find_last_not_of('0');
-    // Trailing zeros of the integer part are significant for the magnitude but cost no precision.
-    return static_cast<int>(last - first + 1) <= kFaithfulDigits;
-}
-
-// The ordinary DOM builder, except that a number with a fraction or an exponent that a double cannot
-// hold as written becomes NaN, which every decimal reader refuses. A number is thus taken exactly or
-// refused, never rounded.
+// The ordinary DOM builder, except that a number with a fraction or an exponent keeps the text it was
+// written with instead of a double: a decimal reader then takes it exactly as written, or refuses it
+// like the same text sent as a string. Nothing is ever rounded.
 class ExactNumbers : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
     explicit ExactNumbers(Json& root) : json_sax_dom_parser(root, false) {}
-    bool number_float(double value, const std::string& text) {
-        if (!faithfulDecimal(text))
-            value = std::numeric_limits<double>::quiet_NaN();
-        return json_sax_dom_parser::number_float(value, text);
+    bool number_float(double, const std::string& text) {
+        Json::binary_t bytes(std::vector<std::uint8_t>(text.begin(), text.end()), kNumberText);
+        return json_sax_dom_parser::binary(bytes);
     }
 };
 
@@ -151,22 +132,24 @@ bool BodyReader::boolean(const Field& f) const {
 std::optional<int64_t> jsonDecimal(const Json& v, int scale) {
     if (v.is_string())
         return parseDecimalText(v.get_ref<const std::string&>(), scale);
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) {
-            uint64_t u = v.get<uint64_t>();
-            if (u > 1'000'000'000'000ULL)
-                return std::nullopt;
-            return parseDecimalText(std::to_string(u), scale);
-        }
+    // Integers and written numbers are read through their text, under the same rules as a string.
+    if (v.is_number_unsigned())
+        return parseDecimalText(std::to_string(v.get<uint64_t>()), scale);
+    if (v.is_number_integer())
         return parseDecimalText(std::to_string(v.get<int64_t>()), scale);
+    if (v.is_binary()) {
+        const auto& bytes = v.get_binary();
+        if (!bytes.has_subtype() || bytes.subtype() != kNumberText)
+            return std::nullopt;
+        return parseDecimalText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                scale);
     }
     if (v.is_number_float()) {
-        // The body reader keeps only numbers whose shortest form is the text that was written (others
-        // are NaN), so that text is read like a decimal sent as text: extra decimals are refused.
+        // A double built by the program (not read from a body): its shortest fixed form.
         double d = v.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 1e12)
+        if (!std::isfinite(d))
             return std::nullopt;
-        char text[64];
+        char text[400];
         auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
         if (ec != std::errc())
             return std::nullopt;

@@ -1,8 +1,14 @@
 #include "http/message.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 namespace kovra::server {
+
+OpenFile::~OpenFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 namespace {
 

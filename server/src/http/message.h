@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,22 @@ struct Request {
     std::string get_param_value(const std::string& key) const;
 };
 
+// An open file whose bytes an answer sends, read in pieces while the answer is written, so a large
+// file never sits whole in memory. Closed with the last owner.
+class OpenFile {
+public:
+    OpenFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+    uint64_t size() const { return size_; }
+
+private:
+    int fd_;
+    uint64_t size_;
+};
+
 struct Response {
     int status = 200;
     std::string body;
@@ -39,6 +56,8 @@ struct Response {
     std::string contentType;
     // A body shared with the answer cache, sent instead of `body` when set.
     std::shared_ptr<const std::string> keptBody;
+    // A body sent from a file instead of `body`, when set.
+    std::shared_ptr<OpenFile> file;
 
     void set_header(const std::string& name, const std::string& value);
     void set_content(std::string text, const std::string& type) {

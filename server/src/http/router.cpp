@@ -37,7 +37,8 @@ User authenticate(Store& store, const Request& req) {
     const std::string prefix = "Bearer ";
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0)
         fail(401, "Não autenticado (401): faça login para continuar.");
-    std::string token = trim(std::string_view(header).substr(prefix.size()));
+    // Exactly one blank after the scheme: "Bearer  token" names no token.
+    std::string token = header.substr(prefix.size());
     if (!looksLikeToken(token))
         fail(401, "Sessão inválida ou expirada (401). Faça login novamente.");
     auto user = store.userForSession(tokenHash(token), nowSeconds());
@@ -81,10 +82,20 @@ void sendError(Response& res, int status, const std::string& detail) {
 }
 
 std::string loggablePath(const std::string& path) {
-    std::string out = path.rfind("/t/", 0) == 0 ? "/t/<token>" : path.substr(0, 200);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
+    if (path.rfind("/t/", 0) == 0)
+        return "/t/<token>";
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : std::string_view(path).substr(0, 200)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 
@@ -138,9 +149,13 @@ void Call::listAnswer(DataSets readsFrom, const std::function<std::string()>& bu
 Router::Router(Store& store, ServerConfig config)
     : store_(store), config_(std::move(config)),
       userThrottle_(std::make_unique<LoginThrottle>(5, std::chrono::seconds(300))),
-      addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))) {
+      addressThrottle_(std::make_unique<LoginThrottle>(30, std::chrono::seconds(300))),
+      // Many addresses guessing one name together: a limit of its own, well above one address's, so a
+      // stranger elsewhere cannot lock the owner out of the shop's address.
+      nameThrottle_(std::make_unique<LoginThrottle>(50, std::chrono::seconds(300))) {
     userThrottle_->share(store_.sharedThrottle());
     addressThrottle_->share(store_.sharedThrottle());
+    nameThrottle_->share(store_.sharedThrottle());
 }
 
 Router::~Router() = default;
@@ -194,21 +209,41 @@ const Route* Router::match(const std::string& method, const std::string& path,
     return nullptr;
 }
 
-size_t Router::bodyLimit(const std::string& method, const std::string& path) const {
+size_t Router::bodyLimit(const Route* route, const std::string& method, const std::string& path) const {
+    if (!route)
+        return 0;
+    if (!route->authenticated)
+        return config_.maxOpenBodyBytes;
     if (isPhotoUpload(method, path))
         return config_.maxPhotoBodyBytes;
     return isNfeUpload(method, path) ? config_.maxNfeBodyBytes : config_.maxBodyBytes;
 }
 
+int Router::tokenRefusal(const std::string& authorization, std::string& refusal) {
+    Request req;
+    req.headers.emplace_back("Authorization", authorization);
+    try {
+        authenticate(store_, req);
+        return 0;
+    } catch (const ApiError& e) {
+        refusal = e.what();
+        return e.status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "token check failed: %s\n", e.what());
+        refusal = defaultDetail(503);
+        return 503;
+    }
+}
+
 void Router::run(const Route* route, const Request& req, Response& res, int64_t& userId) {
     userId = 0;
-    Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, std::nullopt};
+    Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, *nameThrottle_, std::nullopt};
     call.answers = &answers_;
     call.generations = store_.writeGenerations();
     try {
         if (!route)
             fail(404, defaultDetail(404));
-        if (req.body.size() > bodyLimit(req.method, req.path))
+        if (req.body.size() > bodyLimit(route, req.method, req.path))
             fail(413, defaultDetail(413));
         if (route->authenticated) {
             call.user = authenticate(store_, req);

@@ -21,6 +21,8 @@ struct ServerConfig {
     size_t maxBodyBytes = 1 << 20;
     size_t maxPhotoBodyBytes = 8 << 20; // 5 MB of picture as base64 inside JSON
     size_t maxNfeBodyBytes = 6 << 20;   // an NF-e XML of up to 4 MB inside JSON
+    // A route open without a token (the sign-in) takes no more than a name and a password.
+    size_t maxOpenBodyBytes = 8 << 10;
 };
 
 // A JSON answer's text, with invalid UTF-8 replaced.
@@ -32,8 +34,9 @@ struct Call {
     Response& res;
     Store& store;
     const ServerConfig& config;
-    LoginThrottle& userThrottle;
-    LoginThrottle& addressThrottle;
+    LoginThrottle& userThrottle;    // one name from one address
+    LoginThrottle& addressThrottle; // one address, whatever the names
+    LoginThrottle& nameThrottle;    // one name from every address together
     std::optional<User> user;
     AnswerCache* answers = nullptr;
     Generations generations{}; // the store's write generations before anything was read
@@ -63,11 +66,18 @@ struct Route {
     Handler handler;
     bool authenticated = true;
     bool hashes = false;
+    bool report = false;
 
     // The handler hashes or checks passwords: it runs on its own small pool, so a burst of sign-ins
     // never delays the other routes.
     Route& hashesPasswords() {
         hashes = true;
+        return *this;
+    }
+    // The handler reads a whole period of records: it runs on the report worker, one at a time, so
+    // reports never hold the workers every other request needs.
+    Route& runsAsReport() {
+        report = true;
         return *this;
     }
 };
@@ -90,8 +100,12 @@ public:
     // The route for a method and a decoded path, with its groups; none for an unknown path.
     const Route* match(const std::string& method, const std::string& path,
                        std::vector<PathMatch>& groups) const;
-    // The largest body the request may carry, known from its method and path before it is read.
-    size_t bodyLimit(const std::string& method, const std::string& path) const;
+    // The largest body a request for `route` may carry, known before it is read: none without a route,
+    // a small one for a route open without a token.
+    size_t bodyLimit(const Route* route, const std::string& method, const std::string& path) const;
+    // 0 when an Authorization field names a current session (reads the store), else the status of the
+    // refusal (401, or 503 when the store failed) with its detail in `refusal`.
+    int tokenRefusal(const std::string& authorization, std::string& refusal);
     // Runs a request through its route (none: 404) into `res`; `userId` is the authenticated user, or 0.
     // Never throws.
     void run(const Route* route, const Request& req, Response& res, int64_t& userId);
@@ -104,6 +118,7 @@ private:
     std::vector<std::unique_ptr<Route>> routes_;
     std::unique_ptr<LoginThrottle> userThrottle_;
     std::unique_ptr<LoginThrottle> addressThrottle_;
+    std::unique_ptr<LoginThrottle> nameThrottle_;
     AnswerCache answers_{64u << 20};
 };
 
@@ -111,7 +126,8 @@ void sendError(Response& res, int status, const std::string& detail);
 // The detail of an answer that no route wrote: 400, 404, 413, 431, 503 ...
 std::string defaultDetail(int status);
 
-// The path as it may be written to the log: tracking tokens hidden, control characters replaced.
+// The path as it may be written to the log: tracking tokens hidden; blanks, control characters and
+// bytes outside ASCII written as %XX, so a path can never add to its log line.
 std::string loggablePath(const std::string& path);
 
 } // namespace kovra::server

@@ -18,8 +18,9 @@ std::optional<int64_t> parseDecimalText(std::string_view text, int scale) {
         return std::nullopt;
     size_t i = 0;
     bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
+    // A minus sign only: "+1" is refused like any other character a decimal does not have.
+    if (text[0] == '-') {
+        negative = true;
         i = 1;
     }
     int64_t units = 0;
@@ -34,11 +35,10 @@ std::optional<int64_t> parseDecimalText(std::string_view text, int scale) {
     if (i < text.size() && text[i] == '.') {
         ++i;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fracDigits) {
-            int digit = text[i] - '0';
-            if (fracDigits < static_cast<size_t>(scale))
-                fraction = fraction * 10 + digit;
-            else if (digit != 0)
+            // More decimals than the scale are refused, zeros included: "100.000" is not money.
+            if (fracDigits >= static_cast<size_t>(scale))
                 return std::nullopt;
+            fraction = fraction * 10 + (text[i] - '0');
         }
         if (fracDigits == 0)
             return std::nullopt;

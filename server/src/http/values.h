@@ -15,8 +15,8 @@ inline constexpr int kRateScale = 2;
 // 1,000,000,000 units in thousandths. Sums of two stay far inside 64 bits.
 inline constexpr int64_t kMaxQuantity = 1'000'000'000'000;
 
-// Reads decimal text with a point ("12", "-1.5", "150.00"); no exponent, no comma, no blanks.
-// Extra decimals are accepted only when they are zeros. Fails on overflow past |1e15| units.
+// Reads decimal text with a point ("12", "-1.5", "150.00"); no exponent, no comma, no blanks, no plus
+// sign, and no more decimals than the scale (zeros included). Fails on overflow past |1e15| units.
 std::optional<int64_t> parseDecimalText(std::string_view text, int scale);
 
 // Writes a scaled value with exactly `scale` decimals ("150.00", "-2.000").

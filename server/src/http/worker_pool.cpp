@@ -1,10 +1,19 @@
 #include "http/worker_pool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kovra::server {
 
-WorkerPool::WorkerPool(int threads, size_t maxQueued) : maxQueued_(maxQueued) {
+WorkerPool::WorkerPool(int threads, size_t maxQueued, int niceness) : maxQueued_(maxQueued) {
     for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { loop(); });
+        threads_.emplace_back([this, niceness] {
+            // On Linux the niceness is each thread's own.
+            if (niceness > 0)
+                setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), niceness);
+            loop();
+        });
 }
 
 WorkerPool::~WorkerPool() {

@@ -13,7 +13,8 @@ namespace kovra::server {
 // run here, never on the threads that read and write sockets, so a slow client never holds one.
 class WorkerPool {
 public:
-    WorkerPool(int threads, size_t maxQueued);
+    // `niceness` above 0 lowers the threads' share of the processor against the process's others.
+    WorkerPool(int threads, size_t maxQueued, int niceness = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

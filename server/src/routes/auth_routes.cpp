@@ -41,9 +41,13 @@ void login(Call& c) {
     std::string username = asciiLower(trim(in.text(field::username, kShortText)));
     std::string password = in.text(field::password, 1024);
 
+    // Failures slow down one name from one address: a stranger's wrong passwords elsewhere never lock
+    // the owner out at the shop. One address trying many names, and one name tried from many
+    // addresses together, have limits of their own, higher than a name's at one address.
     auto now = LoginThrottle::Clock::now();
     Attempt address(c.addressThrottle, "a:" + c.http.remote_addr, now);
-    Attempt name(c.userThrottle, "u:" + username, now);
+    Attempt everywhere(c.nameThrottle, "n:" + username, now);
+    Attempt name(c.userThrottle, "u:" + username + "@" + c.http.remote_addr, now);
 
     auto user = c.store.userByName(username);
     bool ok = false;
@@ -54,6 +58,7 @@ void login(Call& c) {
     if (!ok) {
         // The wait counts from the refusal, not from the start of the slow hash check.
         address.failed();
+        everywhere.failed();
         name.failed();
         fail(401, "Usuário ou senha inválidos.");
     }

@@ -89,6 +89,7 @@ Json productJson(const Product& p) {
                 {"category", p.category},
                 {"supplier_name", p.supplierName},
                 {"supplier_document", p.supplierDocument},
+                {"supplier_code", p.supplierCode},
                 {"unit", p.unit},
                 {"stock", formatDecimal(p.stock, kQuantityScale)},
                 {"min_stock", formatDecimal(p.minStock, kQuantityScale)},

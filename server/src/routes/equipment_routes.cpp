@@ -33,6 +33,10 @@ Equipment readEquipment(Call& c, const Json& body) {
     e.model = in.textOr(field::model, kShortText, "");
     e.serialNumber = in.textOr(field::serialNumber, kShortText, "");
     e.notes = in.textOr(field::notes, kLongText, "");
+    // A record that says nothing about the device would be linked to orders as a blank line.
+    if (trim(e.kind).empty() && trim(e.brand).empty() && trim(e.model).empty() &&
+        trim(e.serialNumber).empty())
+        fail(422, "Informe ao menos o tipo ou o modelo do equipamento.");
     return e;
 }
 

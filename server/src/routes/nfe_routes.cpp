@@ -1,6 +1,9 @@
+#include "fiscal/fiscal_rules.h"
 #include "nfe/nfe_reader.h"
 #include "routes/common.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -62,36 +65,89 @@ void refuseImported(Call& c, const std::string& accessKey) {
         fail(409, kAlreadyImported);
 }
 
-// How each line of the invoice meets the company's products: the product with its bar code (an active
-// one first), and the earlier line with the same bar code.
+// How each line of the invoice meets the company's products: the product with its bar code, or, for a
+// line without one, the product with the supplier's document and the supplier's code of the line (an
+// active one first); and the earlier line with the same bar code or supplier's code.
 struct LineMatch {
     std::optional<Product> product;
-    std::optional<size_t> sameAs; // index of the first line with this bar code
+    std::optional<size_t> sameAs; // index of the first line with this bar code or code
 };
 
+// Only the digits of a text: CNPJs are kept with or without punctuation.
+std::string onlyDigits(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            out += c;
+    return out;
+}
+
+// The key by which a line without a bar code finds its product: "" when the supplier or code is missing.
+std::string supplierKey(std::string_view document, std::string_view code) {
+    std::string digits = onlyDigits(document);
+    std::string trimmed = trim(code);
+    if (digits.empty() || trimmed.empty())
+        return "";
+    return digits + '\n' + trimmed;
+}
+
 std::vector<LineMatch> matchLines(const NfeInvoice& inv, const std::vector<Product>& products) {
-    std::map<std::string, const Product*> byEan;
-    for (const auto& p : products) {
-        if (p.ean.empty())
-            continue;
-        auto [it, fresh] = byEan.emplace(p.ean, &p);
+    std::map<std::string, const Product*> byEan, byCode;
+    const auto keep = [](std::map<std::string, const Product*>& index, const std::string& key,
+                         const Product& p) {
+        if (key.empty())
+            return;
+        auto [it, fresh] = index.emplace(key, &p);
         const Product* held = it->second;
         if (!fresh && ((p.active && !held->active) || (p.active == held->active && p.id < held->id)))
             it->second = &p;
+    };
+    for (const auto& p : products) {
+        keep(byEan, p.ean, p);
+        keep(byCode, supplierKey(p.supplierDocument, p.supplierCode), p);
     }
     std::vector<LineMatch> out(inv.items.size());
-    std::map<std::string, size_t> firstLine;
+    std::map<std::string, size_t> firstWithEan, firstWithCode;
     for (size_t i = 0; i < inv.items.size(); ++i) {
         const std::string& ean = inv.items[i].lookupEan();
-        if (ean.empty())
+        const std::string key = ean.empty() ? supplierKey(inv.issuerDocument, inv.items[i].code) : ean;
+        if (key.empty())
             continue;
-        if (auto p = byEan.find(ean); p != byEan.end())
+        auto& index = ean.empty() ? byCode : byEan;
+        if (auto p = index.find(key); p != index.end())
             out[i].product = *p->second;
-        auto [it, fresh] = firstLine.emplace(ean, i);
+        auto [it, fresh] = (ean.empty() ? firstWithCode : firstWithEan).emplace(key, i);
         if (!fresh)
             out[i].sameAs = it->second;
     }
     return out;
+}
+
+// The fields of a new product that may stay empty because the invoice line carries no value for them:
+// the bar code of a line "SEM GTIN", and the codes and rates of taxes it does not state (no IPI group,
+// an ICMS group without a rate).
+std::vector<const char*> optionalFields(const NfeItem& it) {
+    std::vector<const char*> out;
+    if (it.lookupEan().empty())
+        out.push_back("ean");
+    const std::pair<const char*, const std::string*> codes[] = {
+        {"ncm", &it.ncm},           {"cfop", &it.cfop},       {"origin", &it.origin},
+        {"icms_cst", &it.icms.cst}, {"pis_cst", &it.pis.cst}, {"cofins_cst", &it.cofins.cst},
+        {"ipi_cst", &it.ipi.cst}};
+    for (const auto& [key, value] : codes)
+        if (value->empty())
+            out.push_back(key);
+    const std::pair<const char*, const NfeTax*> rates[] = {
+        {"icms_rate", &it.icms}, {"pis_rate", &it.pis}, {"cofins_rate", &it.cofins}, {"ipi_rate", &it.ipi}};
+    for (const auto& [key, tax] : rates)
+        if (!tax->rate)
+            out.push_back(key);
+    return out;
+}
+
+bool isOptional(const std::vector<const char*>& optional, const char* key) {
+    return std::any_of(optional.begin(), optional.end(),
+                       [key](const char* k) { return std::strcmp(k, key) == 0; });
 }
 
 std::string rateText(const NfeTax& t) {
@@ -211,6 +267,10 @@ void preview(Call& c) {
             w.value(static_cast<int64_t>(inv.items[*matches[i].sameAs].itemNumber));
         else
             w.null();
+        w.key("optional_fields").beginArray();
+        for (const char* key : optionalFields(it))
+            w.value(key);
+        w.endArray();
         w.endObject();
     }
     w.endArray();
@@ -219,35 +279,35 @@ void preview(Call& c) {
     c.res.set_content(text, "application/json; charset=utf-8");
 }
 
-// Only digits, between `least` and `most` of them.
-bool digits(const std::string& value, size_t least, size_t most) {
-    return value.size() >= least && value.size() <= most &&
-           value.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// A rate of the review dialog: required, from 0 to 100.
-std::optional<int64_t> readRate(const Json& item, const BodyReader& in, const Field& f) {
-    if (in.isNull(f) || (item[f.key].is_string() && trim(item[f.key].get<std::string>()).empty()))
+// A rate of the review dialog, from 0 to 100; required unless the invoice states none.
+std::optional<int64_t> readRate(const Json& item, const BodyReader& in, const Field& f, bool optional) {
+    if (in.isNull(f) || (item[f.key].is_string() && trim(item[f.key].get<std::string>()).empty())) {
+        if (optional)
+            return std::nullopt;
         fail(422, fieldRefusal(f, "é obrigatório; use 0 quando não houver alíquota."));
+    }
     auto v = in.optDecimal(f, kRateScale);
-    if (!v || *v < 0 || *v > 100 * 100)
-        fail(422, fieldRefusal(f, "deve estar entre 0 e 100; use 0 quando não houver alíquota."));
+    if (!v || !fiscalRateValid(*v))
+        fail(422, fieldRefusal(f, kFiscalRateRefusal));
     return v;
 }
 
-// A line that the user completed in the review dialog, checked by the dialog's own rules.
+// A line that the user completed in the review dialog, checked by the dialog's own rules and the
+// shared fiscal rules. What the invoice does not carry may stay empty (`optionalFields`).
 Product readNewProduct(const Json& item, const NfeItem& line, const NfeInvoice& inv) {
     if (!item.is_object())
         fail(422, "Cada item enviado deve ser um objeto.");
     BodyReader in(item);
+    const auto optional = optionalFields(line);
     Product p;
     p.name = trim(in.textOr(field::name, kShortText, ""));
     if (utf8Length(p.name).value_or(0) < 2)
         fail(422, fieldRefusal(field::name, "deve ter pelo menos 2 caracteres."));
     p.code = trim(in.textOr(field::code, 60, ""));
     p.ean = trim(in.textOr(field::ean, 20, ""));
-    if (!digits(p.ean, 8, 8) && !digits(p.ean, 12, 14))
-        fail(422, fieldRefusal(field::ean, "deve ter 8, 12, 13 ou 14 dígitos."));
+    if (!p.ean.empty() || !isOptional(optional, "ean"))
+        if (auto refusal = fiscalCodeRefusal(FiscalCode::Gtin, p.ean))
+            fail(422, fieldRefusal(field::ean, *refusal));
     p.unit = trim(in.textOr(field::unit, 10, ""));
     if (p.unit.empty())
         fail(422, fieldRefusal(field::unit, "é obrigatório."));
@@ -258,34 +318,38 @@ Product readNewProduct(const Json& item, const NfeItem& line, const NfeInvoice& 
         fail(422, fieldRefusal(field::price, "deve ser maior que zero."));
     p.price = *price;
     struct Code {
+        FiscalCode code;
         const Field& field;
         std::string* target;
-        size_t least, most;
-        const char* refusal;
     };
     const Code codes[] = {
-        {field::ncm, &p.ncm, 8, 8, "deve ter 8 dígitos."},
-        {field::cest, &p.cest, 0, 7, "deve ter até 7 dígitos ou ficar vazio."},
-        {field::cfop, &p.cfop, 4, 4, "deve ter 4 dígitos."},
-        {field::origin, &p.origin, 1, 1, "deve ser um número de 0 a 8."},
-        {field::icmsCst, &p.icmsCst, 2, 3, "deve ter 2 dígitos (CST) ou 3 (CSOSN)."},
-        {field::pisCst, &p.pisCst, 2, 2, "deve ter 2 dígitos."},
-        {field::cofinsCst, &p.cofinsCst, 2, 2, "deve ter 2 dígitos."},
-        {field::ipiCst, &p.ipiCst, 2, 2, "deve ter 2 dígitos."},
+        {FiscalCode::Ncm, field::ncm, &p.ncm},
+        {FiscalCode::Cest, field::cest, &p.cest},
+        {FiscalCode::Cfop, field::cfop, &p.cfop},
+        {FiscalCode::Origin, field::origin, &p.origin},
+        {FiscalCode::IcmsCst, field::icmsCst, &p.icmsCst},
+        {FiscalCode::PisCst, field::pisCst, &p.pisCst},
+        {FiscalCode::CofinsCst, field::cofinsCst, &p.cofinsCst},
+        {FiscalCode::IpiCst, field::ipiCst, &p.ipiCst},
     };
     for (const auto& k : codes) {
         *k.target = trim(in.textOr(k.field, 20, ""));
-        if (!digits(*k.target, k.least, k.most) || (k.target == &p.origin && p.origin == "9"))
-            fail(422, fieldRefusal(k.field, k.refusal));
+        // CEST applies to some goods only: it may always stay empty.
+        if (k.target->empty() && (k.code == FiscalCode::Cest || isOptional(optional, k.field.key)))
+            continue;
+        if (auto refusal = fiscalCodeRefusal(k.code, *k.target))
+            fail(422, fieldRefusal(k.field, *refusal));
     }
-    p.icmsRate = readRate(item, in, field::icmsRate);
-    p.pisRate = readRate(item, in, field::pisRate);
-    p.cofinsRate = readRate(item, in, field::cofinsRate);
-    p.ipiRate = readRate(item, in, field::ipiRate);
+    p.icmsRate = readRate(item, in, field::icmsRate, isOptional(optional, field::icmsRate.key));
+    p.pisRate = readRate(item, in, field::pisRate, isOptional(optional, field::pisRate.key));
+    p.cofinsRate = readRate(item, in, field::cofinsRate, isOptional(optional, field::cofinsRate.key));
+    p.ipiRate = readRate(item, in, field::ipiRate, isOptional(optional, field::ipiRate.key));
     // The invoice's unit price is the cost; it is rounded to cents.
     p.cost = nfeFixedPoint(line.unitPrice, kMoneyScale, 1'000'000'000'000'000LL / 100).value_or(0);
     p.supplierName = inv.issuerName;
     p.supplierDocument = inv.issuerDocument.substr(0, 30);
+    // Later invoices of this supplier find the product by this code when the line has no bar code.
+    p.supplierCode = trim(line.code).substr(0, 60);
     return p;
 }
 
@@ -363,11 +427,11 @@ void import(Call& c) {
                 fail(err.status, itemPrefix(it.itemNumber) + err.what());
             }
             for (const auto& existing : products)
-                if (existing.ean == p.ean)
+                if (!p.ean.empty() && existing.ean == p.ean)
                     fail(422,
                          itemPrefix(it.itemNumber) +
                              fieldRefusal(field::ean, "já pertence ao produto “" + existing.name + "”."));
-            if (auto [at, fresh] = typedEans.emplace(p.ean, it.itemNumber); !fresh)
+            if (auto [at, fresh] = typedEans.emplace(p.ean, it.itemNumber); !fresh && !p.ean.empty())
                 fail(422,
                      itemPrefix(it.itemNumber) +
                          fieldRefusal(field::ean, "repete o do item " + std::to_string(at->second) + "."));
@@ -470,6 +534,52 @@ void get(Call& c) {
     c.json(200, detailJson(*d));
 }
 
+// A number of the invoice (number, series) as digits without leading zeros: "001" and "1" are one.
+std::string invoiceNumber(std::string_view text) {
+    std::string digits = onlyDigits(text);
+    size_t start = digits.find_first_not_of('0');
+    return start == std::string::npos ? (digits.empty() ? "" : "0") : digits.substr(start);
+}
+
+// Refuses XML of another invoice than the one an import kept. The access key decides; an import that
+// kept none (older ones) is compared by the key of its kept XML, else by issuer, number, series and
+// total, and cannot be completed when it kept neither issuer nor number.
+void refuseOtherInvoice(const NfeImportDetail& d, const NfeInvoice& inv) {
+    const char* otherKey =
+        "O XML enviado é de outra NF-e: a chave de acesso não confere com a desta importação.";
+    if (!d.accessKey.empty()) {
+        if (inv.accessKey != d.accessKey)
+            fail(422, otherKey);
+        return;
+    }
+    if (d.xmlContent && !d.xmlContent->empty()) {
+        std::optional<NfeInvoice> kept;
+        try {
+            kept = readNfe(*d.xmlContent);
+        } catch (const NfeError&) {
+        }
+        if (kept) {
+            if (kept->accessKey != inv.accessKey)
+                fail(422, otherKey);
+            return;
+        }
+    }
+    if (onlyDigits(d.issuerDocument).empty() || invoiceNumber(d.invoiceNumber).empty())
+        fail(422, "Esta importação não guardou a chave de acesso, o emitente nem o número da NF-e; não é "
+                  "possível confirmar que o XML enviado é desta nota.");
+    const auto total = [](const std::string& text) {
+        return nfeFixedPoint(trim(text), kMoneyScale, std::numeric_limits<int64_t>::max() / 100).value_or(0);
+    };
+    const bool same =
+        onlyDigits(d.issuerDocument) == onlyDigits(inv.issuerDocument) &&
+        invoiceNumber(d.invoiceNumber) == invoiceNumber(inv.invoiceNumber) &&
+        (invoiceNumber(d.series).empty() || invoiceNumber(d.series) == invoiceNumber(inv.series)) &&
+        (total(d.invoiceTotal) == 0 || total(d.invoiceTotal) == total(inv.total));
+    if (!same)
+        fail(422, "O XML enviado é de outra NF-e: emitente, número, série ou total não conferem com os desta "
+                  "importação.");
+}
+
 // Completes an import kept without its lines from the invoice's XML; stock is not moved again.
 void recover(Call& c) {
     gateHistory(c, "completar notas fiscais importadas");
@@ -482,16 +592,26 @@ void recover(Call& c) {
         fail(409, complete);
     Json body = c.body();
     const NfeInvoice inv = readInvoice(body);
-    if (!d->accessKey.empty() && inv.accessKey != d->accessKey)
-        fail(422, "O XML enviado é de outra NF-e: a chave de acesso não confere com a desta importação.");
+    refuseOtherInvoice(*d, inv);
+    const char* elsewhere = "O XML enviado é de uma NF-e que já está em outra importação do histórico.";
+    if (d->accessKey.empty())
+        if (auto holder = c.store.nfeImportByKey(c.companyId(), inv.accessKey); holder && *holder != id)
+            fail(409, elsewhere);
     const auto lineMatches = matchLines(inv, c.store.products(c.companyId()));
     std::vector<NfeImportLine> lines;
     for (size_t i = 0; i < inv.items.size(); ++i)
         lines.push_back(lineRecord(inv.items[i], lineMatches[i].product
                                                      ? std::optional<int64_t>(lineMatches[i].product->id)
                                                      : std::nullopt));
-    if (!c.store.recoverNfeLines(c.companyId(), id, lines, body[field::xml.key].get<std::string>()))
+    switch (c.store.recoverNfeLines(c.companyId(), id, lines, body[field::xml.key].get<std::string>(),
+                                    inv.accessKey)) {
+    case NfeRecoverResult::Complete:
         fail(409, complete);
+    case NfeRecoverResult::KeyTaken:
+        fail(409, elsewhere);
+    case NfeRecoverResult::Ok:
+        break;
+    }
     c.json(200, detailJson(*c.store.nfeImport(c.companyId(), id)));
 }
 

@@ -1,3 +1,4 @@
+#include "fiscal/fiscal_rules.h"
 #include "routes/common.h"
 
 namespace kovra::server {
@@ -18,14 +19,16 @@ constexpr Field brand{"brand", "Marca"};
 constexpr Field category{"category", "Tipo/categoria"};
 constexpr Field supplierName{"supplier_name", "Fornecedor"};
 constexpr Field supplierDocument{"supplier_document", "CNPJ fornecedor"};
+// Kept from the supplier's invoices; the editor does not show it.
+constexpr Field supplierCode{"supplier_code", "Código do fornecedor"};
 constexpr Field unit{"unit", "Unidade"};
 constexpr Field minStock{"min_stock", "Estoque mínimo"};
 constexpr Field cost{"cost", "Custo unitário (R$)"};
 constexpr Field price{"price", "Preço de venda (R$)"};
 constexpr Field ncm{"ncm", "NCM"};
-constexpr Field cest{"cest", "CEST"};
+constexpr Field cest{"cest", "CEST (se aplicável)"};
 constexpr Field cfop{"cfop", "CFOP"};
-constexpr Field origin{"origin", "Origem"};
+constexpr Field origin{"origin", "Origem (0 a 8)"};
 constexpr Field icmsCst{"icms_cst", "CST/CSOSN ICMS"};
 constexpr Field pisCst{"pis_cst", "CST PIS"};
 constexpr Field cofinsCst{"cofins_cst", "CST COFINS"};
@@ -49,6 +52,22 @@ int64_t nonNegative(const BodyReader& in, const Field& f, int scale, const char*
     return v;
 }
 
+// The editor's fields of the codes that the shared fiscal rules check.
+struct FiscalField {
+    FiscalCode code;
+    const Field* field;
+    std::string Product::*value;
+};
+const FiscalField kFiscalFields[] = {{FiscalCode::Gtin, &field::ean, &Product::ean},
+                                     {FiscalCode::Ncm, &field::ncm, &Product::ncm},
+                                     {FiscalCode::Cest, &field::cest, &Product::cest},
+                                     {FiscalCode::Cfop, &field::cfop, &Product::cfop},
+                                     {FiscalCode::Origin, &field::origin, &Product::origin},
+                                     {FiscalCode::IcmsCst, &field::icmsCst, &Product::icmsCst},
+                                     {FiscalCode::PisCst, &field::pisCst, &Product::pisCst},
+                                     {FiscalCode::CofinsCst, &field::cofinsCst, &Product::cofinsCst},
+                                     {FiscalCode::IpiCst, &field::ipiCst, &Product::ipiCst}};
+
 Product readProduct(const Json& body, const Company& company) {
     BodyReader in(body);
     Product p;
@@ -66,6 +85,7 @@ Product readProduct(const Json& body, const Company& company) {
                                {field::category, &p.category, kShortText},
                                {field::supplierName, &p.supplierName, kShortText},
                                {field::supplierDocument, &p.supplierDocument, 30},
+                               {field::supplierCode, &p.supplierCode, 60},
                                {field::unit, &p.unit, 10},
                                {field::ncm, &p.ncm, 10},
                                {field::cest, &p.cest, 10},
@@ -86,16 +106,9 @@ Product readProduct(const Json& body, const Company& company) {
     p.price = nonNegative(in, field::price, kMoneyScale, "Informe um preço válido ou deixe o campo vazio.");
     if (company.requireProductPrice && p.price <= 0)
         fail(422, "Informe um preço maior que zero.");
-    if (!p.origin.empty() && (p.origin[0] < '0' || p.origin[0] > '8'))
-        fail(422, "Use um número de 0 a 8 para a origem.");
-    std::optional<int64_t>* rates[] = {&p.icmsRate, &p.pisRate, &p.cofinsRate, &p.ipiRate};
-    const Field* rateFields[] = {&field::icmsRate, &field::pisRate, &field::cofinsRate, &field::ipiRate};
-    for (int i = 0; i < 4; ++i) {
-        *rates[i] = in.optDecimal(*rateFields[i], kRateScale);
-        if (*rates[i] && (**rates[i] < 0 || **rates[i] > 100 * 100))
-            fail(422, "Informe de 0 a 100; use 0 se não houver alíquota.");
-    }
-    if (company.requireProductFiscalData) {
+
+    const bool fiscal = company.requireProductFiscalData;
+    if (fiscal) {
         const std::pair<const std::string*, const char*> required[] = {
             {&p.ncm, "Informe o NCM."},
             {&p.cfop, "Informe o CFOP."},
@@ -107,9 +120,24 @@ Product readProduct(const Json& body, const Company& company) {
         for (const auto& [value, detail] : required)
             if (value->empty())
                 fail(422, detail);
-        for (auto* r : rates)
-            if (!*r)
-                fail(422, "Informe de 0 a 100; use 0 se não houver alíquota.");
+    }
+    // With the fiscal requirement every filled-in code has its form; without it the codes are free
+    // text, except the origin, which the editor always checks.
+    for (const auto& [code, f, member] : kFiscalFields) {
+        const std::string& value = p.*member;
+        if (value.empty() || (!fiscal && code != FiscalCode::Origin))
+            continue;
+        if (auto refusal = fiscalCodeRefusal(code, value))
+            fail(422, fieldRefusal(*f, *refusal));
+    }
+    std::optional<int64_t>* rates[] = {&p.icmsRate, &p.pisRate, &p.cofinsRate, &p.ipiRate};
+    const Field* rateFields[] = {&field::icmsRate, &field::pisRate, &field::cofinsRate, &field::ipiRate};
+    for (int i = 0; i < 4; ++i) {
+        *rates[i] = in.optDecimal(*rateFields[i], kRateScale);
+        if (*rates[i] && !fiscalRateValid(**rates[i]))
+            fail(422, fieldRefusal(*rateFields[i], kFiscalRateRefusal));
+        if (!*rates[i] && fiscal)
+            fail(422, fieldRefusal(*rateFields[i], "é obrigatório; use 0 quando não houver alíquota."));
     }
     p.inTest = in.isNull(field::inTest) ? false : in.boolean(field::inTest);
     return p;

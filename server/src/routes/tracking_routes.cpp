@@ -20,7 +20,11 @@ std::string page(const std::string& title, const std::string& body) {
 }
 
 void secureHeaders(Response& res) {
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    // No other site may frame the page (and dress it up as something else): the header for current
+    // browsers and X-Frame-Options for older ones.
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+    res.set_header("X-Frame-Options", "DENY");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cache-Control", "no-store");

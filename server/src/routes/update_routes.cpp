@@ -16,31 +16,19 @@ bool endsWith(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The whole regular file at `path`, or none. A symbolic link is not followed, even when one takes the
-// file's place after the name was checked.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
+// The regular file at `path`, open for reading, or none. A symbolic link is not followed, even when one
+// takes the file's place after the name was checked. The answer reads it piece by piece as the client
+// takes it, so an installer is never held whole in memory.
+std::shared_ptr<OpenFile> openRegularFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> content;
+        return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes) {
-        std::string bytes(static_cast<size_t>(info.st_size), '\0');
-        size_t done = 0;
-        bool ok = true;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (ok)
-            content = std::move(bytes);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
+        ::close(fd);
+        return nullptr;
     }
-    ::close(fd);
-    return content;
+    return std::make_shared<OpenFile>(fd, static_cast<uint64_t>(info.st_size));
 }
 
 } // namespace
@@ -64,17 +52,17 @@ void registerUpdateRoutes(Router& r, const std::filesystem::path& updatesDir) {
               const std::string name = c.http.matches.size() > 1 ? c.http.matches[1].str() : "";
               if (!isPublishedFileName(name))
                   fail(404, defaultDetail(404));
-              auto content = readRegularFile(folder / name);
-              if (!content)
+              auto file = openRegularFile(folder / name);
+              if (!file)
                   fail(404, defaultDetail(404));
               c.res.status = 200;
               c.res.set_header("X-Content-Type-Options", "nosniff");
               // A new release replaces the manifest under the same name.
               if (endsWith(name, ".json"))
                   c.res.set_header("Cache-Control", "no-cache");
-              c.res.set_content(std::move(*content), endsWith(name, ".json")
-                                                         ? "application/json; charset=utf-8"
-                                                         : "application/octet-stream");
+              c.res.contentType =
+                  endsWith(name, ".json") ? "application/json; charset=utf-8" : "application/octet-stream";
+              c.res.file = std::move(file);
           },
           false);
 }

@@ -233,7 +233,7 @@ bool seedDemo(Store& store, std::ostream& out) {
         p.name = d.name;
         p.code = d.code;
         p.unit = d.unit;
-        p.stock = d.stock;
+        p.stock = 0; // the opening stock arrives below as a movement, like every later change
         p.minStock = d.minStock;
         p.cost = d.cost;
         p.price = d.price;
@@ -252,7 +252,12 @@ bool seedDemo(Store& store, std::ostream& out) {
         p.pisRate = 0;
         p.cofinsRate = 0;
         p.ipiRate = 0;
-        productIds.push_back(store.createProduct(company, p));
+        const int64_t id = store.createProduct(company, p);
+        // Every balance is the sum of its product's movements, the opening stock included.
+        StockOutcome opening = store.recordMovement(company, ownerId, id, "entrada", d.stock, "Estoque inicial");
+        if (opening.result != StockResult::Ok)
+            throw std::runtime_error(std::string("opening stock not recorded for ") + d.code);
+        productIds.push_back(id);
     }
 
     struct DemoService {

@@ -53,6 +53,9 @@ struct Service {
 struct Product {
     int64_t id = 0;
     std::string name, code, ean, brand, category, supplierName, supplierDocument, unit;
+    // The supplier's own code of the product (cProd of its invoices): with the supplier's document it
+    // finds the product of an invoice line without a bar code.
+    std::string supplierCode;
     std::string ncm, cest, cfop, origin, icmsCst, pisCst, cofinsCst, ipiCst;
     int64_t stock = 0, minStock = 0, cost = 0, price = 0;
     std::optional<int64_t> icmsRate, pisRate, cofinsRate, ipiRate;
@@ -194,6 +197,8 @@ struct NfeImportOutcome {
     std::string unit;
     int64_t createdProducts = 0, matchedProducts = 0, stockMovements = 0;
 };
+
+enum class NfeRecoverResult { Ok, Complete, KeyTaken };
 
 // TooLarge: the balance would pass kMaxQuantity.
 enum class StockResult { Ok, NotFound, Inactive, Insufficient, TooLarge };
@@ -347,15 +352,21 @@ public:
     // In one transaction: the new products (stock 0), each entry as an "entrada" movement, and the import
     // record with its lines and XML. Nothing is written unless all of it is.
     virtual NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) = 0;
-    // Writes the lines of an import that has none, and its XML when none was kept; moves no stock.
-    // False when the import already has lines.
-    virtual bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
-                                 const std::string& xml) = 0;
+    // Writes the lines of an import that has none, its XML when none was kept and `accessKey` when it
+    // kept none; moves no stock. Complete: the import already has lines (or is gone). KeyTaken: the
+    // import kept no key and another import of the company holds `accessKey`.
+    virtual NfeRecoverResult recoverNfeLines(int64_t companyId, int64_t id,
+                                             const std::vector<NfeImportLine>& lines, const std::string& xml,
+                                             const std::string& accessKey) = 0;
 
     // Reports: the company's orders (with their items; no photos, no password) and stock movements
-    // created inside the filter's period and matching its other members, oldest first.
-    virtual std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) = 0;
-    virtual std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) = 0;
+    // created inside the filter's period and matching its other members, oldest first. Each row goes
+    // to `visit` as it is read, never the whole period at once (the row is valid only during the call);
+    // reading stops when `visit` returns false.
+    virtual void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
+                                 const std::function<bool(const WorkOrder&)>& visit) = 0;
+    virtual void eachReportMovement(int64_t companyId, const MovementReportFilter& f,
+                                    const std::function<bool(const StockMovement&)>& visit) = 0;
 };
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path);

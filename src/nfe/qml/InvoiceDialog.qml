@@ -14,7 +14,8 @@ AppDialog {
     defaultButton: closeButton
 
     // Column widths of the table: description, codes, quantity, unit price, total, fiscal data.
-    readonly property var columnWidths: [260, 140, 100, 100, 100, 56]
+    // Money columns are wide enough for "R$ 12.345,67" at 13 px.
+    readonly property var columnWidths: [228, 140, 100, 116, 116, 56]
     readonly property int tableWidth: columnWidths.reduce((sum, w) => sum + w, 0)
 
     // The content has its fixed size; a narrower window makes it narrower.
@@ -126,7 +127,7 @@ AppDialog {
                         Label {
                             id: description
                             objectName: "invoiceRowDescription"
-                            width: 260
+                            width: dialog.columnWidths[0] // qmllint disable unqualified
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -139,7 +140,7 @@ AppDialog {
                         }
                         Label {
                             id: codes
-                            width: 140
+                            width: dialog.columnWidths[1] // qmllint disable unqualified
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -151,7 +152,7 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
-                            width: 100
+                            width: dialog.columnWidths[2] // qmllint disable unqualified
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -162,7 +163,7 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
-                            width: 100
+                            width: dialog.columnWidths[3] // qmllint disable unqualified
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -173,7 +174,7 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
-                            width: 100
+                            width: dialog.columnWidths[4] // qmllint disable unqualified
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8

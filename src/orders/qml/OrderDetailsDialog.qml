@@ -335,7 +335,12 @@ AppDialog {
         property bool compact: false
         flat: true
         Accessible.name: text
-        ToolTip.visible: compact && hovered
+        // A press hides the tip until the pointer leaves, so it is never drawn over the dialog it opened.
+        property bool tipDismissed: false
+        onPressed: tipDismissed = true
+        onClicked: tipDismissed = true
+        onHoveredChanged: if (!hovered) tipDismissed = false
+        ToolTip.visible: compact && hovered && !tipDismissed
         ToolTip.delay: 500
         ToolTip.text: text
         contentItem: Row {

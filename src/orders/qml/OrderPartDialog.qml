@@ -11,10 +11,11 @@ AppDialog {
     objectName: "orderPartDialog"
     defaultButton: addButton
 
-    // The table's columns: "Produto", "Código", "Preço de venda", "Saldo disponível", 28 apart.
-    readonly property var columnWidths: [330, 170, 130, 150]
-    readonly property int columnSpacing: 28
-    readonly property int tableWidth: 330 + 170 + 130 + 150 + 3 * 28 + 2 * 16
+    // The table's columns: "Produto", "Código", "Preço de venda", "Saldo disponível", 24 apart; the
+    // whole table fits the dialog's 780 at 1280 wide, so the balance is seen without scrolling.
+    readonly property var columnWidths: [270, 110, 130, 140]
+    readonly property int columnSpacing: 24
+    readonly property int tableWidth: 270 + 110 + 130 + 140 + 3 * 24 + 2 * 16
 
     Item {
         anchors.fill: parent
@@ -126,9 +127,9 @@ AppDialog {
                                 }
                             }
                             contentItem: Row {
-                                spacing: 28
+                                spacing: dialog.columnSpacing // qmllint disable unqualified
                                 Label {
-                                    width: 330
+                                    width: dialog.columnWidths[0] // qmllint disable unqualified
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     text: partRow.modelData.name
@@ -139,7 +140,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                                 Label {
-                                    width: 170
+                                    width: dialog.columnWidths[1] // qmllint disable unqualified
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     text: partRow.modelData.code
@@ -148,7 +149,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                                 Label {
-                                    width: 130
+                                    width: dialog.columnWidths[2] // qmllint disable unqualified
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     horizontalAlignment: Text.AlignRight
@@ -157,7 +158,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                                 Label {
-                                    width: 150
+                                    width: dialog.columnWidths[3] // qmllint disable unqualified
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     horizontalAlignment: Text.AlignRight
@@ -184,6 +185,7 @@ AppDialog {
                     label: "Quantidade usada"
                     keyboard: "number"
                     text: dialog.form.quantityText
+                    errorText: dialog.form.errorText
                     onEdited: text => dialog.form.quantityText = text
                     onAccepted: dialog.pressDefault()
                 }

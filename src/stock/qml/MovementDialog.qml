@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KovraDunel
 
-// "Movimentar <produto>": the kind of movement and the quantity, sent as typed.
+// "Movimentar <produto>": the kind of movement and the quantity, checked by the form.
 AppDialog {
     id: dialog
     required property MovementForm form
@@ -35,6 +35,7 @@ AppDialog {
                 label: dialog.form.quantity.label
                 text: dialog.form.quantity.text
                 keyboard: dialog.form.quantity.keyboard
+                errorText: dialog.form.errorText
                 onEdited: text => dialog.form.quantity.text = text
                 onAccepted: dialog.pressDefault()
             }

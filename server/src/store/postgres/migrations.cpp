@@ -226,6 +226,18 @@ CREATE TABLE login_throttle (
     R"sql(
 CREATE INDEX work_orders_company ON work_orders(company_id, id);
 )sql",
+    // 4: the supplier's code of a product (cProd), which finds the product of an invoice line without a
+    // bar code; products that earlier imports created or stocked take the code of the supplier's line.
+    R"sql(
+ALTER TABLE products ADD COLUMN supplier_code TEXT NOT NULL DEFAULT '';
+UPDATE products SET supplier_code = COALESCE((
+    SELECT i.product_code FROM nfe_import_items i
+    JOIN nfe_imports n ON n.id = i.import_id AND n.company_id = i.company_id
+    WHERE i.company_id = products.company_id AND i.product_id = products.id
+      AND n.issuer_document = products.supplier_document AND n.issuer_document <> ''
+      AND COALESCE(i.product_code, '') <> ''
+    ORDER BY i.id LIMIT 1), '');
+)sql",
 };
 
 // Any fixed number: migrations of several processes starting at once take turns on it.

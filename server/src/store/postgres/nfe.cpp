@@ -169,22 +169,34 @@ NfeImportOutcome PgStore::importNfe(int64_t companyId, int64_t userId, const Nfe
     });
 }
 
-bool PgStore::recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
-                              const std::string& xml) {
+NfeRecoverResult PgStore::recoverNfeLines(int64_t companyId, int64_t id,
+                                          const std::vector<NfeImportLine>& lines, const std::string& xml,
+                                          const std::string& accessKey) {
     return write([&](Db& db) {
-        // The import's row is held, so two recoveries never both write lines.
-        auto r = db.q("UPDATE nfe_imports SET xml_content = COALESCE(xml_content, $1) "
-                      "WHERE company_id = $2 AND id = $3 RETURNING id",
-                      xml, companyId, id);
+        // The company's row is held as by an import, so a key given to an import that kept none is
+        // never given to another at the same time; the import's row is held, so two recoveries never
+        // both write lines.
+        db.q("SELECT id FROM companies WHERE id = $1 FOR UPDATE", companyId);
+        auto r = db.q("SELECT access_key FROM nfe_imports WHERE company_id = $1 AND id = $2 FOR UPDATE",
+                      companyId, id);
         if (r.empty())
-            return false;
+            return NfeRecoverResult::Complete;
         auto s = db.q("SELECT COUNT(*) FROM nfe_import_items WHERE company_id = $1 AND import_id = $2",
                       companyId, id);
         if (i64(s[0][0]) > 0)
-            return false;
+            return NfeRecoverResult::Complete;
+        if (text(r[0][0]).empty() &&
+            !db.q("SELECT id FROM nfe_imports WHERE company_id = $1 AND access_key = $2 AND id <> $3 LIMIT 1",
+                  companyId, accessKey, id)
+                 .empty())
+            return NfeRecoverResult::KeyTaken;
+        db.q("UPDATE nfe_imports SET xml_content = COALESCE(xml_content, $1), "
+             "access_key = CASE WHEN access_key = '' THEN $2 ELSE access_key END "
+             "WHERE company_id = $3 AND id = $4",
+             xml, accessKey, companyId, id);
         insertNfeLines(db, companyId, id, lines);
         db.commit();
-        return true;
+        return NfeRecoverResult::Ok;
     });
 }
 

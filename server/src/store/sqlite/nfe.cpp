@@ -177,8 +177,9 @@ NfeImportOutcome SqliteStore::importNfe(int64_t companyId, int64_t userId, const
     return out;
 }
 
-bool SqliteStore::recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
-                                  const std::string& xml) {
+NfeRecoverResult SqliteStore::recoverNfeLines(int64_t companyId, int64_t id,
+                                              const std::vector<NfeImportLine>& lines, const std::string& xml,
+                                              const std::string& accessKey) {
     Conn& c = conn();
     Tx tx(c);
     {
@@ -186,16 +187,28 @@ bool SqliteStore::recoverNfeLines(int64_t companyId, int64_t id, const std::vect
                      companyId, id);
         s.step();
         if (s.i64(0) > 0)
-            return false;
+            return NfeRecoverResult::Complete;
     }
-    c.q("UPDATE nfe_imports SET xml_content = COALESCE(xml_content, ?) WHERE company_id = ? AND id = ?", xml,
-        companyId, id)
+    std::string keptKey;
+    {
+        auto s = c.q("SELECT access_key FROM nfe_imports WHERE company_id = ? AND id = ?", companyId, id);
+        if (!s.step())
+            return NfeRecoverResult::Complete;
+        keptKey = s.text(0);
+    }
+    if (keptKey.empty()) {
+        auto s = c.q("SELECT id FROM nfe_imports WHERE company_id = ? AND access_key = ? AND id <> ? LIMIT 1",
+                     companyId, accessKey, id);
+        if (s.step())
+            return NfeRecoverResult::KeyTaken;
+    }
+    c.q("UPDATE nfe_imports SET xml_content = COALESCE(xml_content, ?), "
+        "access_key = CASE WHEN access_key = '' THEN ? ELSE access_key END WHERE company_id = ? AND id = ?",
+        xml, accessKey, companyId, id)
         .run();
-    if (c.changes() == 0)
-        return false;
     insertNfeLines(c, companyId, id, lines);
     tx.commit();
-    return true;
+    return NfeRecoverResult::Ok;
 }
 
 } // namespace kovra::server::sqlite

@@ -10,7 +10,7 @@ namespace {
     "id, name, code, ean, brand, category, supplier_name, supplier_document, unit, ncm, cest, cfop, "        \
     "origin, "                                                                                               \
     "icms_cst, pis_cst, cofins_cst, ipi_cst, stock, min_stock, cost, price, icms_rate, pis_rate, "           \
-    "cofins_rate, ipi_rate, active, in_test"
+    "cofins_rate, ipi_rate, active, in_test, supplier_code"
 
 Product readProduct(const Stmt& s) {
     Product p;
@@ -30,6 +30,7 @@ Product readProduct(const Stmt& s) {
     p.ipiRate = s.optI64(24);
     p.active = s.flag(25);
     p.inTest = s.flag(26);
+    p.supplierCode = s.text(27);
     return p;
 }
 
@@ -61,11 +62,12 @@ int64_t SqliteStore::insertProduct(Conn& c, int64_t companyId, const Product& p)
         "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
         "stock, "
         "min_stock, cost, price, icms_rate, pis_rate, cofins_rate, ipi_rate, active, in_test, "
-        "created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "supplier_code, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit,
         p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock, p.minStock,
-        p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest, nowSeconds())
+        p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest, p.supplierCode,
+        nowSeconds())
         .run();
     return c.lastId();
 }
@@ -75,10 +77,11 @@ bool SqliteStore::updateProduct(int64_t companyId, const Product& p) {
     c.q("UPDATE products SET name = ?, code = ?, ean = ?, brand = ?, category = ?, supplier_name = ?, "
         "supplier_document = ?, unit = ?, ncm = ?, cest = ?, cfop = ?, origin = ?, icms_cst = ?, "
         "pis_cst = ?, cofins_cst = ?, ipi_cst = ?, min_stock = ?, cost = ?, price = ?, icms_rate = ?, "
-        "pis_rate = ?, cofins_rate = ?, ipi_rate = ?, in_test = ? WHERE company_id = ? AND id = ?",
+        "pis_rate = ?, cofins_rate = ?, ipi_rate = ?, in_test = ?, supplier_code = ? "
+        "WHERE company_id = ? AND id = ?",
         p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit, p.ncm, p.cest,
         p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.minStock, p.cost, p.price, p.icmsRate,
-        p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, companyId, p.id)
+        p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode, companyId, p.id)
         .run();
     return c.changes() > 0;
 }

@@ -2,7 +2,6 @@
 
 #include "http/values.h"
 
-#include <unordered_map>
 
 namespace kovra::server::sqlite {
 
@@ -30,56 +29,57 @@ std::string equipmentLine(const Stmt& s, int first) {
 
 } // namespace
 
-std::vector<WorkOrder> SqliteStore::orderReport(int64_t companyId, const OrderReportFilter& f) {
+// The orders and their items are read by two statements in the same order (period, then order id),
+// so each order's items come right after the items of the order before it: one order is held at a time.
+void SqliteStore::eachReportOrder(int64_t companyId, const OrderReportFilter& f,
+                                  const std::function<bool(const WorkOrder&)>& visit) {
     Conn& c = conn();
-    std::vector<WorkOrder> out;
-    std::unordered_map<int64_t, size_t> index;
-    {
-        auto s =
-            c.q("SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, "
-                "e.model, w.complaint, w.diagnosis, w.solution, w.created_at, w.labor_cost, "
-                "w.created_by_user_id, w.assigned_user_id "
-                "FROM work_orders w JOIN customers c ON c.id = w.customer_id "
-                "LEFT JOIN equipment e ON e.id = w.equipment_id "
-                "WHERE " ORDER_REPORT_WHERE "ORDER BY w.created_at, w.id",
-                companyId, f.fromAt, f.toAt, f.status, f.customerId, f.number);
-        while (s.step()) {
-            WorkOrder o;
-            o.id = s.i64(0);
-            o.number = s.i64(1);
-            o.status = s.text(2);
-            o.customerId = s.i64(3);
-            o.customerName = s.text(4);
-            o.equipmentId = s.optI64(5);
-            if (o.equipmentId)
-                o.equipment = equipmentLine(s, 6);
-            o.complaint = s.text(9);
-            o.diagnosis = s.text(10);
-            o.solution = s.text(11);
-            o.createdAt = s.i64(12);
-            o.laborCost = s.i64(13);
-            o.createdByUserId = s.i64(14);
-            o.assignedUserId = s.optI64(15);
-            index.emplace(o.id, out.size());
-            out.push_back(std::move(o));
-        }
-    }
-    if (out.empty())
-        return out;
-    auto s = c.q("SELECT i.work_order_id, i.id, i.product_id, i.service_id, i.description, i.quantity, "
-                 "i.unit_price FROM work_order_items i JOIN work_orders w ON w.id = i.work_order_id "
-                 "WHERE i.company_id = ?1 AND " ORDER_REPORT_WHERE "ORDER BY i.id",
+    auto s = c.q("SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, "
+                 "e.model, w.complaint, w.diagnosis, w.solution, w.created_at, w.labor_cost, "
+                 "w.created_by_user_id, w.assigned_user_id "
+                 "FROM work_orders w JOIN customers c ON c.id = w.customer_id "
+                 "LEFT JOIN equipment e ON e.id = w.equipment_id "
+                 "WHERE " ORDER_REPORT_WHERE "ORDER BY w.created_at, w.id",
                  companyId, f.fromAt, f.toAt, f.status, f.customerId, f.number);
+    auto items = c.q("SELECT i.work_order_id, i.id, i.product_id, i.service_id, i.description, i.quantity, "
+                     "i.unit_price, w.created_at FROM work_order_items i JOIN work_orders w ON w.id = "
+                     "i.work_order_id WHERE i.company_id = ?1 AND " ORDER_REPORT_WHERE
+                     "ORDER BY w.created_at, w.id, i.id",
+                     companyId, f.fromAt, f.toAt, f.status, f.customerId, f.number);
+    bool haveItem = items.step();
+    WorkOrder o;
     while (s.step()) {
-        auto it = index.find(s.i64(0));
-        if (it != index.end())
-            out[it->second].items.push_back(
-                OrderItem{s.i64(1), s.optI64(2), s.optI64(3), s.text(4), s.i64(5), s.i64(6)});
+        o = WorkOrder{};
+        o.id = s.i64(0);
+        o.number = s.i64(1);
+        o.status = s.text(2);
+        o.customerId = s.i64(3);
+        o.customerName = s.text(4);
+        o.equipmentId = s.optI64(5);
+        if (o.equipmentId)
+            o.equipment = equipmentLine(s, 6);
+        o.complaint = s.text(9);
+        o.diagnosis = s.text(10);
+        o.solution = s.text(11);
+        o.createdAt = s.i64(12);
+        o.laborCost = s.i64(13);
+        o.createdByUserId = s.i64(14);
+        o.assignedUserId = s.optI64(15);
+        // Items of orders that sort before this one (none unless a write came between the two reads).
+        while (haveItem && (items.i64(7) < o.createdAt || (items.i64(7) == o.createdAt && items.i64(0) < o.id)))
+            haveItem = items.step();
+        while (haveItem && items.i64(0) == o.id) {
+            o.items.push_back(OrderItem{items.i64(1), items.optI64(2), items.optI64(3), items.text(4),
+                                        items.i64(5), items.i64(6)});
+            haveItem = items.step();
+        }
+        if (!visit(o))
+            return;
     }
-    return out;
 }
 
-std::vector<StockMovement> SqliteStore::movementReport(int64_t companyId, const MovementReportFilter& f) {
+void SqliteStore::eachReportMovement(int64_t companyId, const MovementReportFilter& f,
+                                     const std::function<bool(const StockMovement&)>& visit) {
     auto s =
         conn().q("SELECT m.id, m.product_id, p.name, p.code, p.ean, p.unit, m.kind, m.quantity, "
                  "m.balance_after, m.note, m.created_at, m.work_order_id, m.work_order_item_id, m.user_id "
@@ -88,9 +88,8 @@ std::vector<StockMovement> SqliteStore::movementReport(int64_t companyId, const 
                  "AND (?3 IS NULL OR m.created_at < ?3) AND (?4 IS NULL OR m.kind = ?4) "
                  "AND (?5 IS NULL OR m.product_id = ?5) ORDER BY m.created_at, m.id",
                  companyId, f.fromAt, f.toAt, f.kind, f.productId);
-    std::vector<StockMovement> out;
+    StockMovement m;
     while (s.step()) {
-        StockMovement m;
         m.id = s.i64(0);
         m.productId = s.i64(1);
         m.productName = s.text(2);
@@ -105,9 +104,9 @@ std::vector<StockMovement> SqliteStore::movementReport(int64_t companyId, const 
         m.workOrderId = s.optI64(11);
         m.workOrderItemId = s.optI64(12);
         m.userId = s.optI64(13);
-        out.push_back(std::move(m));
+        if (!visit(m))
+            return;
     }
-    return out;
 }
 
 } // namespace kovra::server::sqlite

@@ -82,11 +82,13 @@ public:
     std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) override;
     std::optional<int64_t> nfeImportByKey(int64_t companyId, const std::string& accessKey) override;
     NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) override;
-    bool recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
-                         const std::string& xml) override;
+    NfeRecoverResult recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
+                                     const std::string& xml, const std::string& accessKey) override;
 
-    std::vector<WorkOrder> orderReport(int64_t companyId, const OrderReportFilter& f) override;
-    std::vector<StockMovement> movementReport(int64_t companyId, const MovementReportFilter& f) override;
+    void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
+                         const std::function<bool(const WorkOrder&)>& visit) override;
+    void eachReportMovement(int64_t companyId, const MovementReportFilter& f,
+                            const std::function<bool(const StockMovement&)>& visit) override;
 
 private:
     // The calling thread's connection to this store's database.
