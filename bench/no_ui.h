@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialog_form.h"
 #include "app/ui.h"
 
 namespace kd::bench {

@@ -232,7 +232,7 @@ TEST_F(Auth, FailuresElsewhereDoNotLockTheOwnerOutButManyAddressesAreLimitedToo)
 TEST_F(Auth, AuthorizationIsExactlyBearerAndOneBlank) {
     const std::string token = api().login("estoque", "estoque1234");
     ASSERT_EQ(api().get("/auth/me", "", {{"Authorization", "Bearer " + token}}).status, 200);
-    for (const std::string& field : {"Bearer  " + token, "Bearer\t" + token, "bearer " + token, "Bearer",
+    for (const std::string& field : {"Bearer  " + token, "Bearer\t" + token, "bearer " + token, std::string("Bearer"),
                                      "Bearer " + token + " x", "Basic " + token})
         EXPECT_EQ(api().get("/auth/me", "", {{"Authorization", field}}).status, 401) << field;
 }
