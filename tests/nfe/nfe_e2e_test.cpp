@@ -82,7 +82,7 @@ TEST_F(NfeEndToEnd, InvoicePreviewedCompletedAndImported) {
             }
         }
         form.submit();
-        EXPECT_FALSE(form.isOpen()) << form.fieldErrors().size();
+        EXPECT_TRUE(form.fieldErrors().empty()) << form.fieldErrors().size();
     }));
     await(owner.nfe->previewNfe());
     ASSERT_TRUE(owner.ui.scriptDone());

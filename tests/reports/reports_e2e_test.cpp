@@ -129,8 +129,14 @@ TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
     Json items = Json::array();
     for (int line = 1; line <= 4; ++line) {
         const std::string n = std::to_string(line);
+        // A GTIN-13 with its check digit: odd places weigh 1, even places 3.
+        std::string ean = "78910000100" + n;
+        int sum = 0;
+        for (std::size_t i = 0; i < ean.size(); ++i)
+            sum += (ean[i] - '0') * (i % 2 == 0 ? 1 : 3);
+        ean.push_back(static_cast<char>('0' + (10 - sum % 10) % 10));
         items.push_back(Json{
-            {"item_number", n},  {"name", "Peça " + n}, {"code", "NF-" + n},  {"ean", "789100001000" + n},
+            {"item_number", n},  {"name", "Peça " + n}, {"code", "NF-" + n},  {"ean", ean},
             {"unit", "PC"},      {"brand", ""},         {"category", ""},     {"price", "99.90"},
             {"ncm", "85143011"}, {"cest", ""},          {"cfop", "6107"},     {"origin", "0"},
             {"icms_cst", "20"},  {"pis_cst", "01"},     {"cofins_cst", "01"}, {"ipi_cst", "53"},

@@ -277,10 +277,18 @@ TEST_F(SettingsTest, FailuresAndCancelLeaveTheProfile) {
             }));
             ui.then(press(c.confirm));
         }
+        // A save that did not go through keeps the dialog open with its failure; the user then cancels.
+        const bool saveFailed = c.patchStatus >= 400 &&
+                                std::find(c.routes.begin(), c.routes.end(),
+                                          "PATCH /company/product-settings") != c.routes.end();
+        if (saveFailed) {
+            ui.then(showsFailure(c.messages.value(0)));
+            ui.then(press(false));
+        }
         await(stock->companyProductSettings());
         EXPECT_EQ(requestRoutes(), c.routes);
         EXPECT_EQ(ui.dialogsShown, c.dialogs);
-        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_EQ(ui.messages, saveFailed ? QStringList{} : c.messages);
         EXPECT_TRUE(session->requireProductPrice());
         EXPECT_FALSE(session->requireProductFiscalData());
         EXPECT_TRUE(ui.scriptDone());
@@ -303,7 +311,7 @@ TEST_F(SettingsTest, WithoutThePriceRequirementANewProductNeedsNoPrice) {
         EXPECT_EQ(form.field(QStringLiteral("price"))->label(), QStringLiteral("Preço de venda (R$)"));
         form.field(QStringLiteral("name"))->setText(QStringLiteral("Etiqueta"));
         form.submit();
-        EXPECT_FALSE(form.isOpen());
+        EXPECT_TRUE(form.errors().empty());
     }));
     await(stock->addProduct());
     EXPECT_EQ(bodyOf("POST", "/products")["price"], "0");

@@ -472,7 +472,7 @@ TEST_F(ProductEditorTest, RequirementsAreFollowedLive) {
         EXPECT_EQ(form.errors(), (Errors{{"price", "Informe um preço maior que zero."}}));
         session->setProductRequirements(false, false);
         form.submit();
-        EXPECT_FALSE(form.isOpen());
+        EXPECT_TRUE(form.errors().empty());
     }));
     await(stock->addProduct());
     EXPECT_EQ(sent()["price"], "0");
@@ -486,10 +486,15 @@ TEST_F(ProductEditorTest, RefusedSaveShowsTheWholeTextWithoutReload) {
         fillFiscal(form);
         form.submit();
     }));
+    // The refusal shows inside the dialog, which keeps what was typed.
+    ui.then(showsFailure(QStringLiteral("Não foi possível salvar o produto: Exception: O custo não pode ser negativo.")));
+    ui.then(edit<ProductForm>([](ProductForm& form) {
+        EXPECT_EQ(form.field(QStringLiteral("cost"))->text(), QStringLiteral("-1"));
+        form.reject();
+    }));
     await(stock->editProduct(product(1)));
     EXPECT_EQ(requestRoutes(), std::vector<std::string>{"PATCH /products/2"});
-    EXPECT_EQ(ui.messages,
-              QStringList{"Não foi possível salvar o produto: Exception: O custo não pode ser negativo."});
+    EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(session->products().size(), 3u);
 }
 

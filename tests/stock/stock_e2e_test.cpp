@@ -78,10 +78,11 @@ TEST_F(StockEndToEnd, ProductCreatedMovedEditedAndDeactivated) {
         form.quantity()->setText(QStringLiteral("3"));
         form.submit();
     }));
+    // The refusal stays in the open dialog, over what was typed.
+    owner.ui.then(showsFailure(QStringLiteral("Exception: Saldo insuficiente: disponível 2,5 UN.")));
+    owner.ui.then(press(false));
     await(owner.stock->movement(*created));
-    ASSERT_EQ(owner.ui.messages.size(), before + 1);
-    EXPECT_EQ(owner.ui.messages.last(),
-              QStringLiteral("Exception: Saldo insuficiente: disponível 2,5 UN."));
+    EXPECT_EQ(owner.ui.messages.size(), before);
 
     // Edited: the balance stays as the movements left it.
     owner.ui.then(edit<ProductForm>([](ProductForm& form) {
