@@ -758,7 +758,7 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
               R"({"service_id":21,"quantity":"2.0","unit_price":"120.00"})");
 }
 
-TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
+TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndRefreshesTheOrder) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
     click(QStringLiteral("removeItemButton_0"));
     auto* dialog = waitForDialog(window, QStringLiteral("itemRemovalDialog"));
@@ -787,14 +787,14 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndReopensTheOrder) {
     press(Qt::Key_Return, [&] { return !backend.requestsTo("DELETE", "/work-orders/1/items/1").empty(); });
     ASSERT_TRUE(waitForMessage(
         QStringLiteral("Peça removida; 1 voltou ao estoque e foi registrada no histórico.")));
-    // The dialog was closed, the lists reloaded and the order opened from a new fetch.
+    // The dialog stays open and the order is fetched again into it, so nothing typed there is lost.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders/1").size() == 2; }, 5000));
-    auto* reopened = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
-    ASSERT_NE(reopened, nullptr);
-    auto* form = qobject_cast<OrderDetailsForm*>(reopened->property("form").value<QObject*>());
+    auto* kept = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+    ASSERT_NE(kept, nullptr);
+    auto* form = qobject_cast<OrderDetailsForm*>(kept->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
-    EXPECT_NE(form, details.data());
+    EXPECT_EQ(form, details.data());
     form->reject();
     ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
 }

@@ -379,12 +379,20 @@ TEST_F(StockWindowTest, MovementDialogByKeyboard) {
             typeText(window, QStringLiteral("2,5"));
             screenshot(QStringLiteral("movement-%1%2").arg(width).arg(refused ? "-refused" : ""));
             QTest::keyClick(window, Qt::Key_Return);
-            ASSERT_TRUE(dialogGone("movementDialog"));
             if (refused) {
-                EXPECT_TRUE(
-                    messageShown(QStringLiteral("Exception: Saldo insuficiente: disponível 8 UN.")));
+                // The refusal shows inside the open dialog, over the quantity as typed; Escape closes it.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return form->failure() ==
+                               QStringLiteral("Exception: Saldo insuficiente: disponível 8 UN.");
+                    },
+                    3000))
+                    << form->failure().toStdString();
+                EXPECT_EQ(form->quantity()->text(), QStringLiteral("2,5"));
                 screenshot(QStringLiteral("movement-refused-message-%1").arg(width));
+                QTest::keyClick(window, Qt::Key_Escape);
             }
+            ASSERT_TRUE(dialogGone("movementDialog"));
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !backend.requestsTo("POST", "/stock/movements").empty(); }, 3000));
             EXPECT_EQ(backend.requestsTo("POST", "/stock/movements")[0].body,

@@ -384,7 +384,10 @@ TEST_F(TeamWindowTest, ExistingUserEdited) {
         clickItem(window, shownItem(QStringLiteral("activeSwitch")));
         EXPECT_TRUE(form->active());
         clickItem(window, shownItem(QStringLiteral("saveEmployeeButton")));
-        EXPECT_TRUE(showsMessage(QStringLiteral("Permissão desconhecida: orders.export.")));
+        // The backend's refusal shows inside the open editor.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->failure() == QStringLiteral("Permissão desconhecida: orders.export."); }, 3000))
+            << form->failure().toStdString();
         EXPECT_TRUE(form->isOpen());
         EXPECT_TRUE(form->active());
         ASSERT_EQ(backend.requestsTo("PATCH", "/users/6").size(), 1u);
