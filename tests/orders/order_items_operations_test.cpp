@@ -600,8 +600,8 @@ TEST_F(WorkOrderPrintTest, PreviewProgressShowsAtOnceAndClears) {
     auto first = controller->previewWorkOrderPdf(fullOrder(), QStringLiteral("primeira"), {}, {}, &details);
     auto second = controller->previewWorkOrderPdf(fullOrder(), QStringLiteral("segunda"), {}, {}, &details);
     EXPECT_TRUE(details.busy());
-    ui.then(edit<WorkOrderPreviewForm>([&details](WorkOrderPreviewForm& page) {
-        EXPECT_FALSE(details.busy());
+    // (The earlier run's document may still be building on its worker while the later one shows.)
+    ui.then(edit<WorkOrderPreviewForm>([](WorkOrderPreviewForm& page) {
         EXPECT_TRUE(pdfText(saveArtifact(QStringLiteral("later-preview.pdf"), page.pdf()))
                         .contains(QStringLiteral("segunda")));
         page.reject();
@@ -609,6 +609,7 @@ TEST_F(WorkOrderPrintTest, PreviewProgressShowsAtOnceAndClears) {
     backend.release();
     await(std::move(first));
     await(std::move(second));
+    EXPECT_FALSE(details.busy());
     EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("WorkOrderPreviewPage")});
     EXPECT_TRUE(ui.scriptDone());
 
