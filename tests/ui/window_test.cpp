@@ -127,13 +127,9 @@ TEST_F(WindowTest, FieldsDialogDismissCancelsAndSaveConfirms) {
         auto* name = new FormField(QStringLiteral("Nome"), QStringLiteral("Ana"), {});
         auto* notes = new FormField(QStringLiteral("Observações"), {}, {.lines = 3});
         auto task = session->formDialog({name, notes});
-        ASSERT_NE(waitForDialog(window, QStringLiteral("fieldsDialog")), nullptr);
-        QObject* dialog = nullptr;
-        for (auto* object : window->findChildren<QObject*>()) {
-            if (object->property("form").value<QObject*>() == name->parent())
-                dialog = object;
-        }
+        QObject* dialog = waitForDialog(window, QStringLiteral("fieldsDialog"));
         ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->property("form").value<QObject*>(), name->parent());
         if (save) {
             screenshot(QStringLiteral("fields-dialog"));
             notes->setText(QStringLiteral("Cliente antigo"));
