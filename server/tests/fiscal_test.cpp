@@ -217,7 +217,8 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
     const std::string sample1 = fixture("sample1.xml");
     Reply preview = api->post("/nfe/preview", Json{{"xml", sample1}}, owner);
     ASSERT_EQ(preview.status, 200) << preview.body;
-    for (const auto& line : preview.json()["items"]) {
+    const Json previewItems = preview.json()["items"];
+    for (const auto& line : previewItems) {
         EXPECT_EQ(line["lookup_ean"], "");
         EXPECT_EQ(line["existing_product"], nullptr);
         // IPINT states a CST and no rate: the rate of goods not taxed is zero, so nothing is optional
@@ -248,7 +249,8 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
     const std::string later = laterInvoiceOfSample1("27700");
     Reply again = api->post("/nfe/preview", Json{{"xml", later}}, owner);
     ASSERT_EQ(again.status, 200) << again.body;
-    for (const auto& line : again.json()["items"])
+    const Json againItems = again.json()["items"];
+    for (const auto& line : againItems)
         EXPECT_EQ(line["existing_product"]["id"], byCode[line["code"].get<std::string>()]["id"])
             << line["code"];
     const std::string products = count("products");
@@ -263,7 +265,8 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
     Reply stranger =
         api->post("/nfe/preview", Json{{"xml", laterInvoiceOfSample1("27701", "11222333000181")}}, owner);
     ASSERT_EQ(stranger.status, 200) << stranger.body;
-    for (const auto& line : stranger.json()["items"])
+    const Json strangerItems = stranger.json()["items"];
+    for (const auto& line : strangerItems)
         EXPECT_EQ(line["existing_product"], nullptr) << line["code"];
 
     // sample2 leaves its IPI code and rates and its ICMS rate empty; what it carries stays required,
