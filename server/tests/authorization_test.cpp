@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 using namespace kovra::test;
 
@@ -95,8 +94,11 @@ protected:
     }
 
     static std::string fill(std::string text) {
-        for (auto& [key, value] : ids)
-            text = std::regex_replace(text, std::regex("\\{" + key + "\\}"), value);
+        for (auto& [key, value] : ids) {
+            const std::string mark = "{" + key + "}";
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+                text.replace(at, mark.size(), value);
+        }
         return text;
     }
     static const std::string& token(Who w) {

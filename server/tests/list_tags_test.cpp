@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 
 using namespace kovra::test;
@@ -163,7 +162,7 @@ TEST(EntityTags, ConditionOfIfNoneMatchFieldsAgainstTheCurrentTag) {
 
 TEST(EntityTags, QuotedStrongHashOfIdentityAndBytes) {
     const std::string t = entityTag("GET /customers?#1:2", "[1]");
-    EXPECT_TRUE(std::regex_match(t, std::regex("\"[0-9a-f]{32}\""))) << t;
+    EXPECT_TRUE(hasShape(t, "\"" + std::string(32, 'h') + "\"")) << t;
     EXPECT_EQ(entityTag("GET /customers?#1:2", "[1]"), t);
     EXPECT_NE(entityTag("GET /customers?#1:3", "[1]"), t) << "another user";
     EXPECT_NE(entityTag("GET /customers?#1:2", "[2]"), t) << "another answer";
@@ -441,7 +440,7 @@ TEST_F(ListTags, ForeignOrMalformedTagsGetTheFullAnswer) {
     const std::string& o = demo->owner;
     Reply current = api().get("/work-orders", o);
     const std::string tag = current.header("ETag");
-    ASSERT_TRUE(std::regex_match(tag, std::regex("\"[0-9a-f]{32}\""))) << tag;
+    ASSERT_TRUE(hasShape(tag, "\"" + std::string(32, 'h') + "\"")) << tag;
     const std::string otherRoute = api().get("/customers", o).header("ETag");
     for (const std::string& sent :
          {std::string("\"0123456789abcdef0123456789abcdef\""), otherRoute, "W/" + otherRoute,

@@ -362,4 +362,19 @@ void writeSelfSignedCertificate(const fs::path& certPath, const fs::path& keyPat
     EVP_PKEY_free(key);
 }
 
+bool hasShape(std::string_view text, std::string_view shape) {
+    if (text.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool fits = shape[i] == '#'   ? digit
+                          : shape[i] == 'h' ? digit || (c >= 'a' && c <= 'f')
+                                            : c == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
 } // namespace kovra::test

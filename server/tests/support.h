@@ -132,4 +132,8 @@ void expireToken(const std::filesystem::path& db, const std::string& token);
 // One value from the database, for checks the API does not expose.
 std::string sqlScalar(const std::filesystem::path& db, const std::string& sql);
 
+// True when `text` has the form of `shape` character by character: '#' stands for a decimal digit,
+// 'h' for a lowercase hexadecimal digit, anything else for itself ("####-##-##" for a date).
+bool hasShape(std::string_view text, std::string_view shape);
+
 } // namespace kovra::test

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <set>
 
 using namespace kovra::test;
@@ -122,8 +121,8 @@ TEST_F(WorkOrders, CreatedRecordCarriesTheAgreedFormats) {
     EXPECT_EQ(first["labor_cost"], "0.00");
     EXPECT_EQ(first["due_date"], "2031-03-05");
     EXPECT_TRUE(second["due_date"].is_null());
-    EXPECT_TRUE(std::regex_match(first["created_at"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00)")));
+    EXPECT_TRUE(hasShape(first["created_at"].get<std::string>(), "####-##-##T##:##:##+00:00"))
+        << first["created_at"];
     EXPECT_EQ(first["customer_name"], "Maria Cliente");
     EXPECT_EQ(first["equipment"], "Notebook Dell <XPS> 13");
     EXPECT_TRUE(first["assigned_user_id"].is_null());

@@ -63,8 +63,6 @@ QCoro::Task<void> NewOrderController::addOrder() {
     NewOrderForm form(m_session, this,
                       {.manageCustomers = m_session.can(permission::customersManage),
                        .manageEquipment = m_session.can(permission::equipmentManage)});
-    connect(&form, &NewOrderForm::messageRequested, this,
-            [this](const QString& text) { m_session.message(text); });
     // The order is created with the form open: a refusal shows in it and everything typed stays.
     const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {
         if (!form.chosenCustomerId())

@@ -236,16 +236,15 @@ void NewOrderForm::submit() {
     // The customer is checked first, so a missing one never costs the typed complaint, password
     // and photos.
     if (!m_chosenCustomerId) {
-        emit messageRequested(QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
+        setFailure(QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
         return;
     }
     if (!m_dueDay) {
-        emit messageRequested(QStringLiteral("Defina manualmente a data prevista de entrega."));
+        setFailure(QStringLiteral("Defina manualmente a data prevista de entrega."));
         return;
     }
     if (!m_noPassword && m_password->text().trimmed().isEmpty()) {
-        emit messageRequested(
-            QStringLiteral("Informe a senha ou marque que o equipamento não possui senha."));
+        setFailure(QStringLiteral("Informe a senha ou marque que o equipamento não possui senha."));
         return;
     }
     accept();

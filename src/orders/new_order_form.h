@@ -119,7 +119,6 @@ public:
 signals:
     void changed();
     void busyChanged();
-    void messageRequested(const QString& text);
 
 private:
     HomeScreenState& m_session;

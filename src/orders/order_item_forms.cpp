@@ -302,7 +302,7 @@ QString OrderServiceForm::problem() const {
 
 void OrderServiceForm::submit() {
     if (const QString text = problem(); !text.isEmpty())
-        emit messageRequested(text);
+        setFailure(text);
     else
         accept();
 }

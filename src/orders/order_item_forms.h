@@ -161,8 +161,6 @@ public:
 signals:
     void changed();
     void textsChanged();
-    // A text for the message bar while the dialog stays open.
-    void messageRequested(const QString& text);
 
 private:
     ItemChoice m_choice;

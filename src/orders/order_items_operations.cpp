@@ -59,8 +59,6 @@ QCoro::Task<bool> OrdersController::addServiceToOrder(Json order) {
     }
     // The numbers are checked while the dialog is open ("Adicionar" keeps it open when they are not
     // valid), so what was typed is never lost.
-    connect(&form, &OrderServiceForm::messageRequested, this,
-            [this](const QString& text) { m_session.message(text); });
     const QString path = orderPath(field(order, "id"), QStringLiteral("/items"));
     const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {
         const Json* service = form.selectedService();

@@ -215,8 +215,6 @@ QCoro::Task<void> RegistryController::showEquipment(Json record) {
                  FailureText::whole(QStringLiteral("Não foi possível salvar o equipamento: ")));
     const bool canManage = canManageEquipment();
     EquipmentForm form(record, m_session.customers().toVector(), canManage);
-    connect(&form, &EquipmentForm::messageRequested, this,
-            [this](const QString& text) { m_session.message(text); });
     if (!canManage) {
         co_await op.dialog(&form);
         co_return;
@@ -242,8 +240,6 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
     }
     Operation op(m_session, this, FailureText::whole());
     EquipmentForm form(m_session.customers().toVector(), initialCustomerId);
-    connect(&form, &EquipmentForm::messageRequested, this,
-            [this](const QString& text) { m_session.message(text); });
     Json body;
     const Operation::SaveBody makeBody = [&form, &body] {
         body = form.body();
@@ -278,8 +274,6 @@ QCoro::Task<void> RegistryController::editService(std::optional<Json> service) {
     }
     Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível salvar o serviço: ")));
     ServiceForm form(service);
-    connect(&form, &ServiceForm::messageRequested, this,
-            [this](const QString& text) { m_session.message(text); });
     const QString path = service ? idPath("/services", *service) : QStringLiteral("/services");
     const QString method = service ? QStringLiteral("PATCH") : QStringLiteral("POST");
     const Operation::SaveBody makeBody = [&form]() -> std::optional<Json> {

@@ -183,7 +183,7 @@ bool EquipmentForm::isBlank() const {
 
 void EquipmentForm::submit() {
     if (m_canManage && isBlank())
-        emit messageRequested(blankText);
+        setFailure(blankText);
     else
         accept();
 }
@@ -246,9 +246,9 @@ void ServiceForm::submit() {
     }
     // A price that was not understood is told as such; anything else keeps the general text.
     const TypedNumber price = parseTypedNumber(m_fields[3]->text(), 2);
-    emit messageRequested(m_fields[0]->text().trimmed().size() >= 2 && !price.ok()
-                              ? QStringLiteral("Preço unitário: ") + price.problem
-                              : invalidText);
+    setFailure(m_fields[0]->text().trimmed().size() >= 2 && !price.ok()
+                   ? QStringLiteral("Preço unitário: ") + price.problem
+                   : invalidText);
 }
 
 ServiceDeactivationForm::ServiceDeactivationForm(const Json& service, QObject* parent)

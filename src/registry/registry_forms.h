@@ -95,8 +95,6 @@ public:
 
 signals:
     void customerChanged();
-    // A text for the message bar while the dialog stays open.
-    void messageRequested(const QString& text);
 
 private:
     void addFields(const Json& record);
@@ -138,8 +136,6 @@ public:
 
 signals:
     void activeChanged();
-    // A text for the message bar while the dialog stays open.
-    void messageRequested(const QString& text);
 
 private:
     QList<FormField*> m_fields;

@@ -86,8 +86,6 @@ QCoro::Task<bool> TeamController::employeeEditor(std::optional<Json> employee) {
     if (employee && (isOwnerRecord(*employee) || !op.integerId(*employee, QStringLiteral("o usuário"))))
         co_return false;
     EmployeeForm form(employee, this);
-    connect(&form, &EmployeeForm::messageRequested, this,
-            [this](const QString& text) { m_session.message(text); });
     co_return co_await op.dialog(&form);
 }
 

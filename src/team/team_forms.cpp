@@ -206,7 +206,7 @@ void EmployeeForm::submit() {
     if (m_saving || !isOpen())
         return;
     if (const auto problem = refusal()) {
-        emit messageRequested(*problem);
+        setFailure(*problem);
         return;
     }
     if (m_controller)

@@ -115,8 +115,6 @@ signals:
     void activeChanged();
     void accessChanged();
     void savingChanged();
-    // A text for the message bar while the dialog stays open.
-    void messageRequested(const QString& text);
 
 private:
     static void toggle(QStringList& set, const QString& code, bool ticked);

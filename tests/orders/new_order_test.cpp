@@ -103,7 +103,8 @@ TEST_F(NewOrderTest, CreateChecksInOrderWhileTheFormStaysOpen) {
             check.before(form);
             form.submit();
             EXPECT_TRUE(form.isOpen());
-            EXPECT_EQ(ui.messages, QStringList{QString::fromUtf8(check.message)});
+            EXPECT_EQ(form.failure(), QString::fromUtf8(check.message));
+            EXPECT_TRUE(ui.messages.isEmpty());
             EXPECT_EQ(form.complaint()->text(), QStringLiteral("Não liga"));
             EXPECT_EQ(form.password()->text(), QStringLiteral("   "));
             EXPECT_EQ(form.photoNames(), (QStringList{"foto1.jpg", "foto2.jpg"}));

@@ -295,9 +295,6 @@ TEST(OrderServiceForm, QuantityAndPriceAreCheckedAndWritten) {
         OrderServiceForm form(Json::parse(services).get<std::vector<Json>>());
         form.setQuantityText(QString::fromUtf8(c.quantity));
         form.setPriceText(QString::fromUtf8(c.price));
-        QStringList told;
-        QObject::connect(&form, &OrderServiceForm::messageRequested,
-                         [&](const QString& text) { told << text; });
         form.markOpen();
         form.submit();
         const auto numbers = form.numbers();
@@ -306,12 +303,12 @@ TEST(OrderServiceForm, QuantityAndPriceAreCheckedAndWritten) {
             EXPECT_EQ(numbers->quantity, QString::fromUtf8(c.sentQuantity));
             EXPECT_EQ(numbers->unitPrice, QString::fromUtf8(c.sentPrice));
             EXPECT_FALSE(form.isOpen());
-            EXPECT_TRUE(told.isEmpty());
+            EXPECT_TRUE(form.failure().isEmpty());
         } else {
             EXPECT_FALSE(numbers);
             // Refused while the dialog stays open with what was typed.
             EXPECT_TRUE(form.isOpen());
-            EXPECT_EQ(told, QStringList{QString::fromUtf8(c.told)});
+            EXPECT_EQ(form.failure(), QString::fromUtf8(c.told));
             EXPECT_EQ(form.quantityText(), QString::fromUtf8(c.quantity));
             EXPECT_EQ(form.priceText(), QString::fromUtf8(c.price));
         }

@@ -345,7 +345,8 @@ TEST_F(RegistryTest, BlankEquipmentIsNotSent) {
     ui.then(edit<EquipmentForm>([&blank, this](EquipmentForm& form) {
         EXPECT_TRUE(form.isOpen());
         EXPECT_TRUE(backend.requests().empty());
-        EXPECT_EQ(ui.messages, QStringList{blank});
+        EXPECT_EQ(form.failure(), blank);
+        EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_EQ(form.fields()[0]->text(), QStringLiteral("   "));
         form.fields()[2]->setText(QStringLiteral("Inspiron"));
     }));
@@ -362,9 +363,10 @@ TEST_F(RegistryTest, BlankEquipmentIsNotSent) {
             form.fields()[i]->setText(QString());
     }));
     ui.then(press(true));
+    ui.then(edit<EquipmentForm>([&blank](EquipmentForm& form) { EXPECT_EQ(form.failure(), blank); }));
     ui.then(press(false));
     await(registry->showEquipment(session->equipment()[0]));
-    EXPECT_EQ(ui.messages, QStringList{blank});
+    EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(backend.requests().empty());
 }
 

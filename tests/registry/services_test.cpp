@@ -59,6 +59,7 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
             EXPECT_TRUE(form.isOpen());
             EXPECT_EQ(form.saving(), c.sentPrice.has_value());
             if (!form.saving()) {
+                EXPECT_EQ(form.failure(), c.told);
                 EXPECT_EQ(form.fields()[0]->text(), c.name);
                 EXPECT_EQ(form.fields()[3]->text(), c.price);
                 form.reject();
@@ -76,7 +77,7 @@ TEST_F(RegistryTest, NewServicePriceAndNameCases) {
             EXPECT_EQ(ui.messages, QStringList{"Serviço cadastrado."});
         } else {
             EXPECT_TRUE(backend.requests().empty());
-            EXPECT_EQ(ui.messages, QStringList{c.told});
+            EXPECT_TRUE(ui.messages.isEmpty());
         }
     }
 }

@@ -253,6 +253,7 @@ TEST_F(TeamTest, ChecksAndBodies) {
             // Refused: the dialog stays open with everything typed, then is cancelled.
             ui.then(onEditor([&c](EmployeeForm& form) {
                 EXPECT_TRUE(form.isOpen());
+                EXPECT_EQ(form.failure(), *c.refusal);
                 EXPECT_EQ(form.password()->text(), c.password);
                 form.reject();
             }));
@@ -262,7 +263,7 @@ TEST_F(TeamTest, ChecksAndBodies) {
         EXPECT_TRUE(ui.scriptDone());
         EXPECT_EQ(saved, !c.refusal.has_value());
         if (c.refusal) {
-            EXPECT_EQ(ui.messages, QStringList{*c.refusal});
+            EXPECT_TRUE(ui.messages.isEmpty()); // told inside the dialog, not on the message bar
             EXPECT_TRUE(backend.requests().empty());
             continue;
         }

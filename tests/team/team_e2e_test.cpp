@@ -43,6 +43,7 @@ TEST_F(TeamEndToEnd, CreatedUserSignsInAndLosesAccessWhenDeactivated) {
         form.password()->setText(QStringLiteral("curta"));
         form.setRoleIndex(1);
         form.submit(); // refused here, nothing sent
+        EXPECT_EQ(form.failure(), QStringLiteral("A senha inicial precisa ter pelo menos 8 caracteres."));
         form.password()->setText(QStringLiteral("atende 2025"));
         form.submit();
     }));
@@ -60,7 +61,7 @@ TEST_F(TeamEndToEnd, CreatedUserSignsInAndLosesAccessWhenDeactivated) {
     ASSERT_TRUE(created.is_object()) << owner.ui.messages.join(u'\n').toStdString();
     EXPECT_EQ(created["role"], "seller");
     EXPECT_EQ(created["modules"], Json::array({"work_orders"}));
-    EXPECT_EQ(owner.ui.messages, QStringList{"A senha inicial precisa ter pelo menos 8 caracteres."});
+    EXPECT_TRUE(owner.ui.messages.isEmpty());
 
     // The new user signs in with the password exactly as typed, and holds the seller's rights.
     TeamClient seller(server.origin(), QStringLiteral("nova.atendente"), QStringLiteral("atende 2025"));

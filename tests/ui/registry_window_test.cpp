@@ -324,21 +324,26 @@ std::string orderDetails(const char* dueDate) {
   "equipment_password_masked": false, "photos": [], "items": []})";
 }
 
-// The message of a refused "Criar" is drawn above the dialog and its dim, in its own colour.
-TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
+// The refusal of "Criar" is told inside the dialog; a message that arrives while the dialog is open
+// is drawn above the dialog and its dim, in its own colour.
+TEST_F(DialogUseTest, RefusedCreateIsToldInsideTheDialogAndMessagesStayAboveIt) {
     resizeTo(1280, 800);
     session->setSelectedTab(0);
     auto task = newOrder->addOrder();
     auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
     ASSERT_NE(form, nullptr);
     clickItem(window, shownItem(QStringLiteral("createOrderButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(QStringLiteral("dialogFailureText")) != nullptr; }, 2000));
+    EXPECT_EQ(shownItem(QStringLiteral("dialogFailureText"))->property("text").toString(),
+              QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
+    EXPECT_TRUE(form->isOpen());
+    screenshot(QStringLiteral("new-order-refused-1280"));
 
+    session->message(QStringLiteral("Lista de clientes atualizada."));
     auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->opacity() >= 1; }, 2000));
-    EXPECT_EQ(bar->property("text").toString(),
-              QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
-    EXPECT_TRUE(form->isOpen());
+    EXPECT_EQ(bar->property("text").toString(), QStringLiteral("Lista de clientes atualizada."));
     settle(window);
     const QImage image = window->grabWindow();
     const QRectF rect = sceneRect(bar);
@@ -352,7 +357,7 @@ TEST_F(DialogUseTest, RefusedCreateShowsItsMessageAboveTheDialog) {
                 << "at " << x << "," << y << ": " << seen.name().toStdString();
         }
     }
-    screenshot(QStringLiteral("new-order-refused-1280"));
+    screenshot(QStringLiteral("new-order-message-over-dialog-1280"));
     form->reject();
     await(std::move(task));
 }

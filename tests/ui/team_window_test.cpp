@@ -85,16 +85,18 @@ protected:
         return formOf<EmployeeForm>(waitForDialog(window, QStringLiteral("employeeEditorDialog")));
     }
 
-    // Waits until the message bar shows `text` fully.
-    ::testing::AssertionResult showsMessage(const QString& text) {
-        auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
-        if (!bar)
-            return ::testing::AssertionFailure() << "no message bar";
-        if (QTest::qWaitFor([&] { return bar->property("text").toString() == text && bar->opacity() >= 1; },
-                            10000))
+    // Waits until the open dialog tells `text` above its fields.
+    ::testing::AssertionResult showsFailure(const QString& text) {
+        QString seen;
+        if (QTest::qWaitFor(
+                [&] {
+                    auto* label = shownItem(QStringLiteral("dialogFailureText"));
+                    seen = label ? label->property("text").toString() : QString();
+                    return seen == text;
+                },
+                10000))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "the bar shows " << bar->property("text").toString().toStdString();
+        return ::testing::AssertionFailure() << "the dialog tells " << seen.toStdString();
     }
 
     // A click on a field, the cursor to its end, and keys typed.
@@ -213,7 +215,7 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
         EXPECT_EQ(form->password()->text(), QStringLiteral("1234567"));
         EXPECT_FALSE(drawnText(shownItem(QStringLiteral("passwordField"))).contains(QStringLiteral("123")));
         QTest::keyClick(window, Qt::Key_Return);
-        EXPECT_TRUE(showsMessage(QStringLiteral("A senha inicial precisa ter pelo menos 8 caracteres.")));
+        EXPECT_TRUE(showsFailure(QStringLiteral("A senha inicial precisa ter pelo menos 8 caracteres.")));
         EXPECT_TRUE(form->isOpen());
         EXPECT_TRUE(backend.requestsTo("POST", "/users").empty());
         screenshot(QStringLiteral("team-new-user-refused") + suffix(size));
@@ -371,7 +373,7 @@ TEST_F(TeamWindowTest, ExistingUserEdited) {
         typeText(window, QStringLiteral("abc"));
         EXPECT_EQ(form->password()->text(), QStringLiteral("abc"));
         QTest::keyClick(window, Qt::Key_Return);
-        EXPECT_TRUE(showsMessage(QStringLiteral("A nova senha precisa ter pelo menos 8 caracteres.")));
+        EXPECT_TRUE(showsFailure(QStringLiteral("A nova senha precisa ter pelo menos 8 caracteres.")));
         EXPECT_TRUE(form->isOpen());
         screenshot(QStringLiteral("team-edit-user-refused") + suffix(size));
 

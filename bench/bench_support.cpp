@@ -1,0 +1,1 @@
+// The unit that compiles the client benchmarks' shared precompiled header.
