@@ -322,8 +322,8 @@ TEST_F(Fiscal, ImportedProductsMayKeepWhatTheirInvoiceLeftOutEmpty) {
     ASSERT_EQ(preview.status, 200) << preview.body;
     const Json leftOut = preview.json()["items"][0]["optional_fields"];
     ASSERT_EQ(leftOut, Json({"ean", "ipi_cst", "icms_rate", "ipi_rate"}));
-    Reply imported = api->post(
-        "/nfe/import", Json{{"xml", sample2}, {"items", itemsFromPreview(preview.json())}}, owner);
+    Reply imported =
+        api->post("/nfe/import", Json{{"xml", sample2}, {"items", itemsFromPreview(preview.json())}}, owner);
     ASSERT_EQ(imported.status, 201) << imported.body;
     const Json listed = productsWhere("supplier_code", "11007");
     ASSERT_EQ(listed.size(), 1u);
@@ -331,7 +331,8 @@ TEST_F(Fiscal, ImportedProductsMayKeepWhatTheirInvoiceLeftOutEmpty) {
     const std::string path = "/products/" + listed[0]["id"].dump();
 
     // Only the price changes; the list survives the edit, and a body cannot widen it.
-    Reply priced = api->patch(path, Json{{"price", "120.00"}, {"optional_fields", {"ncm", "pis_cst"}}}, owner);
+    Reply priced =
+        api->patch(path, Json{{"price", "120.00"}, {"optional_fields", {"ncm", "pis_cst"}}}, owner);
     ASSERT_EQ(priced.status, 200) << priced.body;
     EXPECT_EQ(priced.json()["price"], "120.00");
     EXPECT_EQ(priced.json()["ipi_cst"], "");
@@ -351,15 +352,17 @@ TEST_F(Fiscal, ImportedProductsMayKeepWhatTheirInvoiceLeftOutEmpty) {
         {{{"cofins_rate", nullptr}}, "O campo “COFINS %” é obrigatório; use 0 quando não houver alíquota."},
         // Filled in, what the invoice left out has the form of any other field.
         {{{"ipi_cst", "9"}}, "O campo “CST IPI” deve ter 2 dígitos."},
-        {{{"ipi_rate", "101"}}, "O campo “IPI %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
-        {{{"icms_rate", "-1"}}, "O campo “ICMS %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
+        {{{"ipi_rate", "101"}},
+         "O campo “IPI %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
+        {{{"icms_rate", "-1"}},
+         "O campo “ICMS %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
         {{{"ean", "7891000100104"}},
          "O campo “Código de barras (EAN)” tem o dígito verificador errado; confira o código de barras."},
         {{{"ipi_cst", "99"}, {"ipi_rate", "0"}, {"icms_rate", "18"}, {"ean", "7891000100103"}},
          nullptr,
          {{"ipi_cst", "99"}, {"ipi_rate", "0.00"}, {"icms_rate", "18.00"}, {"ean", "7891000100103"}}},
         // And may be emptied again.
-        {{{"ipi_cst", ""}, {"ipi_rate", nullptr}, {"icms_rate", ""}, {"ean", ""}},
+        {{{"ipi_cst", ""}, {"ipi_rate", nullptr}, {"icms_rate", nullptr}, {"ean", ""}},
          nullptr,
          {{"ipi_cst", ""}, {"ipi_rate", nullptr}, {"icms_rate", nullptr}, {"ean", ""}}},
     };
@@ -500,9 +503,9 @@ TEST(FiscalMigration, ProductsOfEarlierImportsTakeTheSupplierCode) {
 
     ServerProcess server(db);
     Api api(server.port());
-    ASSERT_EQ(
-        runServerCommand({"create-company", "--db", db.string(), "Loja nova", "nova"}, "senha-123\n").exitCode,
-        0);
+    ASSERT_EQ(runServerCommand({"create-company", "--db", db.string(), "Loja nova", "nova"}, "senha-123\n")
+                  .exitCode,
+              0);
     // The older shop had no owner of its own: a new one is moved over to read its products.
     sqlScalar(db, "UPDATE users SET company_id = " + company + " WHERE username = 'nova'");
     const std::string owner = api.login("nova", "senha-123");

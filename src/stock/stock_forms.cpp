@@ -198,9 +198,9 @@ void ProductForm::followRequirements() {
 void ProductForm::showRequirements() {
     for (size_t i = 0; i < keyTable.size(); ++i) {
         const auto& info = keyTable[i];
-        const bool starred = (info.star == Star::Price && m_requirePrice) ||
-                             (info.star == Star::Fiscal && m_requireFiscal &&
-                              !mayStayEmpty(QString::fromLatin1(info.key)));
+        const bool starred =
+            (info.star == Star::Price && m_requirePrice) ||
+            (info.star == Star::Fiscal && m_requireFiscal && !mayStayEmpty(QString::fromLatin1(info.key)));
         m_fields[static_cast<qsizetype>(i)]->setLabel(QString::fromUtf16(info.label) +
                                                       (starred ? QStringLiteral(" *") : QString()));
     }

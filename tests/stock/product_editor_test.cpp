@@ -437,16 +437,17 @@ TEST_F(ProductEditorTest, FieldsTheInvoiceLeftOutMayStayEmpty) {
     const QString rate = QStringLiteral("Informe de 0 a 100; use 0 se não houver alíquota.");
     const auto fiscalLabels = [](const ProductForm& form) {
         QStringList labels;
-        for (const char* key : {"ncm", "cest", "cfop", "origin", "icms_cst", "pis_cst", "cofins_cst", "ipi_cst",
-                                "icms_rate", "pis_rate", "cofins_rate", "ipi_rate"})
+        for (const char* key : {"ncm", "cest", "cfop", "origin", "icms_cst", "pis_cst", "cofins_cst",
+                                "ipi_cst", "icms_rate", "pis_rate", "cofins_rate", "ipi_rate"})
             labels << form.field(QString::fromLatin1(key))->label();
         return labels;
     };
 
     ui.then(edit<ProductForm>([&](ProductForm& form) {
-        EXPECT_EQ(fiscalLabels(form), (QStringList{"NCM *", "CEST (se aplicável)", "CFOP *", "Origem (0 a 8) *",
-                                                   "CST/CSOSN ICMS *", "CST PIS *", "CST COFINS *", "CST IPI",
-                                                   "ICMS % *", "PIS % *", "COFINS % *", "IPI %"}));
+        EXPECT_EQ(fiscalLabels(form),
+                  (QStringList{"NCM *", "CEST (se aplicável)", "CFOP *", "Origem (0 a 8) *",
+                               "CST/CSOSN ICMS *", "CST PIS *", "CST COFINS *", "CST IPI", "ICMS % *",
+                               "PIS % *", "COFINS % *", "IPI %"}));
         EXPECT_EQ(form.field(QStringLiteral("price"))->label(), QStringLiteral("Preço de venda (R$) *"));
         form.field(QStringLiteral("pis_cst"))->setText(QString());
         form.field(QStringLiteral("ipi_rate"))->setText(QStringLiteral("101"));
@@ -484,9 +485,9 @@ TEST_F(ProductEditorTest, FieldsTheInvoiceLeftOutMayStayEmpty) {
     // Without the requirement nothing fiscal is starred.
     session->setProductRequirements(true, false);
     ui.then(edit<ProductForm>([&](ProductForm& form) {
-        EXPECT_EQ(fiscalLabels(form), (QStringList{"NCM", "CEST (se aplicável)", "CFOP", "Origem (0 a 8)",
-                                                   "CST/CSOSN ICMS", "CST PIS", "CST COFINS", "CST IPI",
-                                                   "ICMS %", "PIS %", "COFINS %", "IPI %"}));
+        EXPECT_EQ(fiscalLabels(form),
+                  (QStringList{"NCM", "CEST (se aplicável)", "CFOP", "Origem (0 a 8)", "CST/CSOSN ICMS",
+                               "CST PIS", "CST COFINS", "CST IPI", "ICMS %", "PIS %", "COFINS %", "IPI %"}));
         form.reject();
     }));
     await(stock->editProduct(imported));
