@@ -1,8 +1,11 @@
 // Fiscal data through the real server: the product routes and the NF-e import refuse the same codes
 // with the labels of their screens; invoice lines without a bar code ("SEM GTIN") keep their products
-// without one and find them again by the supplier's code; an import kept without its access key is
-// completed only with its own invoice.
+// without one and find them again by the supplier's code; what an invoice left out may stay empty on the
+// product's later edits; an import kept without its access key is completed only with its own invoice.
 #include "support.h"
+
+#include "store/migrations.h"
+#include "store/postgres/migrations.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +69,7 @@ protected:
         dir = new TempDir();
         db = dir->path / "fiscal.db";
         // One shop per test, so that each imports the fixture invoices afresh.
-        for (const char* name : {"produtos", "semgtin", "antigas"})
+        for (const char* name : {"produtos", "semgtin", "importada", "antigas"})
             ASSERT_EQ(
                 runServerCommand({"create-company", "--db", db.string(), std::string("Loja ") + name, name},
                                  "senha-123\n")
@@ -241,6 +244,7 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
         ASSERT_EQ(found.size(), 1u) << code;
         EXPECT_EQ(found[0]["ean"], "");
         EXPECT_EQ(found[0]["supplier_document"], "75277525000178");
+        EXPECT_EQ(found[0]["optional_fields"], Json({"ean"}));
         byCode[code] = found[0];
     }
     EXPECT_EQ(byCode["0900600047"]["stock"], "4.000");
@@ -306,6 +310,102 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
     EXPECT_EQ(product["cest"], "1234567");
 }
 
+// A product that an invoice created keeps what the invoice left out (sample2: the bar code, the IPI code
+// and rate, the ICMS rate). With "Exigir dados fiscais" those may stay empty on every later edit, and
+// are checked as any other field once filled; what the invoice carried stays required. A product made
+// by hand without the same codes is refused as before.
+TEST_F(Fiscal, ImportedProductsMayKeepWhatTheirInvoiceLeftOutEmpty) {
+    useShop("importada");
+    requireFiscalData(true);
+    const std::string sample2 = fixture("sample2.xml");
+    Reply preview = api->post("/nfe/preview", Json{{"xml", sample2}}, owner);
+    ASSERT_EQ(preview.status, 200) << preview.body;
+    const Json leftOut = preview.json()["items"][0]["optional_fields"];
+    ASSERT_EQ(leftOut, Json({"ean", "ipi_cst", "icms_rate", "ipi_rate"}));
+    Reply imported =
+        api->post("/nfe/import", Json{{"xml", sample2}, {"items", itemsFromPreview(preview.json())}}, owner);
+    ASSERT_EQ(imported.status, 201) << imported.body;
+    const Json listed = productsWhere("supplier_code", "11007");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["optional_fields"], leftOut);
+    const std::string path = "/products/" + listed[0]["id"].dump();
+
+    // Only the price changes; the list survives the edit, and a body cannot widen it.
+    Reply priced =
+        api->patch(path, Json{{"price", "120.00"}, {"optional_fields", {"ncm", "pis_cst"}}}, owner);
+    ASSERT_EQ(priced.status, 200) << priced.body;
+    EXPECT_EQ(priced.json()["price"], "120.00");
+    EXPECT_EQ(priced.json()["ipi_cst"], "");
+    EXPECT_EQ(priced.json()["ipi_rate"], nullptr);
+    EXPECT_EQ(priced.json()["optional_fields"], leftOut);
+    EXPECT_EQ(api->get(path, owner).json()["optional_fields"], leftOut);
+
+    struct Edit {
+        Json body;
+        const char* refusal; // none: saved, and then read back as `stored`
+        Json stored;
+    };
+    const Edit edits[] = {
+        // What the invoice carried is still required, the list sent or not.
+        {{{"ncm", ""}, {"optional_fields", {"ncm"}}}, "Informe o NCM."},
+        {{{"pis_cst", ""}}, "Informe o CST do PIS."},
+        {{{"cofins_rate", nullptr}}, "O campo “COFINS %” é obrigatório; use 0 quando não houver alíquota."},
+        // Filled in, what the invoice left out has the form of any other field.
+        {{{"ipi_cst", "9"}}, "O campo “CST IPI” deve ter 2 dígitos."},
+        {{{"ipi_rate", "101"}},
+         "O campo “IPI %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
+        {{{"icms_rate", "-1"}},
+         "O campo “ICMS %” deve estar entre 0 e 100; use 0 quando não houver alíquota."},
+        {{{"ean", "7891000100104"}},
+         "O campo “Código de barras (EAN)” tem o dígito verificador errado; confira o código de barras."},
+        {{{"ipi_cst", "99"}, {"ipi_rate", "0"}, {"icms_rate", "18"}, {"ean", "7891000100103"}},
+         nullptr,
+         {{"ipi_cst", "99"}, {"ipi_rate", "0.00"}, {"icms_rate", "18.00"}, {"ean", "7891000100103"}}},
+        // And may be emptied again.
+        {{{"ipi_cst", ""}, {"ipi_rate", nullptr}, {"icms_rate", nullptr}, {"ean", ""}},
+         nullptr,
+         {{"ipi_cst", ""}, {"ipi_rate", nullptr}, {"icms_rate", nullptr}, {"ean", ""}}},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.body.dump());
+        const Json before = api->get(path, owner).json();
+        Reply reply = api->patch(path, e.body, owner);
+        const Json after = api->get(path, owner).json();
+        EXPECT_EQ(after["optional_fields"], leftOut);
+        if (e.refusal) {
+            EXPECT_EQ(reply.status, 422);
+            EXPECT_EQ(reply.detail(), e.refusal);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        for (const auto& [key, value] : e.stored.items())
+            EXPECT_EQ(after[key], value) << key;
+    }
+
+    // The same product made by hand (the list in its body is not taken) is refused on creation and, once
+    // made without the requirement, on any edit.
+    Json byHand = listed[0];
+    for (const char* key : {"id", "stock", "active", "supplier_code"})
+        byHand.erase(key);
+    byHand["name"] = "Feito à mão";
+    Reply refused = api->post("/products", byHand, owner);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.detail(), "Informe o CST do IPI.");
+    requireFiscalData(false);
+    Reply made = api->post("/products", byHand, owner);
+    ASSERT_EQ(made.status, 201) << made.body;
+    EXPECT_EQ(made.json()["optional_fields"], Json::array());
+    requireFiscalData(true);
+    const std::string handPath = "/products/" + made.json()["id"].dump();
+    Reply handPriced = api->patch(handPath, Json{{"price", "120.00"}}, owner);
+    EXPECT_EQ(handPriced.status, 422);
+    EXPECT_EQ(handPriced.detail(), "Informe o CST do IPI.");
+    EXPECT_EQ(api->patch(handPath, Json{{"ipi_cst", "99"}}, owner).detail(),
+              "O campo “ICMS %” é obrigatório; use 0 quando não houver alíquota.");
+    EXPECT_EQ(productsWhere("name", "Feito à mão")[0]["optional_fields"], Json::array());
+}
+
 // An import kept without its access key (older rows) is completed only with XML of its own invoice, and
 // takes the key then, so the invoice cannot be imported again.
 TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
@@ -362,20 +462,26 @@ TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
 }
 
 // A database from before the supplier's code: the products that its imports created or stocked take
-// the code of the supplier's line when the program starts on it; others keep none.
+// the code of the supplier's line when the program starts on it; others keep none. Every later
+// migration runs over it too: the products keep no optional fields.
 TEST(FiscalMigration, ProductsOfEarlierImportsTakeTheSupplierCode) {
     TempDir dir;
     const auto db = dir.path / "older.db";
-    ASSERT_EQ(
-        runServerCommand({"create-company", "--db", db.string(), "Loja antiga", "antiga"}, "senha-123\n")
-            .exitCode,
-        0);
-    // Back to the schema before the column, whose migration is the last one.
-    const std::string last = sqlScalar(db, "SELECT MAX(version) FROM schema_migrations");
-    ASSERT_EQ(last, usingPostgres() ? "4" : "3") << "a later migration: undo it too before this one";
-    sqlScalar(db, "ALTER TABLE products DROP COLUMN supplier_code");
-    sqlScalar(db, "DELETE FROM schema_migrations WHERE version = " + last);
-    const std::string company = sqlScalar(db, "SELECT company_id FROM users WHERE username = 'antiga'");
+    // The schema just before the supplier's code. A released migration never changes, so its number
+    // stays whatever migrations come after it.
+    const int before = usingPostgres() ? 3 : 2;
+    if (usingPostgres()) {
+        pqxx::connection c(dbArg(db));
+        kovra::server::postgres::applyMigrations(c, before);
+    } else {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+        kovra::server::applyMigrations(h, before);
+        sqlite3_close(h);
+    }
+    ASSERT_EQ(sqlScalar(db, "SELECT MAX(version) FROM schema_migrations"), std::to_string(before));
+    sqlScalar(db, "INSERT INTO companies (name, created_at) VALUES ('Loja antiga', 1)");
+    const std::string company = sqlScalar(db, "SELECT MAX(id) FROM companies");
     const auto product = [&](const std::string& name, const std::string& supplier) {
         sqlScalar(db, "INSERT INTO products (company_id, name, supplier_document, created_at) VALUES (" +
                           company + ", '" + name + "', '" + supplier + "', 1)");
@@ -397,14 +503,22 @@ TEST(FiscalMigration, ProductsOfEarlierImportsTakeTheSupplierCode) {
 
     ServerProcess server(db);
     Api api(server.port());
-    const std::string owner = api.login("antiga", "senha-123");
-    std::map<std::string, Json> codes;
+    ASSERT_EQ(runServerCommand({"create-company", "--db", db.string(), "Loja nova", "nova"}, "senha-123\n")
+                  .exitCode,
+              0);
+    // The older shop had no owner of its own: a new one is moved over to read its products.
+    sqlScalar(db, "UPDATE users SET company_id = " + company + " WHERE username = 'nova'");
+    const std::string owner = api.login("nova", "senha-123");
+    std::map<std::string, Json> products;
     for (const auto& p : api.get("/products", owner).json())
-        codes[p["id"].dump()] = p["supplier_code"];
-    EXPECT_EQ(codes[imported], "JC10013A09");
-    EXPECT_EQ(codes[elsewhere], "") << "the line's supplier is not the product's";
-    EXPECT_EQ(codes[byHand], "");
-    EXPECT_EQ(sqlScalar(db, "SELECT MAX(version) FROM schema_migrations"), last);
+        products[p["id"].dump()] = p;
+    ASSERT_EQ(products.size(), 3u);
+    EXPECT_EQ(products[imported]["supplier_code"], "JC10013A09");
+    EXPECT_EQ(products[elsewhere]["supplier_code"], "") << "the line's supplier is not the product's";
+    EXPECT_EQ(products[byHand]["supplier_code"], "");
+    for (const auto& [id, p] : products)
+        EXPECT_EQ(p["optional_fields"], Json::array()) << id;
+    EXPECT_GT(std::stoi(sqlScalar(db, "SELECT MAX(version) FROM schema_migrations")), before + 1);
 }
 
 } // namespace

@@ -104,6 +104,17 @@ QString initialText(const Json& record, const char* key, bool decimal) {
     return {};
 }
 
+// The keys of a record's "optional_fields"; anything but an array of texts gives none.
+QStringList optionalKeys(const Json& record) {
+    QStringList out;
+    const Json& list = field(record, "optional_fields");
+    if (list.is_array())
+        for (const Json& key : list)
+            if (key.is_string())
+                out << QString::fromStdString(key.get<std::string>());
+    return out;
+}
+
 bool isOriginDigit(const QString& text) {
     return text.size() == 1 && text[0] >= u'0' && text[0] <= u'8';
 }
@@ -154,6 +165,7 @@ ProductForm::ProductForm(const std::optional<Json>& product, HomeScreenState& se
       m_editing(product.has_value()), m_inTest(product && productInTest(*product)) {
     setTitle(m_editing ? QStringLiteral("Editar produto") : QStringLiteral("Novo produto"));
     const Json record = product.value_or(Json::object());
+    m_optional = optionalKeys(record);
     for (const auto& info : keyTable) {
         auto* f = new ProductField(QString::fromLatin1(info.key), initialText(record, info.key, info.decimal), info.decimal,
                                    this);
@@ -187,7 +199,8 @@ void ProductForm::showRequirements() {
     for (size_t i = 0; i < keyTable.size(); ++i) {
         const auto& info = keyTable[i];
         const bool starred =
-            (info.star == Star::Price && m_requirePrice) || (info.star == Star::Fiscal && m_requireFiscal);
+            (info.star == Star::Price && m_requirePrice) ||
+            (info.star == Star::Fiscal && m_requireFiscal && !mayStayEmpty(QString::fromLatin1(info.key)));
         m_fields[static_cast<qsizetype>(i)]->setLabel(QString::fromUtf16(info.label) +
                                                       (starred ? QStringLiteral(" *") : QString()));
     }
@@ -243,7 +256,8 @@ bool ProductForm::validateAndSave() {
         refuse("name", QStringLiteral("Informe a descrição do produto."));
     if (m_requireFiscal) {
         for (const auto& [key, message] : requiredCodes) {
-            if (trimmed(QString::fromLatin1(key)).isEmpty())
+            const QString name = QString::fromLatin1(key);
+            if (trimmed(name).isEmpty() && !mayStayEmpty(name))
                 refuse(key, QString::fromUtf16(message));
         }
     }
@@ -272,7 +286,7 @@ bool ProductForm::validateAndSave() {
     for (const char* key : rateKeys) {
         const QString name = QString::fromLatin1(key);
         const bool empty = trimmed(name).isEmpty();
-        if (empty && !m_requireFiscal)
+        if (empty && (!m_requireFiscal || mayStayEmpty(name)))
             continue;
         const TypedNumber rate = number(name);
         if (!empty && !rate.ok())

@@ -55,7 +55,9 @@ private:
 // The product editor ("Novo produto" / "Editar produto"). The company's two requirements are read
 // from the session whenever they change, so the stars and the fiscal note follow them while the
 // dialog is open, and again when "Salvar" validates. A failed validation keeps the dialog open with
-// its error map; typing in a field clears that field's entry.
+// its error map; typing in a field clears that field's entry. The fiscal fields that the invoice of an
+// imported product left out (its record's "optional_fields") are neither starred nor required; filled
+// in, they are checked as the others.
 class ProductForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(bool editing READ editing CONSTANT)
@@ -74,6 +76,8 @@ public:
     bool inTest() const { return m_inTest; }
     void setInTest(bool inTest);
     bool hasErrors() const { return !m_errors.empty(); }
+    // True for a key that the product's invoice left out: it may stay empty under the requirement.
+    bool mayStayEmpty(const QString& key) const { return m_optional.contains(key); }
     QString fiscalNote() const;
     const QString& balanceLine() const { return m_balanceLine; }
 
@@ -115,6 +119,7 @@ private:
     bool m_inTest;
     bool m_requirePrice = true;
     bool m_requireFiscal = true;
+    QStringList m_optional;
     QString m_balanceLine;
     QList<ProductField*> m_fields;
     std::vector<std::pair<QString, QString>> m_errors;

@@ -424,6 +424,75 @@ TEST_F(ProductEditorTest, EditingSendsTheBodyInOrderAndNeverTheStock) {
     EXPECT_EQ(ui.messages, QStringList{"Produto atualizado."});
 }
 
+// A product whose invoice had no IPI group keeps "CST IPI" and "IPI %" unstarred and saves with them
+// empty while the company requires fiscal data; filled in, they are checked as the others, and every
+// other field is required and sent as before. The same record without the list is refused.
+TEST_F(ProductEditorTest, FieldsTheInvoiceLeftOutMayStayEmpty) {
+    Json imported = product(0);
+    imported["ipi_cst"] = "";
+    imported["ipi_rate"] = nullptr;
+    Json byHand = imported;
+    imported["optional_fields"] = Json::array({"ipi_cst", "ipi_rate"});
+    backend.json("PATCH", "/products/1", R"({"id": 1})");
+    const QString rate = QStringLiteral("Informe de 0 a 100; use 0 se não houver alíquota.");
+    const auto fiscalLabels = [](const ProductForm& form) {
+        QStringList labels;
+        for (const char* key : {"ncm", "cest", "cfop", "origin", "icms_cst", "pis_cst", "cofins_cst",
+                                "ipi_cst", "icms_rate", "pis_rate", "cofins_rate", "ipi_rate"})
+            labels << form.field(QString::fromLatin1(key))->label();
+        return labels;
+    };
+
+    ui.then(edit<ProductForm>([&](ProductForm& form) {
+        EXPECT_EQ(fiscalLabels(form),
+                  (QStringList{"NCM *", "CEST (se aplicável)", "CFOP *", "Origem (0 a 8) *",
+                               "CST/CSOSN ICMS *", "CST PIS *", "CST COFINS *", "CST IPI", "ICMS % *",
+                               "PIS % *", "COFINS % *", "IPI %"}));
+        EXPECT_EQ(form.field(QStringLiteral("price"))->label(), QStringLiteral("Preço de venda (R$) *"));
+        form.field(QStringLiteral("pis_cst"))->setText(QString());
+        form.field(QStringLiteral("ipi_rate"))->setText(QStringLiteral("101"));
+        form.submit();
+        EXPECT_EQ(form.errors(), (Errors{{"pis_cst", "Informe o CST do PIS."}, {"ipi_rate", rate}}));
+        form.field(QStringLiteral("pis_cst"))->setText(QStringLiteral("49"));
+        form.field(QStringLiteral("ipi_rate"))->setText(QString());
+        form.field(QStringLiteral("price"))->setText(QStringLiteral("360"));
+        form.submit();
+    }));
+    await(stock->editProduct(imported));
+    Json expected = Json::parse(R"({"name": "Tela iPhone 11", "code": "TL-11", "ean": "7891234567890",
+        "brand": "Apple", "category": "Telas", "supplier_name": "Distribuidora Norte",
+        "supplier_document": "12.345.678/0001-90", "unit": "UN", "ncm": "85177099", "cest": "2106400",
+        "cfop": "5102", "origin": "0", "icms_cst": "102", "pis_cst": "49", "cofins_cst": "49", "ipi_cst": "",
+        "cost": "180.00", "price": "360.00", "min_stock": "1.000", "icms_rate": "18.00", "pis_rate": "0.65",
+        "cofins_rate": "3.00", "ipi_rate": null, "in_test": false})");
+    EXPECT_EQ(bodyOf("PATCH", "/products/1"), expected);
+    EXPECT_EQ(ui.messages, QStringList{"Produto atualizado."});
+
+    // Made by hand, the same product is starred and refused as every product is.
+    backend.clearRequests();
+    ui.messages.clear();
+    ui.then(edit<ProductForm>([&](ProductForm& form) {
+        EXPECT_EQ(form.field(QStringLiteral("ipi_cst"))->label(), QStringLiteral("CST IPI *"));
+        EXPECT_EQ(form.field(QStringLiteral("ipi_rate"))->label(), QStringLiteral("IPI % *"));
+        form.submit();
+        EXPECT_EQ(form.errors(), (Errors{{"ipi_cst", "Informe o CST do IPI."}, {"ipi_rate", rate}}));
+        form.reject();
+    }));
+    await(stock->editProduct(byHand));
+    EXPECT_TRUE(ui.scriptDone());
+    EXPECT_TRUE(backend.requests().empty());
+
+    // Without the requirement nothing fiscal is starred.
+    session->setProductRequirements(true, false);
+    ui.then(edit<ProductForm>([&](ProductForm& form) {
+        EXPECT_EQ(fiscalLabels(form),
+                  (QStringList{"NCM", "CEST (se aplicável)", "CFOP", "Origem (0 a 8)", "CST/CSOSN ICMS",
+                               "CST PIS", "CST COFINS", "CST IPI", "ICMS %", "PIS %", "COFINS %", "IPI %"}));
+        form.reject();
+    }));
+    await(stock->editProduct(imported));
+}
+
 // A record's numbers open in Brazilian form (what the user would type), null rates empty; in test stays.
 TEST_F(ProductEditorTest, EditingStartsFromTheRecordsTextForms) {
     const struct {

@@ -108,7 +108,8 @@ Json productJson(const Product& p) {
                 {"cofins_rate", rate(p.cofinsRate)},
                 {"ipi_rate", rate(p.ipiRate)},
                 {"active", p.active},
-                {"in_test", p.inTest}};
+                {"in_test", p.inTest},
+                {"optional_fields", p.optionalFields}};
 }
 
 Json movementJson(const StockMovement& m) {

@@ -350,6 +350,8 @@ Product readNewProduct(const Json& item, const NfeItem& line, const NfeInvoice& 
     p.supplierDocument = inv.issuerDocument.substr(0, 30);
     // Later invoices of this supplier find the product by this code when the line has no bar code.
     p.supplierCode = trim(line.code).substr(0, 60);
+    // What the invoice left out may stay empty on later edits too (the product routes).
+    p.optionalFields.assign(optional.begin(), optional.end());
     return p;
 }
 

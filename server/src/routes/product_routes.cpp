@@ -1,6 +1,8 @@
 #include "fiscal/fiscal_rules.h"
 #include "routes/common.h"
 
+#include <algorithm>
+
 namespace kovra::server {
 
 namespace {
@@ -68,9 +70,15 @@ const FiscalField kFiscalFields[] = {{FiscalCode::Gtin, &field::ean, &Product::e
                                      {FiscalCode::CofinsCst, &field::cofinsCst, &Product::cofinsCst},
                                      {FiscalCode::IpiCst, &field::ipiCst, &Product::ipiCst}};
 
-Product readProduct(const Json& body, const Company& company) {
+// A product as the editor sends it. `optional`: the fiscal fields that its invoice left out, which the
+// company's fiscal requirement lets stay empty (none for a product made by hand); kept with the product.
+Product readProduct(const Json& body, const Company& company, const std::vector<std::string>& optional) {
     BodyReader in(body);
     Product p;
+    p.optionalFields = optional;
+    const auto mayStayEmpty = [&optional](const Field& f) {
+        return std::find(optional.begin(), optional.end(), f.key) != optional.end();
+    };
     p.name = trim(in.textOr(field::name, kShortText, ""));
     if (p.name.empty())
         fail(422, "Informe a descrição do produto.");
@@ -109,16 +117,20 @@ Product readProduct(const Json& body, const Company& company) {
 
     const bool fiscal = company.requireProductFiscalData;
     if (fiscal) {
-        const std::pair<const std::string*, const char*> required[] = {
-            {&p.ncm, "Informe o NCM."},
-            {&p.cfop, "Informe o CFOP."},
-            {&p.origin, "Informe a origem entre 0 e 8."},
-            {&p.icmsCst, "Informe o CST/CSOSN do ICMS."},
-            {&p.pisCst, "Informe o CST do PIS."},
-            {&p.cofinsCst, "Informe o CST do COFINS."},
-            {&p.ipiCst, "Informe o CST do IPI."}};
-        for (const auto& [value, detail] : required)
-            if (value->empty())
+        struct Required {
+            const std::string* value;
+            const Field* field;
+            const char* detail;
+        };
+        const Required required[] = {{&p.ncm, &field::ncm, "Informe o NCM."},
+                                     {&p.cfop, &field::cfop, "Informe o CFOP."},
+                                     {&p.origin, &field::origin, "Informe a origem entre 0 e 8."},
+                                     {&p.icmsCst, &field::icmsCst, "Informe o CST/CSOSN do ICMS."},
+                                     {&p.pisCst, &field::pisCst, "Informe o CST do PIS."},
+                                     {&p.cofinsCst, &field::cofinsCst, "Informe o CST do COFINS."},
+                                     {&p.ipiCst, &field::ipiCst, "Informe o CST do IPI."}};
+        for (const auto& [value, f, detail] : required)
+            if (value->empty() && !mayStayEmpty(*f))
                 fail(422, detail);
     }
     // With the fiscal requirement every filled-in code has its form; without it the codes are free
@@ -136,7 +148,7 @@ Product readProduct(const Json& body, const Company& company) {
         *rates[i] = in.optDecimal(*rateFields[i], kRateScale);
         if (*rates[i] && !fiscalRateValid(**rates[i]))
             fail(422, fieldRefusal(*rateFields[i], kFiscalRateRefusal));
-        if (!*rates[i] && fiscal)
+        if (!*rates[i] && fiscal && !mayStayEmpty(*rateFields[i]))
             fail(422, fieldRefusal(*rateFields[i], "é obrigatório; use 0 quando não houver alíquota."));
     }
     p.inTest = in.isNull(field::inTest) ? false : in.boolean(field::inTest);
@@ -167,16 +179,19 @@ void get(Call& c) {
 
 void create(Call& c) {
     gate(c, "products.manage", "cadastrar produtos");
-    Product p = readProduct(c.body(), *c.store.company(c.companyId()));
+    Product p = readProduct(c.body(), *c.store.company(c.companyId()), {});
     p.id = c.store.createProduct(c.companyId(), p);
     c.json(201, productJson(*c.store.product(c.companyId(), p.id)));
 }
 
-// The balance and the active state are not written here: they have their own routes with history.
+// The balance and the active state are not written here: they have their own routes with history. The
+// optional fields stay as the import left them, whatever the body says.
 void update(Call& c) {
     gate(c, "products.manage", "editar produtos");
     Company company = *c.store.company(c.companyId());
-    patchRecord(c, kProducts, [&company](const Json& body) { return readProduct(body, company); });
+    const std::vector<std::string> optional = existing(c).optionalFields;
+    patchRecord(c, kProducts,
+                [&company, &optional](const Json& body) { return readProduct(body, company, optional); });
 }
 
 void setActive(Call& c) {

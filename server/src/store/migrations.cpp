@@ -1,5 +1,6 @@
 #include "store/migrations.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -217,6 +218,12 @@ UPDATE products SET supplier_code = COALESCE((
       AND COALESCE(i.product_code, '') <> ''
     ORDER BY i.id LIMIT 1), '');
 )sql",
+    // 4: the fiscal fields that a product's invoice left out (a JSON array of the product's keys, as the
+    // NF-e preview lists them per line): they may stay empty while the company requires fiscal data.
+    // Products made by hand, and those of earlier imports, have none.
+    R"sql(
+ALTER TABLE products ADD COLUMN optional_fields TEXT NOT NULL DEFAULT '[]';
+)sql",
 };
 
 void exec(sqlite3* db, const char* sql) {
@@ -230,7 +237,7 @@ void exec(sqlite3* db, const char* sql) {
 
 } // namespace
 
-void applyMigrations(sqlite3* db) {
+void applyMigrations(sqlite3* db, int last) {
     exec(db,
          "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at INTEGER)");
     exec(db, "BEGIN IMMEDIATE");
@@ -245,7 +252,7 @@ void applyMigrations(sqlite3* db) {
     const int total = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
     if (current > total)
         throw SchemaTooNew(current, total);
-    for (int version = current + 1; version <= total; ++version) {
+    for (int version = current + 1; version <= std::min(last, total); ++version) {
         exec(db, "BEGIN IMMEDIATE");
         try {
             exec(db, kMigrations[version - 1]);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -17,8 +18,12 @@ struct SchemaTooNew : std::runtime_error {
     int found, known;
 };
 
-// Applies the numbered schema migrations that the database has not seen yet, each in its own
-// transaction. SchemaTooNew when the database has migrations this program does not know.
-void applyMigrations(sqlite3* db);
+// Every migration this program knows: the default of `last` below.
+inline constexpr int kAllMigrations = std::numeric_limits<int>::max();
+
+// Applies the numbered schema migrations that the database has not seen yet, up to `last`, each in its
+// own transaction. SchemaTooNew when the database has migrations this program does not know. An older
+// schema (a smaller `last`) is for tests of the migrations that follow it.
+void applyMigrations(sqlite3* db, int last = kAllMigrations);
 
 } // namespace kovra::server

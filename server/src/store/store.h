@@ -61,6 +61,10 @@ struct Product {
     std::optional<int64_t> icmsRate, pisRate, cofinsRate, ipiRate;
     bool active = true;
     bool inTest = false;
+    // The fiscal fields its invoice left out ("ean", "ipi_cst", "icms_rate" …), kept from the import
+    // that created it: they may stay empty while the company requires fiscal data. Empty for products
+    // made by hand.
+    std::vector<std::string> optionalFields;
 };
 
 struct StockMovement {

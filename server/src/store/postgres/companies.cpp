@@ -1,9 +1,8 @@
 #include "store/postgres/pg_store.h"
 
 #include "http/values.h"
+#include "store/json_list.h"
 #include "store/postgres/migrations.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -12,20 +11,6 @@ namespace kovra::server {
 namespace postgres {
 
 namespace {
-
-std::string toJsonList(const std::vector<std::string>& v) {
-    return nlohmann::json(v).dump();
-}
-
-std::vector<std::string> fromJsonList(const std::string& s) {
-    auto j = nlohmann::json::parse(s, nullptr, false);
-    std::vector<std::string> out;
-    if (j.is_array())
-        for (auto& e : j)
-            if (e.is_string())
-                out.push_back(e.get<std::string>());
-    return out;
-}
 
 #define USER_COLS                                                                                            \
     "u.id, u.company_id, u.username, u.role, u.active, u.modules, u.permissions, u.password_hash"

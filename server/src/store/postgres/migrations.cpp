@@ -2,6 +2,7 @@
 
 #include "store/migrations.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kovra::server::postgres {
@@ -238,6 +239,12 @@ UPDATE products SET supplier_code = COALESCE((
       AND COALESCE(i.product_code, '') <> ''
     ORDER BY i.id LIMIT 1), '');
 )sql",
+    // 5: the fiscal fields that a product's invoice left out (a JSON array of the product's keys, as the
+    // NF-e preview lists them per line): they may stay empty while the company requires fiscal data.
+    // Products made by hand, and those of earlier imports, have none.
+    R"sql(
+ALTER TABLE products ADD COLUMN optional_fields TEXT NOT NULL DEFAULT '[]';
+)sql",
 };
 
 // Any fixed number: migrations of several processes starting at once take turns on it.
@@ -245,7 +252,7 @@ constexpr int64_t kMigrationLock = 0x6b6f767261;
 
 } // namespace
 
-void applyMigrations(pqxx::connection& c) {
+void applyMigrations(pqxx::connection& c, int last) {
     const int total = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
     {
         pqxx::work t(c);
@@ -260,7 +267,7 @@ void applyMigrations(pqxx::connection& c) {
         int current = t.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
         if (current > total)
             throw SchemaTooNew(current, total);
-        if (current == total)
+        if (current >= std::min(last, total))
             return;
         t.exec(kMigrations[current]);
         t.exec_params("INSERT INTO schema_migrations (version, applied_at) "

@@ -1,6 +1,7 @@
 #include "store/postgres/pg_store.h"
 
 #include "http/values.h"
+#include "store/json_list.h"
 
 namespace kovra::server::postgres {
 
@@ -21,7 +22,7 @@ Service readService(const pqxx::row& r) {
 #define PRODUCT_COLS                                                                                         \
     "id, name, code, ean, brand, category, supplier_name, supplier_document, unit, ncm, cest, cfop, "        \
     "origin, icms_cst, pis_cst, cofins_cst, ipi_cst, stock, min_stock, cost, price, icms_rate, pis_rate, "   \
-    "cofins_rate, ipi_rate, active, in_test, supplier_code"
+    "cofins_rate, ipi_rate, active, in_test, supplier_code, optional_fields"
 
 Product readProduct(const pqxx::row& r) {
     Product p;
@@ -42,6 +43,7 @@ Product readProduct(const pqxx::row& r) {
     p.active = flag(r[25]);
     p.inTest = flag(r[26]);
     p.supplierCode = text(r[27]);
+    p.optionalFields = fromJsonList(text(r[28]));
     return p;
 }
 
@@ -219,12 +221,13 @@ int64_t PgStore::insertProduct(Db& db, int64_t companyId, const Product& p) {
         db.q("INSERT INTO products (company_id, name, code, ean, brand, category, supplier_name, "
              "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
              "stock, min_stock, cost, price, icms_rate, pis_rate, cofins_rate, ipi_rate, active, in_test, "
-             "supplier_code, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-             "$14, $15, $16, $17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28, $29) RETURNING id",
+             "supplier_code, optional_fields, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+             "$11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28, $29, "
+             "$30) RETURNING id",
              companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument,
              p.unit, p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock,
              p.minStock, p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest,
-             p.supplierCode, nowSeconds())[0][0]);
+             p.supplierCode, toJsonList(p.optionalFields), nowSeconds())[0][0]);
 }
 
 bool PgStore::updateProduct(int64_t companyId, const Product& p) {
@@ -234,11 +237,12 @@ bool PgStore::updateProduct(int64_t companyId, const Product& p) {
             "supplier_name = $6, supplier_document = $7, unit = $8, ncm = $9, cest = $10, cfop = $11, "
             "origin = $12, icms_cst = $13, pis_cst = $14, cofins_cst = $15, ipi_cst = $16, "
             "min_stock = $17, cost = $18, price = $19, icms_rate = $20, pis_rate = $21, "
-            "cofins_rate = $22, ipi_rate = $23, in_test = $24, supplier_code = $25 "
-            "WHERE company_id = $26 AND id = $27",
+            "cofins_rate = $22, ipi_rate = $23, in_test = $24, supplier_code = $25, optional_fields = $26 "
+            "WHERE company_id = $27 AND id = $28",
             p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit, p.ncm,
             p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.minStock, p.cost, p.price,
-            p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode, companyId, p.id);
+            p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode,
+            toJsonList(p.optionalFields), companyId, p.id);
         if (r.affected_rows() == 0)
             return false;
         db.commit();

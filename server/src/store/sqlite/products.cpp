@@ -1,6 +1,7 @@
 #include "store/sqlite/sqlite_store.h"
 
 #include "http/values.h"
+#include "store/json_list.h"
 
 namespace kovra::server::sqlite {
 
@@ -10,7 +11,7 @@ namespace {
     "id, name, code, ean, brand, category, supplier_name, supplier_document, unit, ncm, cest, cfop, "        \
     "origin, "                                                                                               \
     "icms_cst, pis_cst, cofins_cst, ipi_cst, stock, min_stock, cost, price, icms_rate, pis_rate, "           \
-    "cofins_rate, ipi_rate, active, in_test, supplier_code"
+    "cofins_rate, ipi_rate, active, in_test, supplier_code, optional_fields"
 
 Product readProduct(const Stmt& s) {
     Product p;
@@ -31,6 +32,7 @@ Product readProduct(const Stmt& s) {
     p.active = s.flag(25);
     p.inTest = s.flag(26);
     p.supplierCode = s.text(27);
+    p.optionalFields = fromJsonList(s.text(28));
     return p;
 }
 
@@ -62,12 +64,12 @@ int64_t SqliteStore::insertProduct(Conn& c, int64_t companyId, const Product& p)
         "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
         "stock, "
         "min_stock, cost, price, icms_rate, pis_rate, cofins_rate, ipi_rate, active, in_test, "
-        "supplier_code, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "supplier_code, optional_fields, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit,
         p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock, p.minStock,
         p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest, p.supplierCode,
-        nowSeconds())
+        toJsonList(p.optionalFields), nowSeconds())
         .run();
     return c.lastId();
 }
@@ -77,11 +79,12 @@ bool SqliteStore::updateProduct(int64_t companyId, const Product& p) {
     c.q("UPDATE products SET name = ?, code = ?, ean = ?, brand = ?, category = ?, supplier_name = ?, "
         "supplier_document = ?, unit = ?, ncm = ?, cest = ?, cfop = ?, origin = ?, icms_cst = ?, "
         "pis_cst = ?, cofins_cst = ?, ipi_cst = ?, min_stock = ?, cost = ?, price = ?, icms_rate = ?, "
-        "pis_rate = ?, cofins_rate = ?, ipi_rate = ?, in_test = ?, supplier_code = ? "
+        "pis_rate = ?, cofins_rate = ?, ipi_rate = ?, in_test = ?, supplier_code = ?, optional_fields = ? "
         "WHERE company_id = ? AND id = ?",
         p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit, p.ncm, p.cest,
         p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.minStock, p.cost, p.price, p.icmsRate,
-        p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode, companyId, p.id)
+        p.pisRate, p.cofinsRate, p.ipiRate, p.inTest, p.supplierCode, toJsonList(p.optionalFields), companyId,
+        p.id)
         .run();
     return c.changes() > 0;
 }

@@ -1,26 +1,11 @@
 #include "store/sqlite/sqlite_store.h"
 
 #include "http/values.h"
-
-#include <nlohmann/json.hpp>
+#include "store/json_list.h"
 
 namespace kovra::server::sqlite {
 
 namespace {
-
-std::string toJsonList(const std::vector<std::string>& v) {
-    return nlohmann::json(v).dump();
-}
-
-std::vector<std::string> fromJsonList(const std::string& s) {
-    auto j = nlohmann::json::parse(s, nullptr, false);
-    std::vector<std::string> out;
-    if (j.is_array())
-        for (auto& e : j)
-            if (e.is_string())
-                out.push_back(e.get<std::string>());
-    return out;
-}
 
 User readUser(const Stmt& s, int o = 0) {
     User u;
