@@ -898,7 +898,15 @@ TEST_F(ReportsTest, SignOutDuringTheBuildChangesNothing) {
         EXPECT_FALSE(current().busy);
         EXPECT_FALSE(current().previewing);
 
-        signIn(ownerProfile(), {.customers = customers, .products = products, .nfeImports = imports});
+        // The next user signs in on the same screen.
+        Json login = ownerProfile();
+        login["access_token"] = "t2";
+        backend.json("POST", "/auth/login", login.dump());
+        session->setLoginUserText(QStringLiteral("dono"));
+        session->setLoginPasswordText(QStringLiteral("segredo"));
+        await(session->signIn());
+        ASSERT_TRUE(session->profileLoaded());
+        settings([](ReportSettings& s) { s.type = reportKind::workOrders; });
         int previews = 0;
         ui.then(edit<ReportPreviewForm>([&](ReportPreviewForm& form) {
             ++previews;
