@@ -78,15 +78,15 @@ kd::ReportPdfInput stockReport(int count) {
     input.rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const double cost = (i % 200) + 0.5;
-        input.rows.push_back({{"code", "P-" + std::to_string(10000 + i)},
-                              {"ean", i % 10 == 0 ? "" : "789" + std::to_string(1000000000 + i)},
-                              {"name", "Peça de reposição " + std::to_string(i) + " modelo " +
-                                           std::to_string(i % 97)},
-                              {"stock", std::to_string(i % 50 - 5)},
-                              {"min_stock", std::to_string(i % 7)},
-                              {"unit", i % 4 ? "UN" : "KG"},
-                              {"cost", QString::number(cost, 'f', 2).toStdString()},
-                              {"price", QString::number(cost * 1.6, 'f', 2).toStdString()}});
+        input.rows.push_back(
+            {{"code", "P-" + std::to_string(10000 + i)},
+             {"ean", i % 10 == 0 ? "" : "789" + std::to_string(1000000000 + i)},
+             {"name", "Peça de reposição " + std::to_string(i) + " modelo " + std::to_string(i % 97)},
+             {"stock", std::to_string(i % 50 - 5)},
+             {"min_stock", std::to_string(i % 7)},
+             {"unit", i % 4 ? "UN" : "KG"},
+             {"cost", QString::number(cost, 'f', 2).toStdString()},
+             {"price", QString::number(cost * 1.6, 'f', 2).toStdString()}});
     }
     return input;
 }
@@ -189,7 +189,8 @@ void report(benchmark::State& state, const std::vector<Stall>& runs, const std::
     state.counters["total_ms"] = total / static_cast<double>(runs.size());
     if (isBaseline)
         gBaselineStallMs[baselineOf] = longest;
-    else if (const auto found = gBaselineStallMs.find(baselineOf); found != gBaselineStallMs.end() && longest > 0)
+    else if (const auto found = gBaselineStallMs.find(baselineOf);
+             found != gBaselineStallMs.end() && longest > 0)
         state.counters["x_shorter_stall"] = found->second / longest;
 }
 

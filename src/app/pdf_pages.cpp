@@ -86,8 +86,7 @@ QImage PdfPageSource::render(int page, int pixelWidth) const {
     return paper;
 }
 
-PdfPageImages::PdfPageImages(QByteArray pdf) : PdfPageImages(PdfPageSource::open(std::move(pdf))) {
-}
+PdfPageImages::PdfPageImages(QByteArray pdf) : PdfPageImages(PdfPageSource::open(std::move(pdf))) {}
 
 PdfPageImages::PdfPageImages(std::shared_ptr<const PdfPageSource> source) : m_source(std::move(source)) {
     if (!m_source)

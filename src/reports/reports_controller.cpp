@@ -68,7 +68,8 @@ bool isBackendKind(const QString& kind) {
 
 } // namespace
 
-ReportPreviewForm::ReportPreviewForm(std::shared_ptr<const PdfPageSource> pages, QString title, QObject* parent)
+ReportPreviewForm::ReportPreviewForm(std::shared_ptr<const PdfPageSource> pages, QString title,
+                                     QObject* parent)
     : DialogForm(QStringLiteral("ReportPreviewDialog"), parent), m_pages(std::move(pages)) {
     setTitle(title);
 }
@@ -371,8 +372,10 @@ void ReportsController::releaseButtons() {
     });
 }
 
-std::function<ReportsController::BuiltReport()>
-ReportsController::documentWork(QString filterLine, std::vector<Json> rows, QString kind, bool previewInApp) const {
+std::function<ReportsController::BuiltReport()> ReportsController::documentWork(QString filterLine,
+                                                                                std::vector<Json> rows,
+                                                                                QString kind,
+                                                                                bool previewInApp) const {
     ReportPdfInput input;
     input.filterLine = std::move(filterLine);
     input.isInvoices = kind == reportKind::invoices;

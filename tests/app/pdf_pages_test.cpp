@@ -41,7 +41,8 @@ QImage drawnTheOldWay(const QByteArray& pdf, int page, int width) {
     QPdfDocument document;
     document.load(&buffer);
     const QSizeF points = document.pagePointSize(page);
-    const QImage image = document.render(page, QSize(width, qRound(width * points.height() / points.width())));
+    const QImage image =
+        document.render(page, QSize(width, qRound(width * points.height() / points.width())));
     QImage paper(image.size(), QImage::Format_RGB32);
     paper.fill(Qt::white);
     QPainter painter(&paper);
@@ -61,7 +62,9 @@ QImage drawnOnAWorker(const QUrl& address) {
 
 TEST(PdfPages, OpenedOnAWorkerAndDrawnAsTheViewerDrewThemBefore) {
     const QByteArray pdf = twoPages();
-    const std::function<std::shared_ptr<const PdfPageSource>()> open = [pdf] { return PdfPageSource::open(pdf); };
+    const std::function<std::shared_ptr<const PdfPageSource>()> open = [pdf] {
+        return PdfPageSource::open(pdf);
+    };
     PdfPageImages pages(QtConcurrent::run(open).result());
     ASSERT_EQ(pages.pageCount(), 2);
     EXPECT_NEAR(pages.pageAspect(0), 841.89 / 595.28, 0.01);

@@ -378,14 +378,16 @@ TEST_F(ReportsWindowTest, ProgressWhileTheReportIsBuiltAndItsPagesDrawn) {
     EXPECT_TRUE(isShown(QStringLiteral("reportPreviewDrawing_0")));
     const QRectF sheet = sceneRect(visibleItems(window, QStringLiteral("reportPreviewPage_0"))[0]);
     // The band of the running header, above the spinner.
-    const QRect header = QRectF(sheet.left() + 40, sheet.top() + 20, sheet.width() - 80, sheet.height() * 0.15)
-                             .toAlignedRect()
-                             .intersected(QRect(QPoint(0, 0), window->size() - QSize(1, 1)));
+    const QRect header =
+        QRectF(sheet.left() + 40, sheet.top() + 20, sheet.width() - 80, sheet.height() * 0.15)
+            .toAlignedRect()
+            .intersected(QRect(QPoint(0, 0), window->size() - QSize(1, 1)));
     EXPECT_TRUE(allWhite(window->grabWindow(), header));
     screenshot(QStringLiteral("reports-preview-drawing-1280"));
 
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000)); // Image.Ready
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000)); // Image.Ready
     settle(window);
     EXPECT_FALSE(isShown(QStringLiteral("reportPreviewDrawing_0")));
     // The page shown is the page drawn for the width of its sheet.
