@@ -68,8 +68,9 @@ bool isBackendKind(const QString& kind) {
 
 } // namespace
 
-ReportPreviewForm::ReportPreviewForm(QByteArray pdf, QString title, QObject* parent)
-    : DialogForm(QStringLiteral("ReportPreviewDialog"), parent), m_pages(std::move(pdf)) {
+ReportPreviewForm::ReportPreviewForm(std::shared_ptr<const PdfPageSource> pages, QString title,
+                                     QObject* parent)
+    : DialogForm(QStringLiteral("ReportPreviewDialog"), parent), m_pages(std::move(pages)) {
     setTitle(title);
 }
 
@@ -78,6 +79,14 @@ ReportsController::ReportsController(HomeScreenState& session)
     connect(&m_session, &HomeScreenState::reportSettingsChanged, this, &ReportsController::changed);
     connect(&m_session, &HomeScreenState::listsChanged, this, &ReportsController::changed);
     connect(&m_session, &HomeScreenState::sessionChanged, this, &ReportsController::changed);
+    // A sign-out silences the running report: the buttons come back at once for whoever signs in
+    // next, and the silenced run, should it end after a newer one began, leaves the newer one's alone.
+    connect(&m_session, &HomeScreenState::sessionChanged, this, [this] {
+        if (m_session.reportSettings().busy && m_session.generation() != m_runGeneration) {
+            m_runs.begin();
+            releaseButtons();
+        }
+    });
 }
 
 // --- the screen ---------------------------------------------------------------------------------
@@ -340,23 +349,33 @@ QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
         co_return;
     }
     QPointer<ReportsController> self(this);
+    // From the click on, the button that started the run shows it working.
+    const quint64 run = m_runs.begin();
+    m_runGeneration = m_session.generation();
     m_session.updateReportSettings([previewInApp](ReportSettings& s) {
         s.busy = true;
         s.previewing = previewInApp;
     });
-    co_await produceReport(settings, previewInApp);
+    co_await produceReport(settings, previewInApp, run);
     // However the run ended, the buttons come back while the screen is there, even for a run that a
-    // sign-out made silent: the flags belong to the screen, not to the user.
-    if (!self)
+    // sign-out made silent: the flags belong to the screen, not to the user. A run a sign-out already
+    // let go of leaves them to the newer one.
+    if (!self || !m_runs.current(run))
         co_return;
+    releaseButtons();
+}
+
+void ReportsController::releaseButtons() {
     m_session.updateReportSettings([](ReportSettings& s) {
         s.busy = false;
         s.previewing = false;
     });
 }
 
-QCoro::Task<QByteArray> ReportsController::buildDocument(QString filterLine, std::vector<Json> rows,
-                                                         QString kind) {
+std::function<ReportsController::BuiltReport()> ReportsController::documentWork(QString filterLine,
+                                                                                std::vector<Json> rows,
+                                                                                QString kind,
+                                                                                bool previewInApp) const {
     ReportPdfInput input;
     input.filterLine = std::move(filterLine);
     input.isInvoices = kind == reportKind::invoices;
@@ -365,10 +384,20 @@ QCoro::Task<QByteArray> ReportsController::buildDocument(QString filterLine, std
     input.rows = QList<Json>(rows.begin(), rows.end());
     input.companyName = m_session.companyName();
     input.generatedAt = QDateTime::currentDateTime();
-    co_return m_builder(input);
+    return [builder = m_builder, input = std::move(input), previewInApp] {
+        BuiltReport out;
+        try {
+            out.pdf = builder(input);
+            if (previewInApp)
+                out.pages = PdfPageSource::open(out.pdf);
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        return out;
+    };
 }
 
-QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool previewInApp) {
+QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool previewInApp, quint64 run) {
     Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível gerar o relatório: ")));
     const QString kind = settings.type;
 
@@ -433,15 +462,25 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
         co_return;
     }
     const qsizetype rowCount = static_cast<qsizetype>(rows.size());
-    const auto pdf = co_await op.attempt(buildDocument(filterLine, std::move(rows), kind));
-    if (!pdf)
+    // Laying out the pages and writing the PDF (and, for the preview, opening it): off the UI thread,
+    // the button's progress showing meanwhile.
+    QPointer<ReportsController> self(this);
+    const std::function<BuiltReport()> work = documentWork(filterLine, std::move(rows), kind, previewInApp);
+    const auto built = co_await op.offThread(work);
+    // Of two runs that overlap (a sign-out let go of the older), only the newer shows its result.
+    if (!built || !self || !m_runs.current(run))
         co_return;
+    if (built->failure) {
+        op.report(built->failure);
+        co_return;
+    }
+    const QByteArray& pdf = built->pdf;
     const QString fileName = reportFileName(kind, QDateTime::currentDateTime());
 
     if (!op.alive())
         co_return;
     if (previewInApp) {
-        ReportPreviewForm preview(*pdf, reportPreviewTitle(kind));
+        ReportPreviewForm preview(built->pages, reportPreviewTitle(kind));
         co_await op.dialog(&preview);
         co_return;
     }
@@ -453,7 +492,7 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
     const QString target = reportSavePath(*chosen);
     // QSaveFile writes beside the target and renames it over the old file once everything is on disk.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*pdf) != pdf->size() || !file.flush() ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.flush() ||
         !file.commit()) {
         op.fail(QStringLiteral("Não foi possível gravar o arquivo ") + target + QStringLiteral(": ") +
                 file.errorString());

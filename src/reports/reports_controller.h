@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialog_form.h"
+#include "app/operation.h"
 #include "app/pdf_pages.h"
 #include "common/json.h"
 
@@ -9,7 +10,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,7 +28,8 @@ class ReportPreviewForm : public kd::DialogForm {
     Q_OBJECT
     Q_PROPERTY(int pageCount READ pageCount CONSTANT)
 public:
-    ReportPreviewForm(QByteArray pdf, QString title, QObject* parent = nullptr);
+    // `pages`: the document, opened where it was built.
+    ReportPreviewForm(std::shared_ptr<const PdfPageSource> pages, QString title, QObject* parent = nullptr);
     int pageCount() const { return m_pages.pageCount(); }
     Q_INVOKABLE qreal pageAspect(int page) const { return m_pages.pageAspect(page); }
     Q_INVOKABLE QUrl pageImage(int page, int pixelWidth) { return m_pages.pageImage(page, pixelWidth); }
@@ -72,7 +76,7 @@ class ReportsController : public QObject {
     Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY changed)
     Q_PROPERTY(QString generateLabel READ generateLabel NOTIFY changed)
 public:
-    // Builds the document of a report; throws kd::Error when it cannot.
+    // Builds the document of a report; throws kd::Error when it cannot. It runs on a worker thread.
     using Builder = std::function<QByteArray(const ReportPdfInput&)>;
 
     explicit ReportsController(HomeScreenState& session);
@@ -136,12 +140,27 @@ signals:
 
 private:
     // Steps 4 to 12 of a report run: the rows, the document, then the preview or the file.
-    QCoro::Task<void> produceReport(ReportSettings settings, bool previewInApp);
-    // The builder run as a step an Operation awaits, so that its failure is reported like a request's.
-    QCoro::Task<QByteArray> buildDocument(QString filterLine, std::vector<Json> rows, QString kind);
+    QCoro::Task<void> produceReport(ReportSettings settings, bool previewInApp, quint64 run);
+    // What the document's work gives back on the UI thread.
+    struct BuiltReport {
+        QByteArray pdf;
+        // The document opened for the preview.
+        std::shared_ptr<const PdfPageSource> pages;
+        std::exception_ptr failure;
+    };
+    // The work that builds the document of those rows on a worker thread: it reads only its own
+    // copies, and catches the builder's failure to report it back on the UI thread.
+    std::function<BuiltReport()> documentWork(QString filterLine, std::vector<Json> rows, QString kind,
+                                              bool previewInApp) const;
+    // Ends the run that holds the buttons: they come back.
+    void releaseButtons();
 
     HomeScreenState& m_session;
     Builder m_builder;
+    // The report runs: only the latest holds the buttons and may show its result.
+    Latest m_runs;
+    // The generation of the session the running report began in.
+    quint64 m_runGeneration = 0;
 };
 
 } // namespace kd

@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "app/home_screen_state.h"
+#include "app/pdf_pages.h"
 #include "app/qml_ui.h"
 #include "nfe/nfe_controller.h"
 #include "orders/new_order.h"
@@ -8,6 +9,7 @@
 #include "qml/app_types.h"
 #include "registry/registry_controller.h"
 #include "reports/reports_controller.h"
+#include "shell/pdf_page_provider.h"
 #include "stock/stock_controller.h"
 #include "team/team_controller.h"
 #include "update/update_controller.h"
@@ -123,6 +125,8 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
         qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
     provideToQml(engine, &session);
     provideToQml(engine, &ui);
+    // The pages of the PDF previews, drawn off the UI thread.
+    engine.addImageProvider(QLatin1String(pdfPageProviderName), new PdfPageProvider);
     installControllers(engine, session);
     QCoreApplication::instance()->installEventFilter(new StackedDialogWheel(&engine));
 }

@@ -1,5 +1,6 @@
 // Parts and services booked on an order, their removal, and the printed work order, driven through
 // the orders controller against the fake backend.
+#include "app/pdf_pages.h"
 #include "documents/fonts_folder.h"
 #include "documents/readback.h"
 #include "orders/order_details_form.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -671,7 +673,18 @@ TEST_F(WorkOrderPrintTest, PreviewPrintsAndSharesTheSameBytes) {
         // The viewer draws the pages of those bytes.
         EXPECT_EQ(page.pageCount(), 1);
         EXPECT_NEAR(page.pageAspect(0), 841.89 / 595.28, 0.01);
-        EXPECT_TRUE(page.pageImage(0, 600).toString().startsWith(QStringLiteral("data:image/png;base64,")));
+        // Its page drawn 600 wide, from the address the viewer loads it by, on a worker as the window's
+        // page provider draws it.
+        const QString address = page.pageImage(0, 600).toString();
+        const QString prefix = QStringLiteral("image://") + QLatin1String(pdfPageProviderName) + u'/';
+        ASSERT_TRUE(address.startsWith(prefix)) << address.toStdString();
+        const QString id = address.mid(prefix.size());
+        const QImage drawn = QtConcurrent::run([id] { return PdfPageImages::draw(id); }).result();
+        EXPECT_EQ(drawn.size(), QSize(600, qRound(600 * page.pageAspect(0))));
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(Qt::white);
+        EXPECT_NE(drawn, blank);
+        EXPECT_EQ(drawn, PdfPageSource::open(page.pdf())->render(0, 600));
         EXPECT_TRUE(page.pageImage(1, 600).isEmpty());
 
         page.setLandscape(true);

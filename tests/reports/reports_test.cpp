@@ -1,7 +1,9 @@
 // The reports tab without a window: the screen's choices drawn from the session, the period dates, and
 // every outcome of a report run (requests, filter lines, rows, messages, the preview, the saved file and
-// the busy flags), against the fake backend. Runs under TZ=America/Sao_Paulo (UTC-3, no summer time).
+// the busy flags), against the fake backend; the document built on a worker. Runs under
+// TZ=America/Sao_Paulo (UTC-3, no summer time).
 #include "app/home_screen_state.h"
+#include "app/pdf_pages.h"
 #include "common/errors.h"
 #include "documents/report_pdf.h"
 #include "reports/report_rules.h"
@@ -11,8 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
 
 using namespace kd;
 using namespace kd::test;
@@ -46,6 +55,74 @@ const char* orderRows =
     R"([{"number": 12, "customer_name": "Maria Souza", "status": "Aberta", "labor_cost": "80.00",
                              "items": []},
                             {"number": 13, "customer_name": "João Lima", "status": "Aberta"}])";
+
+// The page that an address of the viewer names, drawn as the window's page provider draws it.
+QImage drawnPage(const QUrl& address) {
+    const QString prefix = QStringLiteral("image://") + QLatin1String(pdfPageProviderName) + u'/';
+    if (!address.toString().startsWith(prefix))
+        return {};
+    return PdfPageImages::draw(address.toString().mid(prefix.size()));
+}
+
+// How many pixels of `image` are dark (text, rules).
+int darkPixels(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            dark += line[x] < 128;
+    }
+    return dark;
+}
+
+// The real document builder, each call held until the test lets it go; it tells on which thread it
+// ran and what it was given.
+class HeldBuilder {
+public:
+    ~HeldBuilder() {
+        for (auto& gate : m_gates)
+            gate.release(1);
+    }
+    ReportsController::Builder builder() {
+        return [this](const ReportPdfInput& input) {
+            const int call = m_calls++;
+            m_offUiThread[call] = QThread::currentThread() != m_uiThread;
+            m_inputs[call] = input;
+            m_entered.release();
+            m_gates[call].acquire();
+            return buildReportPdf(input);
+        };
+    }
+    // Waits until one more call began, the UI thread's events running meanwhile.
+    bool entered() {
+        return QTest::qWaitFor([this] { return m_entered.tryAcquire(); }, 5000);
+    }
+    void letGo(int call) { m_gates[call].release(); }
+    bool offUiThread(int call) const { return m_offUiThread[call]; }
+    const ReportPdfInput& input(int call) const { return m_inputs[call]; }
+    int calls() const { return m_calls; }
+
+private:
+    QThread* const m_uiThread = QThread::currentThread();
+    std::atomic<int> m_calls{0};
+    std::array<std::atomic<bool>, 2> m_offUiThread{};
+    std::array<ReportPdfInput, 2> m_inputs;
+    QSemaphore m_entered;
+    std::array<QSemaphore, 2> m_gates;
+};
+
+// The same pages drawn alike, page by page, at a width of the viewer.
+::testing::AssertionResult samePages(const PdfPageSource& shown, const PdfPageSource& expected) {
+    if (shown.pageCount() != expected.pageCount() || expected.pageCount() == 0)
+        return ::testing::AssertionFailure()
+               << shown.pageCount() << " pages instead of " << expected.pageCount();
+    for (int page = 0; page < expected.pageCount(); ++page) {
+        if (shown.render(page, 500) != expected.render(page, 500))
+            return ::testing::AssertionFailure() << "page " << page << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class ReportsTest : public SessionFixture {
 protected:
@@ -701,8 +778,12 @@ TEST_F(ReportsTest, PreviewShowsTheDocumentInADialog) {
             EXPECT_GE(form.pageCount(), 1);
             EXPECT_TRUE(form.pdf().startsWith("%PDF"));
             EXPECT_TRUE(reports->previewBusy());
-            EXPECT_TRUE(
-                form.pageImage(0, 400).toString().startsWith(QStringLiteral("data:image/png;base64,")));
+            // The viewer's address draws the first page 400 wide, on white paper with the text on it.
+            const QImage first = drawnPage(form.pageImage(0, 400));
+            EXPECT_EQ(first.width(), 400);
+            EXPECT_NEAR(first.height(), 400 * form.pageAspect(0), 1);
+            EXPECT_EQ(first.pixelColor(0, 0), QColor(Qt::white));
+            EXPECT_GT(darkPixels(first), 100) << "nothing drawn";
             EXPECT_TRUE(form.pageImage(form.pageCount(), 400).isEmpty());
             form.reject();
         }));
@@ -738,6 +819,156 @@ TEST_F(ReportsTest, SignOutDuringTheRequestChangesNothing) {
         EXPECT_FALSE(current().busy);
         EXPECT_FALSE(current().previewing);
         signIn(ownerProfile(), {.customers = customers, .products = products, .nfeImports = imports});
+    }
+}
+
+// The document is laid out on a worker: from the click until it is built the button that started the
+// run shows its progress while the UI thread goes on with its events, and what is previewed or saved
+// is the document the builder makes of the same input when called directly.
+TEST_F(ReportsTest, DocumentBuiltOffTheUiThreadWhileTheButtonShowsProgress) {
+    settings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview);
+        HeldBuilder held;
+        reports->setBuilder(held.builder());
+        ui.messages.clear();
+        ui.saveRequests.clear();
+        ui.dialogsShown.clear();
+        const QString target = folder.filePath(QStringLiteral("relatorio.pdf"));
+        std::shared_ptr<const PdfPageSource> previewed;
+        if (preview) {
+            ui.then(edit<ReportPreviewForm>([&](ReportPreviewForm& form) {
+                previewed = PdfPageSource::open(form.pdf());
+                // The viewer's pages are those of the bytes it holds.
+                EXPECT_EQ(form.pageCount(), previewed->pageCount());
+                EXPECT_EQ(drawnPage(form.pageImage(0, 500)), previewed->render(0, 500));
+                form.reject();
+            }));
+        } else {
+            ui.savePaths.push_back(target);
+        }
+        auto running = reports->generateReport(preview);
+        ASSERT_TRUE(held.entered());
+        EXPECT_TRUE(held.offUiThread(0));
+        EXPECT_EQ(reports->previewBusy(), preview);
+        EXPECT_EQ(reports->generateBusy(), !preview);
+        EXPECT_EQ(preview ? reports->previewLabel() : reports->generateLabel(),
+                  preview ? QStringLiteral("Preparando visualização...") : QStringLiteral("Gerando PDF..."));
+        // The UI thread is free while the document is being laid out.
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+        EXPECT_TRUE(ui.dialogsShown.isEmpty());
+        EXPECT_TRUE(ui.saveRequests.empty());
+        EXPECT_TRUE(reports->busy());
+
+        held.letGo(0);
+        await(std::move(running));
+        EXPECT_TRUE(ui.scriptDone());
+        EXPECT_FALSE(reports->busy());
+        const auto expected = PdfPageSource::open(buildReportPdf(held.input(0)));
+        if (preview) {
+            ASSERT_TRUE(previewed);
+            EXPECT_TRUE(samePages(*previewed, *expected));
+            EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
+        } else {
+            QFile written(target);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(samePages(*PdfPageSource::open(written.readAll()), *expected));
+            EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Relatório PDF salvo com 2 registros. Abra o "
+                                                              "arquivo para imprimir ou compartilhar.")});
+        }
+    }
+}
+
+// A sign-out while the document is being built lets the buttons go at once; the run it silenced shows
+// nothing when its document arrives, and leaves alone the newer run of whoever signed in next,
+// whether it ends before or after that one.
+TEST_F(ReportsTest, SignOutDuringTheBuildChangesNothing) {
+    settings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+    for (const bool olderEndsFirst : {true, false}) {
+        SCOPED_TRACE(olderEndsFirst);
+        HeldBuilder held;
+        reports->setBuilder(held.builder());
+        ui.messages.clear();
+        ui.dialogsShown.clear();
+        auto older = reports->generateReport(true);
+        ASSERT_TRUE(held.entered());
+        await(session->signOut());
+        EXPECT_FALSE(current().busy);
+        EXPECT_FALSE(current().previewing);
+
+        // The next user signs in on the same screen.
+        Json login = ownerProfile();
+        login["access_token"] = "t2";
+        backend.json("POST", "/auth/login", login.dump());
+        session->setLoginUserText(QStringLiteral("dono"));
+        session->setLoginPasswordText(QStringLiteral("segredo"));
+        await(session->signIn());
+        ASSERT_TRUE(session->profileLoaded());
+        settings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+        int previews = 0;
+        ui.then(edit<ReportPreviewForm>([&](ReportPreviewForm& form) {
+            ++previews;
+            EXPECT_TRUE(reports->previewBusy());
+            form.reject();
+        }));
+        auto newer = reports->generateReport(true);
+        ASSERT_TRUE(held.entered());
+        ASSERT_TRUE(reports->previewBusy());
+        if (olderEndsFirst) {
+            held.letGo(0);
+            await(std::move(older));
+            // The newer run still holds its button, and nothing of the older one showed.
+            EXPECT_TRUE(reports->previewBusy());
+            EXPECT_EQ(reports->previewLabel(), QStringLiteral("Preparando visualização..."));
+            EXPECT_TRUE(ui.dialogsShown.isEmpty());
+            held.letGo(1);
+            await(std::move(newer));
+        } else {
+            held.letGo(1);
+            await(std::move(newer));
+            EXPECT_FALSE(reports->busy());
+            held.letGo(0);
+            await(std::move(older));
+        }
+        EXPECT_EQ(held.calls(), 2);
+        EXPECT_EQ(previews, 1);
+        EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("ReportPreviewDialog")});
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(current().busy);
+        EXPECT_FALSE(current().previewing);
+    }
+}
+
+// The save dialog proposes "relatorio_<kind>_<local date and time of the run>.pdf" for every kind.
+TEST_F(ReportsTest, SaveDialogProposesTheKindsNameWithTheTimeOfTheRun) {
+    const struct {
+        QString type;
+        const char* prefix;
+    } cases[] = {{reportKind::movements, "relatorio_movimentacoes_"},
+                 {reportKind::stockPosition, "relatorio_posicao_estoque_"},
+                 {reportKind::invoices, "relatorio_nfe_entrada_"},
+                 {reportKind::workOrders, "relatorio_ordens_servico_"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        settings([&c](ReportSettings& s) { s.type = c.type; });
+        ui.saveRequests.clear();
+        ui.messages.clear();
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+        save(std::nullopt);
+        const QDateTime after = QDateTime::currentDateTime();
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
+        ASSERT_EQ(ui.saveRequests.size(), 1u);
+        const QString name = ui.saveRequests[0].suggestedName;
+        const QRegularExpressionMatch parts =
+            QRegularExpression(QStringLiteral("^(relatorio_[a-z_]+_)([0-9]{14})\\.pdf$")).match(name);
+        ASSERT_TRUE(parts.hasMatch()) << name.toStdString();
+        EXPECT_EQ(parts.captured(1), QString::fromLatin1(c.prefix));
+        const QDateTime stamped = QDateTime::fromString(parts.captured(2), QStringLiteral("yyyyMMddHHmmss"));
+        ASSERT_TRUE(stamped.isValid()) << name.toStdString();
+        EXPECT_GE(stamped, before) << name.toStdString();
+        EXPECT_LE(stamped, after) << name.toStdString();
     }
 }
 

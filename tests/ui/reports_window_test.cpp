@@ -1,10 +1,14 @@
 // The reports tab in a real window (Xvfb), clicked and typed into as a user does: kinds switched from
 // the drop-down, dates chosen in the picker, the period cleared, a refusal in the message bar, and the
-// preview opened and closed, with screenshots at 1280×800 and 420 wide.
+// preview opened and closed, with screenshots at 1280×800 and 420 wide; the document built and its
+// pages drawn while the window goes on drawing its progress.
 #include "app/home_screen_state.h"
+#include "app/pdf_pages.h"
 #include "app/qml_ui.h"
+#include "documents/report_pdf.h"
 #include "reports/report_rules.h"
 #include "reports/reports_controller.h"
+#include "shell/pdf_page_provider.h"
 #include "support/async.h"
 #include "window_support.h"
 
@@ -12,8 +16,13 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace kd;
 using namespace kd::test;
@@ -291,6 +300,109 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
         settle(window);
         EXPECT_EQ(textOf(QStringLiteral("reportEndButton")), QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
     }
+}
+
+// Holds the worker that draws the preview's pages until released (or destroyed).
+class HeldPageDrawing {
+public:
+    HeldPageDrawing() {
+        PdfPageProvider::pool().start([this] {
+            m_started.release();
+            m_gate.acquire();
+        });
+        m_started.acquire();
+    }
+    ~HeldPageDrawing() { release(); }
+    void release() {
+        if (!m_released.exchange(true))
+            m_gate.release();
+    }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    std::atomic<bool> m_released{false};
+};
+
+// Whether the band of `rect` is all white in `shot` (a page not drawn yet is white paper).
+bool allWhite(const QImage& shot, const QRect& rect) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (shot.pixelColor(x, y) != QColor(Qt::white))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The report is built on a worker: the button shows its progress from the click on and the window
+// keeps drawing while the document is laid out; the preview then opens with its sheets at once and
+// their pages drawn on a worker, each sheet showing that it is being drawn until its page arrives.
+TEST_F(ReportsWindowTest, ProgressWhileTheReportIsBuiltAndItsPagesDrawn) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->updateReportSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+    QSemaphore building;
+    QSemaphore gate;
+    std::atomic<bool> onUiThread{true};
+    QThread* const uiThread = QThread::currentThread();
+    // However the test ends, the builder is let go.
+    const auto letGo = qScopeGuard([&gate] { gate.release(8); });
+    reports->setBuilder([&](const ReportPdfInput& input) {
+        onUiThread = QThread::currentThread() == uiThread;
+        building.release();
+        gate.acquire();
+        return buildReportPdf(input);
+    });
+    resizeWindow(window, 1280, 800);
+    clickItem(window, shown(QStringLiteral("previewReportButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return building.tryAcquire(); }, 5000));
+    EXPECT_FALSE(onUiThread);
+    // While the builder is held the window still draws: the spinner turns in the button.
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(QStringLiteral("reportSpinner")); }, 3000));
+    EXPECT_EQ(textOf(QStringLiteral("previewReportButton")), QStringLiteral("Preparando visualização..."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 3; }, 3000)) << frames.count();
+    screenshot(QStringLiteral("reports-preview-building-1280"));
+    EXPECT_EQ(openDialog(window, QStringLiteral("reportPreviewDialog")), nullptr);
+
+    // The pages' worker held: the preview opens with its first sheet white and drawing.
+    HeldPageDrawing held;
+    gate.release();
+    auto* dialog = waitForDialog(window, QStringLiteral("reportPreviewDialog"), 10000);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(QStringLiteral("reportPreviewPage_0")); }, 5000));
+    settle(window);
+    auto* image = visibleItems(window, QStringLiteral("reportPreviewImage_0")).value(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->property("status").toInt(), 2); // Image.Loading
+    EXPECT_TRUE(isShown(QStringLiteral("reportPreviewDrawing_0")));
+    const QRectF sheet = sceneRect(visibleItems(window, QStringLiteral("reportPreviewPage_0"))[0]);
+    // The band of the running header, above the spinner.
+    const QRect header =
+        QRectF(sheet.left() + 40, sheet.top() + 20, sheet.width() - 80, sheet.height() * 0.15)
+            .toAlignedRect()
+            .intersected(QRect(QPoint(0, 0), window->size() - QSize(1, 1)));
+    EXPECT_TRUE(allWhite(window->grabWindow(), header));
+    screenshot(QStringLiteral("reports-preview-drawing-1280"));
+
+    held.release();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000)); // Image.Ready
+    settle(window);
+    EXPECT_FALSE(isShown(QStringLiteral("reportPreviewDrawing_0")));
+    // The page shown is the page drawn for the width of its sheet.
+    const int pixelWidth = qRound((sheet.width() - 32) * window->effectiveDevicePixelRatio());
+    auto* form = qobject_cast<ReportPreviewForm*>(dialog->property("form").value<QObject*>());
+    ASSERT_NE(form, nullptr);
+    const QImage direct = PdfPageSource::open(form->pdf())->render(0, pixelWidth);
+    EXPECT_EQ(image->property("implicitWidth").toInt(), direct.width());
+    EXPECT_EQ(image->property("implicitHeight").toInt(), direct.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !allWhite(window->grabWindow(), header); }, 3000));
+    screenshot(QStringLiteral("reports-preview-drawn-1280"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("reportPreviewDialog")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->busy(); }, 3000));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

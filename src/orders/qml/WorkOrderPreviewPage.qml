@@ -99,12 +99,21 @@ AppDialog {
                 color: "white"
                 border.width: 1
                 border.color: Theme.outlineVariant
+                // Drawn on a worker (PdfPageProvider): the sheet shows at once, its page when drawn.
                 Image {
+                    id: drawn
+                    objectName: "previewImage_" + sheet.index
                     anchors.fill: parent
                     anchors.margins: 1
-                    asynchronous: false
+                    asynchronous: true
                     fillMode: Image.PreserveAspectFit
                     source: page.form.pageImage(sheet.index, Math.round(paper.width * Screen.devicePixelRatio)) // qmllint disable unqualified
+                }
+                BusyIndicator {
+                    objectName: "previewDrawing_" + sheet.index
+                    anchors.centerIn: parent
+                    running: drawn.status === Image.Loading
+                    visible: running
                 }
             }
         }
