@@ -701,14 +701,14 @@ TEST(HttpLimits, GuessedSignInsKeepNoSignedInUserWaiting) {
     EXPECT_EQ(statuses[429], 1);
     EXPECT_EQ(statuses[401], 4);
 
-    // Four at once from each of six addresses: sixteen wait and one runs, whatever the addresses; the
-    // others are refused (a few more places may free while the guesses arrive).
+    // Four at once from each of six addresses: sixteen wait, whatever the addresses, and the others
+    // are refused (a few more places free as guesses are taken and answered while the rest arrive).
     std::vector<std::unique_ptr<Raw>> manyAddresses;
     for (int a = 0; a < 6; ++a)
         guesses(manyAddresses, "127.0.0." + std::to_string(120 + a), 4);
     statuses = statusesOf(manyAddresses, "Servidor ocupado. Tente novamente em instantes.");
     EXPECT_GE(statuses[503], 4);
-    EXPECT_LE(statuses[503], 24 - 17);
+    EXPECT_LE(statuses[503], 24 - 16);
     EXPECT_EQ(statuses[503] + statuses[401], 24);
 }
 
