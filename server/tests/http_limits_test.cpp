@@ -687,7 +687,7 @@ TEST(HttpLimits, GuessedSignInsKeepNoSignedInUserWaiting) {
     int stillWaiting = 0;
     for (size_t i = 0; i < waiting.size(); ++i)
         if (status[i] == 0)
-            stillWaiting += (status[i] = waiting[i]->answer(1ms).status) == 0;
+            stillWaiting += (status[i] = waiting[i]->answer(2ms).status) == 0;
     EXPECT_GE(stillWaiting, 6) << "guesses sent before the password change still wait when it is answered";
     for (size_t i = 0; i < waiting.size(); ++i)
         EXPECT_EQ(status[i] ? status[i] : waiting[i]->answer(60s).status, 401);
