@@ -5,6 +5,9 @@
 //   - bodies: connections declaring 8 MB for POST /x/photos and for a photo route without a token, and
 //     sign-ins declaring a body they never send, each re-opened as soon as it is answered;
 //   - connections: 33 addresses x 128 unfinished requests, re-opened whenever one is dropped;
+//   - open: 256 keep-alive connections from 8 addresses (the client's among them) asking without a
+//     valid token, each again as soon as answered: tracking pages of unknown links, made-up tokens
+//     and missing update files, all read on a worker (the flood's own answers per second printed);
 //   - downloads: 20 clients asking for a 60 MB installer and never reading it (server memory before
 //     and after);
 //   - reports: 10 stock movement reports at once, each of 200,000 rows out of 300,000 movements (the
@@ -15,6 +18,7 @@
 //
 //   build-server/bench/server/bench_attacks [seconds per case, 10 by default]
 #include "auth/passwords.h"
+#include "load.h"
 #include "store/store.h"
 
 #include <nlohmann/json.hpp>
@@ -389,6 +393,32 @@ int main(int argc, char** argv) {
             from.push_back("127.0.0." + std::to_string(i));
         holdConnections(server.port, from, 128, "GET /auth/me HTTP/1.1\r\nHost: x\r\nX-Slow: ", stop);
     });
+
+    {
+        kovra::bench::LoadResult flood;
+        runCase(
+            "open", server, seconds,
+            [&](std::atomic<bool>&) {
+                const std::string unknown(43, 'Q');
+                kovra::bench::LoadPlan plan;
+                plan.port = server.port;
+                plan.connections = 256;
+                plan.sourceAddresses = 8;
+                plan.requests = {
+                    "GET /t/" + unknown + " HTTP/1.1\r\nHost: x\r\n\r\n",
+                    "GET /customers HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + unknown + "\r\n\r\n",
+                    "GET /updates/windows/kovra-dunel-0.0.0.json HTTP/1.1\r\nHost: x\r\n\r\n",
+                };
+                // The client starts 2 s into the attack; the flood outlasts it.
+                plan.duration = std::chrono::seconds(seconds + 3);
+                flood = kovra::bench::runLoad(plan);
+            },
+            [&] {
+                std::printf("open         flood answered %.0f requests/s (%lld timeouts)\n",
+                            static_cast<double>(flood.answers + flood.errors) / std::max(flood.seconds, 1e-9),
+                            static_cast<long long>(flood.timeouts));
+            });
+    }
 
     {
         const long before = settledMb(server.pid);

@@ -1,6 +1,10 @@
 // The HTTP layer on an open network: oversized headers, slow and silent clients, bodies refused from
-// their declared length, deadlines, connections per address and the request log, each tried over raw
-// loopback sockets as an outsider would.
+// their declared length, deadlines, connections per address, the workers' shares and the request log,
+// each tried over raw loopback sockets as an outsider would.
+#include "auth/passwords.h"
+#include "auth/tokens.h"
+#include "http/http_server.h"
+#include "routes/common.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +16,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -463,6 +469,247 @@ TEST(HttpLimits, UnprovenConnectionsGiveWayToSignedInUsers) {
     attacker.join();
     EXPECT_EQ(sameAddress, 10) << "answers for the shop behind the attacker's address";
     EXPECT_EQ(otherAddress, 10) << "answers from another address while the server is full";
+}
+
+// A route open without a token that holds its worker until the test lets it go, as a page waiting on
+// a slow store would; it notes how many of its requests run at once.
+class HeldPage {
+public:
+    void operator()(kovra::server::Call& c) {
+        std::unique_lock lock(m_);
+        mostAtOnce_ = std::max(mostAtOnce_, ++running_);
+        cv_.wait(lock, [&] { return released_; });
+        --running_;
+        c.json(200, Json{{"ok", true}});
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_);
+            released_ = true;
+        }
+        cv_.notify_all();
+    }
+    int mostAtOnce() {
+        std::lock_guard lock(m_);
+        return mostAtOnce_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool released_ = false;
+    int running_ = 0, mostAtOnce_ = 0;
+};
+
+// The HTTP server in this process over a shop's store, with the sign-in, an open route that holds its
+// worker (`/lenta`) and a route that needs a token (`/minha`); the owner's token, and a technician who
+// may sign in as "tecnico" with "senha-tecnico".
+struct HeldServer {
+    explicit HeldServer(kovra::server::HttpLimits limits)
+        : router(*shop.store, kovra::server::ServerConfig{}), token(kovra::server::newToken()) {
+        shop.store->addSession(shop.company, shop.owner.id, kovra::server::tokenHash(token),
+                               kovra::server::nowSeconds() + 3600);
+        kovra::server::User technician;
+        technician.username = "tecnico";
+        technician.role = "technician";
+        technician.modules = {"work_orders"};
+        technician.active = true;
+        technician.passwordHash = kovra::server::hashPassword("senha-tecnico");
+        shop.store->createUser(shop.company, technician);
+        kovra::server::registerAuthRoutes(router);
+        router.get(
+            "/lenta", [this](kovra::server::Call& c) { page(c); }, false);
+        router.get("/minha", [](kovra::server::Call& c) { c.json(200, Json{{"id", c.me().id}}); });
+        server = std::make_unique<kovra::server::HttpServer>(router, limits);
+        port = server->bind("127.0.0.1", 0);
+        serving = std::thread([this] { server->run(); });
+    }
+    ~HeldServer() {
+        page.release();
+        server->stop();
+        serving.join();
+    }
+    std::string get(const std::string& path, const std::string& bearer = "") const {
+        std::string out = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (!bearer.empty())
+            out += "Authorization: Bearer " + bearer + "\r\n";
+        return out + "\r\n";
+    }
+
+    ShopStore shop;
+    kovra::server::Router router;
+    std::string token;
+    HeldPage page;
+    std::unique_ptr<kovra::server::HttpServer> server;
+    int port = 0;
+    std::thread serving;
+};
+
+// Requests without a valid token hold all the workers but one and a quarter of the queue. While a
+// flood of them holds every place it may, the rest refused at once with the busy answer, a signed-in
+// user is still answered on the connection it proved itself on, on a new one (its token known from
+// before) and right after signing in; a made-up token or none gets nothing more than the flood.
+TEST(WorkerShares, OpenRequestsLeaveSignedInUsersAWorkerAndPlacesInTheQueue) {
+    kovra::server::HttpLimits limits;
+    limits.workers = 2;
+    limits.maxQueuedJobs = 16;
+    HeldServer held(limits);
+    ASSERT_GT(held.port, 0);
+    Raw kept(held.port, "127.0.0.6");
+    ASSERT_TRUE(kept.send(held.get("/minha", held.token)));
+    ASSERT_EQ(kept.answer(5s).status, 200);
+
+    constexpr int kFlood = 20;
+    std::vector<std::unique_ptr<Raw>> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        flood.push_back(std::make_unique<Raw>(held.port, "127.0.0." + std::to_string(20 + i % 5)));
+        ASSERT_TRUE(flood.back()->send(held.get("/lenta")));
+    }
+    // One running and four waiting: the rest is refused as it arrives.
+    constexpr int kAdmitted = 1 + 16 / 4;
+    std::vector<int> status(kFlood, 0);
+    int refused = 0;
+    for (auto end = Clock::now() + 5s; Clock::now() < end && refused < kFlood - kAdmitted;)
+        for (int i = 0; i < kFlood; ++i)
+            if (status[i] == 0) {
+                Reply r = flood[i]->answer(10ms);
+                status[i] = r.status;
+                if (r.status == 503) {
+                    ++refused;
+                    EXPECT_EQ(r.detail(), "Servidor ocupado. Tente novamente em instantes.");
+                }
+            }
+    EXPECT_EQ(refused, kFlood - kAdmitted);
+    EXPECT_EQ(std::count(status.begin(), status.end(), 0), kAdmitted) << "the admitted ones are still held";
+    EXPECT_EQ(held.page.mostAtOnce(), 1) << "open requests ran on one of the two workers";
+
+    // A sign-in is not held up by them either (its hash has workers of its own), and the token it
+    // hands out is known at once.
+    Raw signIn(held.port, "127.0.0.8");
+    const std::string body = Json{{"username", "tecnico"}, {"password", "senha-tecnico"}}.dump();
+    ASSERT_TRUE(signIn.send("POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body));
+    Reply signedIn = signIn.answer(10s);
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string fresh = signedIn.json().value("access_token", "");
+
+    struct Row {
+        const char* what;
+        Raw* on; // null: a new connection
+        std::string request;
+        int status;
+    };
+    const Row rows[] = {
+        {"the signed-in connection", &kept, held.get("/minha", held.token), 200},
+        {"a new connection with the known token", nullptr, held.get("/minha", held.token), 200},
+        {"a token just handed out by a sign-in", nullptr, held.get("/minha", fresh), 200},
+        {"a made-up token", nullptr, held.get("/minha", std::string(43, 'A')), 503},
+        {"no token", nullptr, held.get("/minha"), 503},
+        {"the open route", nullptr, held.get("/lenta"), 503},
+    };
+    for (const auto& row : rows) {
+        Raw other(held.port, "127.0.0.7");
+        Raw& c = row.on ? *row.on : other;
+        ASSERT_TRUE(c.send(row.request)) << row.what;
+        EXPECT_EQ(c.answer(5s).status, row.status) << row.what;
+    }
+
+    held.page.release();
+    for (int i = 0; i < kFlood; ++i)
+        if (status[i] == 0)
+            EXPECT_EQ(flood[i]->answer(5s).status, 200);
+    Raw after(held.port, "127.0.0.7");
+    ASSERT_TRUE(after.send(held.get("/lenta")));
+    EXPECT_EQ(after.answer(5s).status, 200) << "the share is free again";
+    EXPECT_EQ(held.page.mostAtOnce(), 1);
+}
+
+// The next answer of each connection, each waited for up to a minute (a sign-in guess waits for the
+// hashes before it), counted by status.
+std::map<int, int> statusesOf(std::vector<std::unique_ptr<Raw>>& conns, const std::string& refusal) {
+    std::map<int, int> out;
+    for (auto& c : conns) {
+        Reply r = c->answer(60s);
+        out[r.status]++;
+        if (r.status == 429 || r.status == 503)
+            EXPECT_EQ(r.detail(), refusal);
+    }
+    return out;
+}
+
+// Each sign-in costs a password hash, so guesses of made-up names are open work with places of their
+// own: four at a time per address group (past them the throttle's answer) and sixteen waiting in all,
+// the rest refused at once with the busy answer however many addresses guess. The owner's password
+// change for a user takes the hash worker kept for signed-in users: it is answered while the guesses
+// sent before it still wait.
+TEST(HttpLimits, GuessedSignInsKeepNoSignedInUserWaiting) {
+    Shop shop;
+    Api api(shop.port());
+    Reply made = api.post("/users",
+                          Json{{"username", "tecnico.rede"},
+                               {"password", "senha-tecnico-1"},
+                               {"role", "technician"},
+                               {"modules", {"work_orders"}},
+                               {"permissions", {"orders.view_assigned"}}},
+                          shop.token);
+    ASSERT_EQ(made.status, 201) << made.body;
+    const std::string user = "/users/" + std::to_string(made.json().value("id", int64_t(0)));
+    int guess = 0;
+    auto guesses = [&](std::vector<std::unique_ptr<Raw>>& into, const std::string& from, int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string body =
+                Json{{"username", "nome." + std::to_string(++guess)}, {"password", "chute-errado"}}.dump();
+            into.push_back(std::make_unique<Raw>(shop.port(), from));
+            into.back()->send("POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body);
+        }
+    };
+
+    // Twelve guesses from three addresses, all within the share; once the first is answered the rest
+    // wait for the one worker open work may use.
+    std::vector<std::unique_ptr<Raw>> waiting;
+    for (int a = 0; a < 3; ++a)
+        guesses(waiting, "127.0.0." + std::to_string(100 + a), 4);
+    std::vector<int> status(waiting.size(), 0);
+    bool anyAnswered = false;
+    for (auto end = Clock::now() + 20s; !anyAnswered && Clock::now() < end;)
+        for (size_t i = 0; i < waiting.size() && !anyAnswered; ++i)
+            anyAnswered = (status[i] = waiting[i]->answer(5ms).status) != 0;
+    ASSERT_TRUE(anyAnswered) << "no guess answered";
+    Raw change(shop.port(), "127.0.0.6");
+    const std::string body = Json{{"password", "senha-tecnico-2"}}.dump();
+    ASSERT_TRUE(change.send("PATCH " + user + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + shop.token +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body));
+    EXPECT_EQ(change.answer(10s).status, 200);
+    int stillWaiting = 0;
+    for (size_t i = 0; i < waiting.size(); ++i)
+        if (status[i] == 0)
+            stillWaiting += (status[i] = waiting[i]->answer(2ms).status) == 0;
+    EXPECT_GE(stillWaiting, 6) << "guesses sent before the password change still wait when it is answered";
+    for (size_t i = 0; i < waiting.size(); ++i)
+        EXPECT_EQ(status[i] ? status[i] : waiting[i]->answer(60s).status, 401);
+    EXPECT_FALSE(api.login("tecnico.rede", "senha-tecnico-2").empty());
+
+    // Five at once from one address: one is refused at once, as the sign-in throttle refuses.
+    std::vector<std::unique_ptr<Raw>> oneAddress;
+    guesses(oneAddress, "127.0.0.110", 5);
+    std::map<int, int> statuses =
+        statusesOf(oneAddress, "Muitas tentativas de acesso. Aguarde 1 segundo(s) e tente novamente.");
+    EXPECT_EQ(statuses[429], 1);
+    EXPECT_EQ(statuses[401], 4);
+
+    // Four at once from each of six addresses: sixteen wait, whatever the addresses, and the others
+    // are refused (a few more places free as guesses are taken and answered while the rest arrive).
+    std::vector<std::unique_ptr<Raw>> manyAddresses;
+    for (int a = 0; a < 6; ++a)
+        guesses(manyAddresses, "127.0.0." + std::to_string(120 + a), 4);
+    statuses = statusesOf(manyAddresses, "Servidor ocupado. Tente novamente em instantes.");
+    EXPECT_GE(statuses[503], 4);
+    EXPECT_LE(statuses[503], 24 - 16);
+    EXPECT_EQ(statuses[503] + statuses[401], 24);
 }
 
 } // namespace

@@ -380,68 +380,89 @@ TEST_F(Reports, RightsTable) {
 namespace {
 
 // A period of more rows than one report answers is refused, naming the period to narrow; the same
-// rows up to the cap are answered whole, oldest first.
+// rows up to the cap are answered whole, oldest first. Both reports, each over 200,001 rows of its own
+// stamped one second apart.
 TEST(ReportRows, APeriodPastTheCapIsRefusedNamingThePeriod) {
     DemoServer demo;
     constexpr int64_t kStart = 1262304000; // 2010-01-01T00:00:00Z, before every other record
     const std::string rows = std::to_string(200'001);
+    const std::string count = usingPostgres() ? "generate_series(1, " + rows + ") AS n(i)"
+                                              : "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                                "FROM n WHERE i < " +
+                                                    rows + ") SELECT i FROM n) AS n";
     const std::string product = "(SELECT id, company_id FROM products WHERE code = 'TEL-156')";
-    if (usingPostgres())
-        sqlScalar(demo.server->db(),
-                  "INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
-                  "created_at) SELECT p.company_id, p.id, 'entrada', 1000, 1000, 'Carga', " +
-                      std::to_string(kStart) + " + i FROM generate_series(1, " + rows + ") AS i, " + product +
-                      " AS p");
-    else
-        sqlScalar(demo.server->db(),
-                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + rows +
-                      ") INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, "
-                      "note, created_at) SELECT p.company_id, p.id, 'entrada', 1000, 1000, 'Carga', " +
-                      std::to_string(kStart) + " + i FROM n, " + product + " AS p");
-    ASSERT_EQ(sqlScalar(demo.server->db(), "SELECT COUNT(*) FROM stock_movements WHERE note = 'Carga'"), rows);
+    sqlScalar(demo.server->db(),
+              "INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
+              "created_at) SELECT p.company_id, p.id, 'entrada', 1000, 1000, 'Carga', " +
+                  std::to_string(kStart) + " + i FROM " + count + ", " + product + " AS p");
+    ASSERT_EQ(sqlScalar(demo.server->db(), "SELECT COUNT(*) FROM stock_movements WHERE note = 'Carga'"),
+              rows);
+    // Orders of the shop's first customer, numbered past the demo's own.
+    sqlScalar(demo.server->db(),
+              "INSERT INTO work_orders (company_id, number, status, customer_id, complaint, created_at, "
+              "created_by_user_id) SELECT c.company_id, 1000000 + i, 'Aberta', c.id, 'Carga', " +
+                  std::to_string(kStart) + " + i, u.id FROM " + count +
+                  ", (SELECT MIN(id) AS id, company_id FROM customers WHERE company_id = (SELECT company_id "
+                  "FROM users WHERE username = 'dono') GROUP BY company_id) AS c, (SELECT id FROM users "
+                  "WHERE username = 'dono') AS u");
+    ASSERT_EQ(sqlScalar(demo.server->db(), "SELECT COUNT(*) FROM work_orders WHERE complaint = 'Carga'"),
+              rows);
 
-    auto get = [&](const std::string& query) {
+    auto get = [&](const std::string& path) {
         httplib::Client cli("127.0.0.1", demo.server->port());
         cli.set_url_encode(false);
         cli.set_read_timeout(60);
-        httplib::Result r = cli.Get("/reports/stock-movements" + query,
-                                    httplib::Headers{{"Authorization", "Bearer " + demo.owner}});
+        httplib::Result r = cli.Get(path, httplib::Headers{{"Authorization", "Bearer " + demo.owner}});
         return r ? Reply{r->status, r->body, r->get_header_value("Content-Type")} : Reply{};
     };
-    struct Row {
+    struct Period {
         std::string query;
         std::string period; // as the refusal names it
     };
-    const Row refused[] = {
+    const Period refused[] = {
         {"", "sem período definido"},
         {"?from_at=2010-01-01T00%3A00%3A00Z", "a partir da data “De”"},
         {"?to_at=2011-01-01T00%3A00%3A00Z", "até a data “Até”"},
         {"?from_at=2010-01-01T00%3A00%3A00Z&to_at=2011-01-01T00%3A00%3A00Z", "no período escolhido"},
     };
-    for (const auto& r : refused) {
-        const Reply reply = get(r.query);
-        EXPECT_EQ(reply.status, 422) << r.query;
-        EXPECT_EQ(reply.detail(), "O relatório passa de 200.000 registros " + r.period +
-                                      ". Escolha um período menor nos campos “De” e “Até” e gere o "
-                                      "relatório de novo.")
-            << r.query;
-    }
+    struct Report {
+        std::string path;
+        std::string filter;                            // one filter every loaded row passes
+        std::vector<std::pair<std::string, Json>> row; // of a loaded row
+    };
+    const Report reports[] = {
+        {"/reports/stock-movements",
+         "&kind=entrada",
+         {{"note", "Carga"}, {"quantity", "1.000"}, {"product_name", "Tela LCD 15.6\" HD"}}},
+        {"/reports/work-orders", "&status_filter=Aberta", {{"complaint", "Carga"}, {"status", "Aberta"}}},
+    };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.path);
+        for (const auto& r : refused) {
+            const Reply reply = get(report.path + r.query);
+            EXPECT_EQ(reply.status, 422) << r.query;
+            EXPECT_EQ(reply.detail(), "O relatório passa de 200.000 registros " + r.period +
+                                          ". Escolha um período menor nos campos “De” e “Até” e gere o "
+                                          "relatório de novo.")
+                << r.query;
+        }
 
-    // The period's last second left out: exactly the cap.
-    const Reply whole = get("?from_at=2010-01-01T00%3A00%3A00Z&to_at=2010-01-03T07%3A33%3A21Z&kind=entrada");
-    ASSERT_EQ(whole.status, 200) << whole.body.substr(0, 200);
-    EXPECT_EQ(whole.contentType, "application/json; charset=utf-8");
-    const Json answered = whole.json();
-    ASSERT_TRUE(answered.is_array());
-    ASSERT_EQ(answered.size(), 200'000u);
-    EXPECT_EQ(answered.front()["created_at"], "2010-01-01T00:00:01+00:00");
-    EXPECT_EQ(answered.back()["created_at"], "2010-01-03T07:33:20+00:00");
-    EXPECT_EQ(answered[1234]["note"], "Carga");
-    EXPECT_EQ(answered[1234]["quantity"], "1.000");
-    EXPECT_EQ(answered[1234]["product_name"], "Tela LCD 15.6\" HD");
-    EXPECT_TRUE(std::is_sorted(answered.begin(), answered.end(), [](const Json& a, const Json& b) {
-        return a["created_at"].get<std::string>() < b["created_at"].get<std::string>();
-    }));
+        // The period's last second left out: exactly the cap.
+        const Reply whole = get(
+            report.path + "?from_at=2010-01-01T00%3A00%3A00Z&to_at=2010-01-03T07%3A33%3A21Z" + report.filter);
+        ASSERT_EQ(whole.status, 200) << whole.body.substr(0, 200);
+        EXPECT_EQ(whole.contentType, "application/json; charset=utf-8");
+        const Json answered = whole.json();
+        ASSERT_TRUE(answered.is_array());
+        ASSERT_EQ(answered.size(), 200'000u);
+        EXPECT_EQ(answered.front()["created_at"], "2010-01-01T00:00:01+00:00");
+        EXPECT_EQ(answered.back()["created_at"], "2010-01-03T07:33:20+00:00");
+        for (const auto& [key, value] : report.row)
+            EXPECT_EQ(answered[1234][key], value) << key;
+        EXPECT_TRUE(std::is_sorted(answered.begin(), answered.end(), [](const Json& a, const Json& b) {
+            return a["created_at"].get<std::string>() < b["created_at"].get<std::string>();
+        }));
+    }
 }
 
 // A fresh demo shop: every product's balance is the sum of its movements, the first of which is the

@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include "auth/tokens.h"
 #include "http/worker_pool.h"
 
 #include <boost/asio.hpp>
@@ -12,11 +13,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace kovra::server {
@@ -39,6 +42,9 @@ constexpr auto kTlsCloseTime = std::chrono::seconds(2);
 // Reports read a whole period: their worker yields the processor to every other request (sign-ins'
 // password checks included) whenever both want it.
 constexpr int kReportNiceness = 10;
+
+// Authorization fields remembered as valid: far more than the signed-in users of one server.
+constexpr size_t kKnownTokens = 4096;
 
 // Bytes of a file answer read per piece: what a connection holds of it at most, however slowly the
 // client reads.
@@ -343,17 +349,57 @@ private:
     size_t bytes_ = 0;
 };
 
+// The Authorization fields (their hashes) that named a current session on an earlier request or were
+// just handed out by a sign-in, the oldest forgotten first: a signed-in user's request on a new
+// connection is known for what it is before its token is read in the store again. It only decides
+// which share of the workers a request may claim; the route still checks the token of every request,
+// so a session ended since is refused there.
+class KnownTokens {
+public:
+    explicit KnownTokens(size_t cap) : cap_(cap) {}
+
+    bool has(const std::string& authorization) {
+        if (authorization.empty())
+            return false;
+        const std::string key = tokenHash(authorization);
+        std::lock_guard lock(m_);
+        return keys_.count(key) != 0;
+    }
+    void add(const std::string& authorization) {
+        if (authorization.empty())
+            return;
+        std::string key = tokenHash(authorization);
+        std::lock_guard lock(m_);
+        if (!keys_.insert(key).second)
+            return;
+        order_.push_back(std::move(key));
+        if (order_.size() > cap_) {
+            keys_.erase(order_.front());
+            order_.pop_front();
+        }
+    }
+
+private:
+    const size_t cap_;
+    std::mutex m_;
+    std::unordered_set<std::string> keys_;
+    std::deque<std::string> order_;
+};
+
 struct Shared {
     Shared(Router& r, const HttpLimits& l)
-        : router(r), limits(l), workers(l.workers, l.maxQueuedJobs),
-          hashWorkers(l.hashWorkers, l.maxQueuedJobs), reportWorkers(l.reportWorkers, l.maxQueuedReports, kReportNiceness),
-          budget(l.bodyBudgetBytes), openBudget(l.openBodyBudgetBytes),
+        : router(r), limits(l),
+          workers(l.workers, l.maxQueuedJobs, OpenShare{std::max<size_t>(1, l.maxQueuedJobs / 4)}),
+          hashWorkers(l.hashWorkers, l.maxQueuedJobs, OpenShare{l.maxQueuedSignIns, l.maxSignInsPerAddress}),
+          reportWorkers(l.reportWorkers, l.maxQueuedReports, OpenShare{}, kReportNiceness),
+          tokens(kKnownTokens), budget(l.bodyBudgetBytes), openBudget(l.openBodyBudgetBytes),
           limiter(std::make_shared<ConnectionLimiter>(l.maxConnections, l.maxConnectionsPerAddress)) {}
     Router& router;
     HttpLimits limits;
     WorkerPool workers;
     WorkerPool hashWorkers;
-    WorkerPool reportWorkers;
+    WorkerPool reportWorkers; // reports need a token: never open work
+    KnownTokens tokens;
     BodyBudget budget;     // bodies of signed-in requests
     BodyBudget openBudget; // bodies of routes open without a token (the sign-in)
     std::shared_ptr<ConnectionLimiter> limiter;
@@ -476,20 +522,21 @@ private:
         if (!route_->authenticated || proven_)
             return acceptBody(limit);
         // The token is read in the store, on a worker; the body waits in the client's socket meanwhile.
+        std::string authorization(head[http::field::authorization]);
         working(true);
-        bool queued = s_.workers.tryPost([sp = self().shared_from_this(), limit,
-                                          authorization = std::string(head[http::field::authorization])] {
+        const bool known = s_.tokens.has(authorization);
+        auto queued = post(s_.workers, known, [sp = self().shared_from_this(), limit, authorization] {
             std::string refusal;
             const int status = sp->s_.router.tokenRefusal(authorization, refusal);
-            net::post(sp->executor_, [sp, limit, status, refusal = std::move(refusal)] {
+            net::post(sp->executor_, [sp, limit, status, refusal = std::move(refusal), authorization] {
                 sp->working(false);
                 if (status != 0)
                     return sp->refuse(status, refusal);
-                sp->prove();
+                sp->prove(authorization);
                 sp->acceptBody(limit);
             });
         });
-        if (!queued) {
+        if (queued != WorkerPool::Posted::Queued) {
             working(false);
             refuse(503);
         }
@@ -544,12 +591,23 @@ private:
     // The parser takes the request line before the fields: a target means the line was complete.
     bool requestLineComplete() const { return parser_ && !parser_->get().target().empty(); }
 
-    void prove() {
+    // The request carried a valid token.
+    void prove(const std::string& authorization) {
+        s_.tokens.add(authorization);
         if (proven_)
             return;
         proven_ = true;
         if (ticket_)
             ticket_->proven();
+    }
+
+    // Work of a signed-in user: the connection carried a valid token, or this token was valid on an
+    // earlier request. Everything else (no token, an unknown one, a route open without a token) is open
+    // work, which holds only a share of each pool and of the pool's queue.
+    WorkerPool::Posted post(WorkerPool& pool, bool signedIn, std::function<void()> job) {
+        if (signedIn)
+            return pool.tryPost(std::move(job)) ? WorkerPool::Posted::Queued : WorkerPool::Posted::Full;
+        return pool.tryPostOpen(remote_, std::move(job));
     }
     void working(bool on) {
         if (ticket_)
@@ -572,27 +630,72 @@ private:
         parser_.reset();
 
         const Route* route = route_;
-        WorkerPool& pool = route && route->hashes   ? s_.hashWorkers
-                           : route && route->report ? s_.reportWorkers
-                                                    : s_.workers;
+        // A path no route serves is answered at once, without a worker.
+        if (!route) {
+            Response missing;
+            sendError(missing, 404, defaultDetail(404));
+            return respond(missing, 0, false);
+        }
+        std::string authorization = req->get_header_value("Authorization");
+        const bool signedIn = proven_ || s_.tokens.has(authorization);
+        if (route->authenticated && !signedIn)
+            return checkTokenThenRun(route, std::move(req), std::move(authorization));
+        run(route, std::move(req), signedIn);
+    }
+
+    // A request for a route that needs a token, with a token not known yet: the token is read in the
+    // store first, as open work, and only a valid one lets the request claim its route's workers as a
+    // signed-in user's.
+    void checkTokenThenRun(const Route* route, std::shared_ptr<Request> req, std::string authorization) {
         working(true);
-        bool queued = pool.tryPost([sp = self().shared_from_this(), req, route, share = std::move(share_)] {
-            auto res = std::make_shared<Response>();
-            int64_t user = 0;
-            sp->s_.router.run(route, *req, *res, user);
-            net::post(sp->executor_, [sp, res, user] {
+        auto queued = s_.workers.tryPostOpen(remote_, [sp = self().shared_from_this(), route, req,
+                                                       authorization] {
+            std::string refusal;
+            const int status = sp->s_.router.tokenRefusal(authorization, refusal);
+            net::post(sp->executor_, [sp, route, req, status, refusal = std::move(refusal), authorization] {
                 sp->working(false);
-                if (user)
-                    sp->prove();
-                sp->respond(*res, user, false);
+                if (status != 0) {
+                    Response refused;
+                    sendError(refused, status, refusal);
+                    return sp->respond(refused, 0, false);
+                }
+                sp->prove(authorization);
+                sp->run(route, req, true);
             });
         });
-        if (!queued) {
-            working(false);
-            Response busy;
-            sendError(busy, 503, defaultDetail(503));
-            respond(busy, 0, false);
-        }
+        if (queued != WorkerPool::Posted::Queued)
+            busy(queued);
+    }
+
+    void run(const Route* route, std::shared_ptr<Request> req, bool signedIn) {
+        WorkerPool& pool = route->hashes ? s_.hashWorkers : route->report ? s_.reportWorkers : s_.workers;
+        working(true);
+        auto queued =
+            post(pool, signedIn, [sp = self().shared_from_this(), req, route, share = std::move(share_)] {
+                auto res = std::make_shared<Response>();
+                int64_t user = 0;
+                sp->s_.router.run(route, *req, *res, user);
+                net::post(sp->executor_, [sp, req, res, user] {
+                    sp->working(false);
+                    if (user)
+                        sp->prove(req->get_header_value("Authorization"));
+                    if (!res->issuedToken.empty())
+                        sp->s_.tokens.add("Bearer " + res->issuedToken);
+                    sp->respond(*res, user, false);
+                });
+            });
+        if (queued != WorkerPool::Posted::Queued)
+            busy(queued);
+    }
+
+    // No worker may take the request now: the server's busy answer, or the sign-in throttle's when the
+    // address group has as many sign-ins waiting as it may; the connection stays open.
+    void busy(WorkerPool::Posted why) {
+        working(false);
+        const int status = why == WorkerPool::Posted::GroupFull ? 429 : 503;
+        Response r;
+        sendError(r, status, defaultDetail(status));
+        respond(r, 0, false);
     }
 
     // Answers a request that no route may see, and closes the connection after a lingering read.

@@ -36,6 +36,14 @@ struct HttpLimits {
     int hashWorkers = 2; // routes that hash passwords
     int reportWorkers = 1; // reports, one period of records at a time
     size_t maxQueuedJobs = 1024;
+    // Requests without a valid token (sign-ins, the tracking page, downloads, tokens being checked) run
+    // on all the workers of a pool but one and hold at most a quarter of its queue, so a flood of them
+    // never makes signed-in users wait behind it; what does not fit gets the busy answer (503) at once.
+    // Each sign-in costs a password hash: sign-ins hold few places, and few per address group (past
+    // them the sign-in throttle's answer, 429), so guessing names from many addresses keeps a sign-in
+    // waiting at most a few hashes, and a signed-in user's password change none.
+    size_t maxQueuedSignIns = 16;
+    size_t maxSignInsPerAddress = 4;
     size_t maxQueuedReports = 16;
 };
 

@@ -58,6 +58,9 @@ struct Response {
     std::shared_ptr<const std::string> keptBody;
     // A body sent from a file instead of `body`, when set.
     std::shared_ptr<OpenFile> file;
+    // A token the answer hands out (never sent as a header): the server takes requests that carry it
+    // for a signed-in user's from the first one.
+    std::string issuedToken;
 
     void set_header(const std::string& name, const std::string& value);
     void set_content(std::string text, const std::string& type) {

@@ -67,6 +67,8 @@ std::string defaultDetail(int status) {
         return "O corpo da requisição excede o tamanho permitido.";
     case 414:
         return "Endereço longo demais.";
+    case 429:
+        return "Muitas tentativas de acesso. Aguarde 1 segundo(s) e tente novamente.";
     case 431:
         return "Cabeçalhos grandes demais.";
     case 503:

@@ -123,7 +123,7 @@ private:
 };
 
 void sendError(Response& res, int status, const std::string& detail);
-// The detail of an answer that no route wrote: 400, 404, 413, 431, 503 ...
+// The detail of an answer that no route wrote: 400, 404, 413, 429, 431, 503 ...
 std::string defaultDetail(int status);
 
 // The path as it may be written to the log: tracking tokens hidden; blanks, control characters and

@@ -4,9 +4,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kovra::server {
 
-WorkerPool::WorkerPool(int threads, size_t maxQueued, int niceness) : maxQueued_(maxQueued) {
+WorkerPool::WorkerPool(int threads, size_t maxQueued, OpenShare open, int niceness)
+    : maxQueued_(maxQueued), open_(open),
+      // A pool of one thread has no other to keep: open work then shares it with the rest.
+      openThreads_(static_cast<size_t>(std::max(1, threads - 1))) {
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this, niceness] {
             // On Linux the niceness is each thread's own.
@@ -23,12 +28,30 @@ WorkerPool::~WorkerPool() {
 bool WorkerPool::tryPost(std::function<void()> job) {
     {
         std::lock_guard lock(m_);
-        if (stopping_ || jobs_.size() >= maxQueued_)
+        if (stopping_ || signedIn_.size() + openJobs_.size() >= maxQueued_)
             return false;
-        jobs_.push_back(std::move(job));
+        signedIn_.push_back(Job{std::move(job), ++lastOrder_, {}});
     }
     cv_.notify_one();
     return true;
+}
+
+WorkerPool::Posted WorkerPool::tryPostOpen(const std::string& group, std::function<void()> job) {
+    {
+        std::lock_guard lock(m_);
+        if (open_.perGroup > 0) {
+            auto it = openPerGroup_.find(group);
+            if (it != openPerGroup_.end() && it->second >= open_.perGroup)
+                return Posted::GroupFull;
+        }
+        if (stopping_ || signedIn_.size() + openJobs_.size() >= maxQueued_ ||
+            openJobs_.size() >= open_.queued)
+            return Posted::Full;
+        openPerGroup_[group]++;
+        openJobs_.push_back(Job{std::move(job), ++lastOrder_, group});
+    }
+    cv_.notify_one();
+    return Posted::Queued;
 }
 
 void WorkerPool::stop() {
@@ -45,18 +68,42 @@ void WorkerPool::stop() {
     threads_.clear();
 }
 
+bool WorkerPool::takeNext(Job& job, bool& open) {
+    const bool openMayRun = !openJobs_.empty() && openRunning_ < openThreads_;
+    if (signedIn_.empty() && !openMayRun)
+        return false;
+    open = openMayRun && (signedIn_.empty() || openJobs_.front().order < signedIn_.front().order);
+    auto& from = open ? openJobs_ : signedIn_;
+    job = std::move(from.front());
+    from.pop_front();
+    if (open)
+        ++openRunning_;
+    return true;
+}
+
+void WorkerPool::finishedOpen(const std::string& group) {
+    std::lock_guard lock(m_);
+    --openRunning_;
+    auto it = openPerGroup_.find(group);
+    if (--it->second == 0)
+        openPerGroup_.erase(it);
+}
+
 void WorkerPool::loop() {
     for (;;) {
-        std::function<void()> job;
+        Job job;
+        bool open = false;
         {
             std::unique_lock lock(m_);
-            cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty())
+            // Open work held back by its thread limit is taken by the thread that ends one of its jobs;
+            // while stopping, a thread with nothing it may take leaves that to them.
+            cv_.wait(lock, [&] { return takeNext(job, open) || stopping_; });
+            if (!job.run)
                 return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
         }
-        job();
+        job.run();
+        if (open)
+            finishedOpen(job.group);
     }
 }
 

@@ -71,6 +71,7 @@ void login(Call& c) {
     answer["access_token"] = token;
     answer["token_type"] = "bearer";
     c.json(200, answer);
+    c.res.issuedToken = token;
 }
 
 void me(Call& c) {
