@@ -325,7 +325,8 @@ TEST_F(OrderItemsTest, AddingAServiceKeepsTheDialogOpenUntilTheNumbersAreValid) 
         f.setQuantityText(QStringLiteral("0"));
         f.submit();
         EXPECT_TRUE(f.isOpen());
-        EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Informe quantidade e preço válidos.")});
+        EXPECT_EQ(f.failure(), QStringLiteral("Informe quantidade e preço válidos."));
+        EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_TRUE(backend.requests().empty());
     }));
     ui.then(onService([](OrderServiceForm& f) {
@@ -338,8 +339,7 @@ TEST_F(OrderItemsTest, AddingAServiceKeepsTheDialogOpenUntilTheNumbersAreValid) 
     EXPECT_EQ(requestLines().at(0),
               R"(POST /work-orders/5/items {"service_id":21,"quantity":"2.0","unit_price":"150.00"})");
     EXPECT_EQ(backend.requestsTo("GET", "/work-orders").size(), 1u);
-    EXPECT_EQ(ui.messages, (QStringList{QStringLiteral("Informe quantidade e preço válidos."),
-                                        QStringLiteral("Serviço associado à OS.")}));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Serviço associado à OS.")});
 
     // A refusal keeps its "Exception: " after the lead-in; nothing is reloaded.
     backend.clearRequests();

@@ -87,11 +87,12 @@ TEST_F(RegistryTest, CorrectingARefusedServiceSavesIt) {
     backend.json("POST", "/services", "{}");
     ui.then(type<ServiceForm>(0, QStringLiteral("X")));
     ui.then(press(true));
+    ui.then(showsFailure(QStringLiteral("Informe o nome e um preço válido.")));
     ui.then(type<ServiceForm>(0, QStringLiteral("Xerox")));
     ui.then(press(true));
     await(registry->editService());
     EXPECT_EQ(bodyOf("POST", "/services")["name"], "Xerox");
-    EXPECT_EQ(ui.messages, (QStringList{"Informe o nome e um preço válido.", "Serviço cadastrado."}));
+    EXPECT_EQ(ui.messages, QStringList{"Serviço cadastrado."});
     EXPECT_TRUE(ui.scriptDone());
 }
 

@@ -724,26 +724,29 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     click(QStringLiteral("serviceRow_0"));
     click(QStringLiteral("serviceQuantityField"));
     retype(QStringLiteral("0"), [&] { return form->quantityText() == QStringLiteral("0"); });
-    press(Qt::Key_Return,
-          [&] { return shownMessage() == QStringLiteral("Informe quantidade e preço válidos."); });
+    const auto failureText = [&] {
+        const auto labels = items(QStringLiteral("dialogFailureText"));
+        return labels.isEmpty() || !labels[0]->isVisible() ? QString() : labels[0]->property("text").toString();
+    };
+    press(Qt::Key_Return, [&] { return failureText() == QStringLiteral("Informe quantidade e preço válidos."); });
     // Still open, with what was typed.
     EXPECT_NE(openDialog(window, QStringLiteral("orderServiceDialog")), nullptr);
     EXPECT_EQ(items(QStringLiteral("serviceQuantityField"))[0]->property("text").toString(),
               QStringLiteral("0"));
     EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/1/items").empty());
-    // While a dialog is open the message leaves its buttons readable, at either width.
+    EXPECT_TRUE(shownMessage().isEmpty() || items(QStringLiteral("snackbar"))[0]->opacity() == 0);
+    // The refusal is told inside the dialog, under its title, at either width.
     for (const int width : {1280, 420}) {
         resize(width, 800);
         settle(window);
-        const auto bars = items(QStringLiteral("snackbar"));
-        const auto confirm = items(QStringLiteral("confirmServiceButton"));
-        ASSERT_EQ(bars.size(), 1);
-        ASSERT_EQ(confirm.size(), 1);
-        EXPECT_FALSE(sceneRect(bars[0]).intersects(sceneRect(confirm[0]))) << width;
-        // Nor does it cover the dialog's title.
+        const auto labels = items(QStringLiteral("dialogFailureText"));
+        ASSERT_EQ(labels.size(), 1);
+        const QRectF told = sceneRect(labels[0]);
         auto* title = dialog->property("header").value<QQuickItem*>();
         ASSERT_NE(title, nullptr);
-        EXPECT_FALSE(sceneRect(bars[0]).intersects(sceneRect(title))) << width;
+        EXPECT_TRUE(sceneRect(title).contains(told)) << width;
+        const QRectF shownArea(0, 0, window->width(), window->height());
+        EXPECT_TRUE(shownArea.contains(told)) << width;
     }
     bothWidths(QStringLiteral("order-service-invalid"));
 
