@@ -478,6 +478,7 @@ public:
     void operator()(kovra::server::Call& c) {
         std::unique_lock lock(m_);
         mostAtOnce_ = std::max(mostAtOnce_, ++running_);
+        cv_.notify_all();
         cv_.wait(lock, [&] { return released_; });
         --running_;
         c.json(200, Json{{"ok", true}});
@@ -492,6 +493,11 @@ public:
     int mostAtOnce() {
         std::lock_guard lock(m_);
         return mostAtOnce_;
+    }
+    // True once `count` requests are running here (false after `limit`).
+    bool waitRunning(int count, std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, limit, [&] { return running_ >= count; });
     }
 
 private:
@@ -564,6 +570,10 @@ TEST(WorkerShares, OpenRequestsLeaveSignedInUsersAWorkerAndPlacesInTheQueue) {
     for (int i = 0; i < kFlood; ++i) {
         flood.push_back(std::make_unique<Raw>(held.port, "127.0.0." + std::to_string(20 + i % 5)));
         ASSERT_TRUE(flood.back()->send(held.get("/lenta")));
+        // The first one is on its worker before the others come, so the queue's places are what
+        // the rest may take.
+        if (i == 0)
+            ASSERT_TRUE(held.page.waitRunning(1, 5000ms));
     }
     // One running and four waiting: the rest is refused as it arrives.
     constexpr int kAdmitted = 1 + 16 / 4;
