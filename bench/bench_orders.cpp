@@ -84,11 +84,11 @@ void BM_OrdersViewPerKeystroke(benchmark::State& state) {
     }
     int key = 0;
     for (auto _ : state) {
-        l.session->setProperty("orderSearchText", kKeystrokes[key++ % kKeystrokes.size()]);
+        l.controller->list()->setSearchText(kKeystrokes[key++ % kKeystrokes.size()]);
         benchmark::DoNotOptimize(l.controller->list()->counts().all);
         benchmark::DoNotOptimize(l.controller->list()->model()->count());
     }
-    l.session->setProperty("orderSearchText", QString());
+    l.controller->list()->setSearchText(QString());
 }
 BENCHMARK(BM_OrdersViewPerKeystroke)->Unit(benchmark::kMillisecond);
 

@@ -84,12 +84,12 @@ void BM_ProductSearchPerKeystroke(benchmark::State& state) {
     int key = 0;
     int shown = 0;
     for (auto _ : state) {
-        l.session->setProperty("productSearchText", kKeystrokes[key++ % kKeystrokes.size()]);
+        l.controller->productSearch()->setText(kKeystrokes[key++ % kKeystrokes.size()]);
         shown = l.controller->products()->count();
         benchmark::DoNotOptimize(shown);
     }
     state.counters["rows_last"] = shown;
-    l.session->setProperty("productSearchText", QString());
+    l.controller->productSearch()->setText(QString());
 }
 BENCHMARK(BM_ProductSearchPerKeystroke)->Unit(benchmark::kMillisecond);
 

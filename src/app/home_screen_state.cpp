@@ -107,36 +107,15 @@ void HomeScreenState::applyProfile(const Json& profile) {
         m_userId = id;
     const Json& role = field(profile, "role");
     m_role = role.is_null() ? QStringLiteral("employee") : textForm(role);
-    m_requireProductPrice = field(profile, "require_product_price") != Json(false);
-    m_requireProductFiscalData = field(profile, "require_product_fiscal_data") != Json(false);
     m_modules = textSet(field(profile, "modules"));
     m_permissions = textSet(field(profile, "permissions"));
+    m_profile = profile.is_object() ? profile : Json::object();
     m_profileLoaded = true;
 
     if (const auto tabs = availableTabIds(); !tabs.isEmpty())
         m_selectedTab = tabs.first();
 
-    const QString reportType = hasModule(moduleInventory) ? QStringLiteral("Movimentações de estoque")
-                               : hasModule(moduleNfe)     ? QStringLiteral("Notas fiscais de entrada")
-                                                          : QStringLiteral("Ordens de serviço");
-    updateReportSettings([&reportType](ReportSettings& report) { report.type = reportType; });
-    emit sessionChanged();
-}
-
-void HomeScreenState::updateReportSettings(const std::function<void(ReportSettings&)>& change) {
-    ReportSettings next = m_report;
-    change(next);
-    if (next == m_report)
-        return;
-    m_report = std::move(next);
-    emit reportSettingsChanged();
-}
-
-void HomeScreenState::setProductRequirements(bool requirePrice, bool requireFiscalData) {
-    if (m_requireProductPrice == requirePrice && m_requireProductFiscalData == requireFiscalData)
-        return;
-    m_requireProductPrice = requirePrice;
-    m_requireProductFiscalData = requireFiscalData;
+    emit profileChanged();
     emit sessionChanged();
 }
 
@@ -145,11 +124,11 @@ void HomeScreenState::resetProfile() {
     m_username.clear();
     m_userId.reset();
     m_role = QStringLiteral("employee");
-    m_requireProductPrice = true;
-    m_requireProductFiscalData = true;
     m_modules.clear();
     m_permissions.clear();
+    m_profile = Json::object();
     m_profileLoaded = false;
+    emit profileChanged();
 }
 
 // --- start-up, loading, sign-in ---------------------------------------------------------------
@@ -416,13 +395,15 @@ void HomeScreenState::dropListTags() {
         tag.clear();
 }
 
-void HomeScreenState::prependEquipment(const Json& record) {
-    auto& equipment = m_lists.at(EquipmentTab);
-    equipment.prepend(record);
+void HomeScreenState::prependRecord(Tab tab, const Json& record) {
+    const auto i = static_cast<size_t>(tabInfo(tab).id);
+    if (i >= listCount)
+        return;
+    m_lists.at(i).prepend(record);
     // The list held is no longer the one its tag names.
-    m_listTags.at(EquipmentTab).clear();
+    m_listTags.at(i).clear();
     ++m_listsRevision;
-    m_listRevisions.at(EquipmentTab) = m_listsRevision;
+    m_listRevisions.at(i) = m_listsRevision;
     emit listsChanged();
 }
 

@@ -30,45 +30,16 @@ class Ui;
 // How long the JSON reader keeps its working buffers after a load of the lists.
 inline constexpr int readerIdleMs = 30'000;
 
-// The settings of the reports tab. They outlive the tab and a sign-out; a new profile resets only the
-// kind. `busy` and `previewing` tell that a report is being produced and which button started it.
-struct ReportSettings {
-    QString type = QStringLiteral("Movimentações de estoque");
-    std::optional<QDate> start;
-    std::optional<QDate> end;
-    QString movementKind = QStringLiteral("Todas");
-    std::optional<qint64> productId;
-    QString stockFilter = QStringLiteral("Todos os produtos");
-    QString productSearchText;
-    QString supplier = QStringLiteral("Todos");
-    QString invoiceNumberText;
-    QString status = QStringLiteral("Todos");
-    std::optional<qint64> customerId;
-    QString orderNumberText;
-    bool busy = false;
-    bool previewing = false;
-
-    bool operator==(const ReportSettings&) const = default;
-};
-
 // The session of the one main screen, for the life of the application: the backend client, the
-// profile, the six record lists, the selected tab and every tab's filters. QML binds to its
+// profile, the six record lists and the selected tab. Each subsystem keeps its own tab's state (its
+// searches and filters) and reads the session through these typed members. QML binds to its
 // properties; operations are coroutines that talk to the screen only through the Ui port.
 class HomeScreenState : public QObject {
     Q_OBJECT
 
-    // Editable texts and filters, written by the views.
+    // The sign-in card's texts, written by its fields.
     Q_PROPERTY(QString loginUserText MEMBER m_loginUserText NOTIFY loginUserTextChanged)
     Q_PROPERTY(QString loginPasswordText MEMBER m_loginPasswordText NOTIFY loginPasswordTextChanged)
-    Q_PROPERTY(QString orderSearchText MEMBER m_orderSearchText NOTIFY orderSearchTextChanged)
-    Q_PROPERTY(QString customerSearchText MEMBER m_customerSearchText NOTIFY customerSearchTextChanged)
-    Q_PROPERTY(QString equipmentSearchText MEMBER m_equipmentSearchText NOTIFY equipmentSearchTextChanged)
-    Q_PROPERTY(QString serviceSearchText MEMBER m_serviceSearchText NOTIFY serviceSearchTextChanged)
-    Q_PROPERTY(QString productSearchText MEMBER m_productSearchText NOTIFY productSearchTextChanged)
-    Q_PROPERTY(QString invoiceSearchText MEMBER m_invoiceSearchText NOTIFY invoiceSearchTextChanged)
-    Q_PROPERTY(QString orderStatusFilter MEMBER m_orderStatusFilter NOTIFY orderFiltersChanged)
-    Q_PROPERTY(bool unassignedOnly MEMBER m_unassignedOnly NOTIFY orderFiltersChanged)
-    Q_PROPERTY(bool overdueOnly MEMBER m_overdueOnly NOTIFY orderFiltersChanged)
 
     // Session state, redrawn on sessionChanged.
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY sessionChanged)
@@ -163,10 +134,9 @@ public:
     std::optional<qint64> userId() const { return m_userId; }
     const QString& role() const { return m_role; }
     bool isOwner() const { return m_role == QLatin1String("owner"); }
-    bool requireProductPrice() const { return m_requireProductPrice; }
-    bool requireProductFiscalData() const { return m_requireProductFiscalData; }
-    // The company's product requirements as the backend now has them (company product settings).
-    void setProductRequirements(bool requirePrice, bool requireFiscalData);
+    // The profile as the backend sent it (an empty object without one); profileChanged() when a new
+    // one is applied or the session ends. Subsystems read their own settings from it.
+    const Json& profile() const { return m_profile; }
     const QSet<QString>& modules() const { return m_modules; }
     const QSet<QString>& permissions() const { return m_permissions; }
     const std::optional<QString>& loadError() const { return m_loadError; }
@@ -180,23 +150,12 @@ public:
     // the screen says so (with loadError) until a load succeeds.
     bool listsOutdated() const;
     QString title() const;
-    // The report kind the reports tab starts with, chosen by the profile's modules.
-    const QString& reportType() const { return m_report.type; }
-    const ReportSettings& reportSettings() const { return m_report; }
-    // Changes the report settings; reportSettingsChanged() when anything changed.
-    void updateReportSettings(const std::function<void(ReportSettings&)>& change);
 
     QString loginUserText() const { return m_loginUserText; }
     void setLoginUserText(const QString& text);
     QString loginPasswordText() const { return m_loginPasswordText; }
     void setLoginPasswordText(const QString& text);
 
-    const QString& orderSearchText() const { return m_orderSearchText; }
-    const QString& productSearchText() const { return m_productSearchText; }
-    const QString& invoiceSearchText() const { return m_invoiceSearchText; }
-    const QString& orderStatusFilter() const { return m_orderStatusFilter; }
-    bool unassignedOnly() const { return m_unassignedOnly; }
-    bool overdueOnly() const { return m_overdueOnly; }
 
     // What the content area shows.
     ContentState contentState() const;
@@ -225,22 +184,16 @@ public:
     // list is neither sent nor read again; empty when there is none.
     const std::string& listTag(Tab tab) const { return m_listTags.at(static_cast<size_t>(tab)); }
 
-    // Puts a record at the front of a list without a reload (equipment registered from a form).
-    void prependEquipment(const Json& record);
+    // Puts a record at the front of a list without a reload (a record registered from a form that
+    // goes on before the next load).
+    void prependRecord(Tab tab, const Json& record);
 
 signals:
     void sessionChanged();
     void listsChanged();
     void loginUserTextChanged();
     void loginPasswordTextChanged();
-    void orderSearchTextChanged();
-    void customerSearchTextChanged();
-    void equipmentSearchTextChanged();
-    void serviceSearchTextChanged();
-    void productSearchTextChanged();
-    void invoiceSearchTextChanged();
-    void orderFiltersChanged();
-    void reportSettingsChanged();
+    void profileChanged();
     void workingChanged();
 
 private:
@@ -259,15 +212,6 @@ private:
 
     QString m_loginUserText;
     QString m_loginPasswordText;
-    QString m_orderSearchText;
-    QString m_customerSearchText;
-    QString m_equipmentSearchText;
-    QString m_serviceSearchText;
-    QString m_productSearchText;
-    QString m_invoiceSearchText;
-    QString m_orderStatusFilter = QStringLiteral("Todos");
-    bool m_unassignedOnly = false;
-    bool m_overdueOnly = false;
 
     int m_selectedTab = 0;
     bool m_loading = false;
@@ -278,12 +222,10 @@ private:
     QString m_username;
     std::optional<qint64> m_userId;
     QString m_role = QStringLiteral("employee");
-    bool m_requireProductPrice = true;
-    bool m_requireProductFiscalData = true;
+    Json m_profile = Json::object();
     QSet<QString> m_modules;
     QSet<QString> m_permissions;
     std::optional<QString> m_loadError;
-    ReportSettings m_report;
     quint64 m_generation = 0;
     int m_working = 0;
 

@@ -63,9 +63,7 @@ NfeController::NfeController(HomeScreenState& session) : QObject(&session), m_se
         if (m_invoicesSeen.changed(m_session))
             m_invoices->setRecords(&m_session.nfeImports());
     });
-    connect(&m_session, &HomeScreenState::invoiceSearchTextChanged, this,
-            [this] { m_invoices->setQuery(m_session.invoiceSearchText()); });
-    m_invoices->setQuery(m_session.invoiceSearchText());
+    connect(&m_invoiceSearch, &SearchText::changed, this, [this] { m_invoices->setQuery(m_invoiceSearch.text()); });
     m_invoicesSeen.changed(m_session);
     m_invoices->setRecords(&m_session.nfeImports());
 }

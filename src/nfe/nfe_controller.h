@@ -2,6 +2,7 @@
 
 #include "app/lists_seen.h"
 #include "app/record_list_model.h"
+#include "app/search_text.h"
 #include "common/json.h"
 
 #include <QCoroTask>
@@ -23,6 +24,8 @@ struct PickedFile;
 class NfeController : public QObject {
     Q_OBJECT
     Q_PROPERTY(kd::RecordListModel* invoicesView READ invoices CONSTANT)
+    // The history's search, kept through sign-outs.
+    Q_PROPERTY(kd::SearchText* invoiceSearch READ invoiceSearch CONSTANT)
 public:
     // The largest XML file read for an import or a completion.
     static constexpr qint64 xmlSizeLimit = 4 * 1024 * 1024;
@@ -41,6 +44,7 @@ public:
 
     // --- the tab ------------------------------------------------------------------------------
     RecordListModel* invoices() { return m_invoices; }
+    SearchText* invoiceSearch() { return &m_invoiceSearch; }
 
     // --- entry points for QML -----------------------------------------------------------------
     // `row` is a row of invoicesView as shown.
@@ -54,6 +58,7 @@ private:
     QCoro::Task<void> recoverFromDialog(QPointer<InvoiceForm> form, Json detail);
 
     HomeScreenState& m_session;
+    SearchText m_invoiceSearch;
     RecordListModel* m_invoices;
     ListsSeen m_invoicesSeen{InvoicesTab};
     // An import in progress, from the file picker to the summary: a second one waits for its end.

@@ -15,7 +15,7 @@ QString orderPath(const Json& orderId, const QString& tail) {
 }
 
 OrdersController::OrdersController(HomeScreenState& session)
-    : QObject(&session), m_session(session), m_list(session, this), m_today(localToday) {}
+    : QObject(&session), m_session(session), m_list(session, m_tab, this), m_today(localToday) {}
 
 void OrdersController::setToday(OrdersViewModel::Today today) {
     m_today = today;

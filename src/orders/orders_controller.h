@@ -4,6 +4,7 @@
 #include "app/ui.h"
 #include "common/json.h"
 #include "documents/work_order_pdf.h"
+#include "orders/orders_tab_state.h"
 #include "orders/orders_view_model.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ public:
     explicit OrdersController(HomeScreenState& session);
 
     OrdersViewModel* list() { return &m_list; }
+    // The tab's search and filter, kept through sign-outs.
+    OrdersTabState& tab() { return m_tab; }
     // Fixes "today" for the list and the dialog (tests).
     void setToday(OrdersViewModel::Today today);
     // Where the work order document reads its fonts; the system's fonts folder when none is set.
@@ -114,6 +117,7 @@ private:
     HomeScreenState& m_session;
     Latest m_photoRuns;
     Latest m_previewRuns;
+    OrdersTabState m_tab;
     OrdersViewModel m_list;
     OrdersViewModel::Today m_today;
     std::shared_ptr<const FontsFolder> m_fonts;

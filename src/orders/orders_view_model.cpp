@@ -4,8 +4,7 @@
 #include "app/home_screen_state.h"
 #include "orders/due_dates.h"
 #include "orders/order_rules.h"
-
-#include <QSignalBlocker>
+#include "orders/orders_tab_state.h"
 
 namespace kd {
 
@@ -24,8 +23,8 @@ bool isNullOrEmpty(const Json& value) {
 
 } // namespace
 
-OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
-    : QObject(parent), m_session(session), m_today(localToday),
+OrdersViewModel::OrdersViewModel(HomeScreenState& session, OrdersTabState& tab, QObject* parent)
+    : QObject(parent), m_session(session), m_tab(tab), m_today(localToday),
       m_model(
           {"badge", "title", "statusLine", "dueLabel", "dueStyle", "equipment", "complaint", "showClaim",
            "showReassign", "showStatusMenu"},
@@ -33,9 +32,11 @@ OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
           [this](const Json& order) { return card(order); }, this) {
     connect(&m_model, &RecordListModel::refreshed, this, &OrdersViewModel::countSearched);
     connect(&session, &HomeScreenState::listsChanged, this, &OrdersViewModel::reload);
-    connect(&session, &HomeScreenState::orderSearchTextChanged, this,
-            [this] { m_model.setQuery(m_session.orderSearchText()); });
-    connect(&session, &HomeScreenState::orderFiltersChanged, this, &OrdersViewModel::applyFilters);
+    connect(&tab.search(), &SearchText::changed, this, [this] {
+        m_model.setQuery(m_tab.search().text());
+        emit searchTextChanged();
+    });
+    connect(&tab, &OrdersTabState::filtersChanged, this, &OrdersViewModel::applyFilters);
     // Card actions follow the profile; redraw the cards only when the rights they read change.
     connect(&session, &HomeScreenState::sessionChanged, this,
             [this, signature = rightsSignature(session)]() mutable {
@@ -47,12 +48,12 @@ OrdersViewModel::OrdersViewModel(HomeScreenState& session, QObject* parent)
             });
     m_model.setFilter([this](size_t index) {
         const OrderFacts& facts = m_facts[index];
-        const QString& status = m_session.orderStatusFilter();
+        const QString& status = m_tab.statusFilter();
         if (status != QLatin1String("Todos") && (facts.status < 0 || statusValues()[facts.status] != status))
             return false;
-        if (m_session.unassignedOnly() && !facts.unassigned)
+        if (m_tab.unassignedOnly() && !facts.unassigned)
             return false;
-        if (m_session.overdueOnly() && !isDueDayOverdue(facts.dueDay, facts.closed, m_today()))
+        if (m_tab.overdueOnly() && !isDueDayOverdue(facts.dueDay, facts.closed, m_today()))
             return false;
         return true;
     });
@@ -130,7 +131,7 @@ void OrdersViewModel::reload() {
     if (!m_listsSeen.changed(m_session))
         return;
     rebuildCaches();
-    m_model.setQuery(m_session.orderSearchText());
+    m_model.setQuery(m_tab.search().text());
     m_model.setRecords(&m_session.orders());
 }
 
@@ -154,7 +155,7 @@ void OrdersViewModel::countSearched() {
 }
 
 QVariantList OrdersViewModel::chips() const {
-    const bool flag = m_session.unassignedOnly() || m_session.overdueOnly();
+    const bool flag = m_tab.unassignedOnly() || m_tab.overdueOnly();
     QVariantList out;
     auto add = [&out](const QString& kind, const QString& value, const QString& label, bool selected) {
         out.append(QVariantMap{{QStringLiteral("kind"), kind},
@@ -164,18 +165,18 @@ QVariantList OrdersViewModel::chips() const {
     };
     const QString todos = QStringLiteral("Todos");
     add(QStringLiteral("status"), todos, QStringLiteral("Todas (%1)").arg(m_counts.all),
-        !flag && m_session.orderStatusFilter() == todos);
+        !flag && m_tab.statusFilter() == todos);
     for (qsizetype i = 0; i < statusValues().size(); ++i) {
         const QString& value = statusValues()[i];
         add(QStringLiteral("status"), value,
             QStringLiteral("%1 (%2)").arg(value).arg(m_counts.byStatus[static_cast<size_t>(i)]),
-            !flag && m_session.orderStatusFilter() == value);
+            !flag && m_tab.statusFilter() == value);
     }
     if (m_session.can(permission::ordersClaim))
         add(QStringLiteral("unassigned"), {}, QStringLiteral("Sem técnico (%1)").arg(m_counts.unassigned),
-            m_session.unassignedOnly());
+            m_tab.unassignedOnly());
     add(QStringLiteral("overdue"), {}, QStringLiteral("Atrasadas (%1)").arg(m_counts.overdue),
-        m_session.overdueOnly());
+        m_tab.overdueOnly());
     return out;
 }
 
@@ -188,14 +189,7 @@ QString OrdersViewModel::emptyText() const {
 }
 
 void OrdersViewModel::setFilters(const QString& status, bool unassigned, bool overdue) {
-    {
-        // One redraw for the three fields, which share their change signal.
-        const QSignalBlocker blocker(&m_session);
-        m_session.setProperty("orderStatusFilter", status);
-        m_session.setProperty("unassignedOnly", unassigned);
-        m_session.setProperty("overdueOnly", overdue);
-    }
-    emit m_session.orderFiltersChanged();
+    m_tab.setFilters(status, unassigned, overdue);
 }
 
 void OrdersViewModel::selectStatus(const QString& status) {
@@ -210,8 +204,12 @@ void OrdersViewModel::setOverdueOnly(bool on) {
     setFilters(QStringLiteral("Todos"), false, on);
 }
 
+QString OrdersViewModel::searchText() const {
+    return m_tab.search().text();
+}
+
 void OrdersViewModel::setSearchText(const QString& text) {
-    m_session.setProperty("orderSearchText", text);
+    m_tab.search().setText(text);
 }
 
 QVariantMap OrdersViewModel::card(const Json& order) const {

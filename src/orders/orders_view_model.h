@@ -16,6 +16,7 @@
 namespace kd {
 
 class HomeScreenState;
+class OrdersTabState;
 
 // The work orders tab: the searched and filtered list, the chip row with its counts over the
 // searched list, the empty text and what each card shows.
@@ -25,10 +26,12 @@ class OrdersViewModel : public QObject {
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY chipsChanged)
     Q_PROPERTY(QString searchLabel READ searchLabel CONSTANT)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 public:
     using Today = std::function<QDate()>;
 
-    explicit OrdersViewModel(HomeScreenState& session, QObject* parent = nullptr);
+    // The filters and the search are the tab's (`tab`), which outlives the view model's rows.
+    OrdersViewModel(HomeScreenState& session, OrdersTabState& tab, QObject* parent = nullptr);
 
     // Fixes "today" (tests); by default the local clock's date.
     void setToday(Today today);
@@ -56,6 +59,7 @@ public:
     Q_INVOKABLE void selectStatus(const QString& status);
     Q_INVOKABLE void setUnassignedOnly(bool on);
     Q_INVOKABLE void setOverdueOnly(bool on);
+    QString searchText() const;
     Q_INVOKABLE void setSearchText(const QString& text);
 
     // What one card shows, one model role per key.
@@ -66,6 +70,7 @@ public:
 
 signals:
     void chipsChanged();
+    void searchTextChanged();
 
 private:
     std::vector<Json> searchValues(const Json& order) const;
@@ -75,6 +80,7 @@ private:
     void setFilters(const QString& status, bool unassigned, bool overdue);
 
     HomeScreenState& m_session;
+    OrdersTabState& m_tab;
     Today m_today;
     RecordListModel m_model;
     // Per order, parallel to the session's list: computed once per load.

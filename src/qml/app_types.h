@@ -8,6 +8,7 @@
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
 #include "app/record_list_model.h"
+#include "app/search_text.h"
 #include "app/tabs.h"
 
 #include <QJSEngine>
@@ -113,6 +114,13 @@ struct SaveFileFormForeign {
     QML_FOREIGN(kd::SaveFileForm)
     QML_NAMED_ELEMENT(SaveFileForm)
     QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+struct SearchTextForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::SearchText)
+    QML_NAMED_ELEMENT(SearchText)
+    QML_UNCREATABLE("A tab's search belongs to its subsystem.")
 };
 
 struct RecordListModelForeign {

@@ -24,10 +24,6 @@ QString idPath(const char* base, const Json& record) {
     return QString::fromLatin1(base) + QLatin1Char('/') + textForm(field(record, "id"));
 }
 
-QString searchText(const HomeScreenState& session, const char* property) {
-    return session.property(property).toString();
-}
-
 // Copies of the records whose customer_id is `id`, in list order.
 std::vector<Json> ofCustomer(const RecordList& list, const Json& id) {
     std::vector<Json> out;
@@ -79,15 +75,12 @@ RegistryController::RegistryController(HomeScreenState& session) : QObject(&sess
 
     connect(&m_session, &HomeScreenState::listsChanged, this, &RegistryController::listsChanged);
     connect(&m_session, &HomeScreenState::sessionChanged, this, &RegistryController::rightsChanged);
-    connect(&m_session, &HomeScreenState::customerSearchTextChanged, this,
-            [this] { m_customers->setQuery(searchText(m_session, "customerSearchText")); });
-    connect(&m_session, &HomeScreenState::equipmentSearchTextChanged, this,
-            [this] { m_equipment->setQuery(searchText(m_session, "equipmentSearchText")); });
-    connect(&m_session, &HomeScreenState::serviceSearchTextChanged, this,
-            [this] { m_services->setQuery(searchText(m_session, "serviceSearchText")); });
-    m_customers->setQuery(searchText(m_session, "customerSearchText"));
-    m_equipment->setQuery(searchText(m_session, "equipmentSearchText"));
-    m_services->setQuery(searchText(m_session, "serviceSearchText"));
+    const auto follow = [this](SearchText& search, RecordListModel* list) {
+        connect(&search, &SearchText::changed, list, [&search, list] { list->setQuery(search.text()); });
+    };
+    follow(m_customerSearch, m_customers);
+    follow(m_equipmentSearch, m_equipment);
+    follow(m_serviceSearch, m_services);
     listsChanged();
 }
 
@@ -258,7 +251,7 @@ QCoro::Task<std::optional<qint64>> RegistryController::addEquipment(std::optiona
     for (const char* key : {"customer_id", "kind", "brand", "model", "serial_number"})
         record[key] = body[key];
     record["notes"] = "";
-    m_session.prependEquipment(std::move(record));
+    m_session.prependRecord(EquipmentTab, record);
     // From the new-order form no reload: the form keeps its state and finds the record in front.
     if (!initialCustomerId)
         co_await op.reload();

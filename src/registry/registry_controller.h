@@ -2,6 +2,7 @@
 
 #include "app/lists_seen.h"
 #include "app/record_list_model.h"
+#include "app/search_text.h"
 #include "common/json.h"
 
 #include <QCoroTask>
@@ -23,6 +24,10 @@ class RegistryController : public QObject {
     Q_PROPERTY(kd::RecordListModel* customersView READ customers CONSTANT)
     Q_PROPERTY(kd::RecordListModel* equipmentView READ equipment CONSTANT)
     Q_PROPERTY(kd::RecordListModel* servicesView READ services CONSTANT)
+    // The three tabs' searches, kept through sign-outs.
+    Q_PROPERTY(kd::SearchText* customerSearch READ customerSearch CONSTANT)
+    Q_PROPERTY(kd::SearchText* equipmentSearch READ equipmentSearch CONSTANT)
+    Q_PROPERTY(kd::SearchText* serviceSearch READ serviceSearch CONSTANT)
     Q_PROPERTY(bool canManageCustomers READ canManageCustomers NOTIFY rightsChanged)
     Q_PROPERTY(bool canManageEquipment READ canManageEquipment NOTIFY rightsChanged)
     Q_PROPERTY(bool canManageServices READ canManageServices NOTIFY rightsChanged)
@@ -72,10 +77,18 @@ signals:
     void rightsChanged();
     void servicesEmptyTextChanged();
 
+public:
+    SearchText* customerSearch() { return &m_customerSearch; }
+    SearchText* equipmentSearch() { return &m_equipmentSearch; }
+    SearchText* serviceSearch() { return &m_serviceSearch; }
+
 private:
     void listsChanged();
 
     HomeScreenState& m_session;
+    SearchText m_customerSearch;
+    SearchText m_equipmentSearch;
+    SearchText m_serviceSearch;
     RecordListModel* m_customers;
     RecordListModel* m_equipment;
     RecordListModel* m_services;

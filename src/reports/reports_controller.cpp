@@ -76,17 +76,35 @@ ReportPreviewForm::ReportPreviewForm(std::shared_ptr<const PdfPageSource> pages,
 
 ReportsController::ReportsController(HomeScreenState& session)
     : QObject(&session), m_session(session), m_builder(buildReportPdf) {
-    connect(&m_session, &HomeScreenState::reportSettingsChanged, this, &ReportsController::changed);
+    connect(this, &ReportsController::settingsChanged, this, &ReportsController::changed);
+    // The kind the tab starts with follows the modules of each profile: the first report they open.
+    connect(&m_session, &HomeScreenState::profileChanged, this, [this] {
+        if (!m_session.profileLoaded())
+            return;
+        const QString kind = m_session.hasModule(moduleInventory) ? reportKind::movements
+                             : m_session.hasModule(moduleNfe)     ? reportKind::invoices
+                                                                  : reportKind::workOrders;
+        updateSettings([&kind](ReportSettings& settings) { settings.type = kind; });
+    });
     connect(&m_session, &HomeScreenState::listsChanged, this, &ReportsController::changed);
     connect(&m_session, &HomeScreenState::sessionChanged, this, &ReportsController::changed);
     // A sign-out silences the running report: the buttons come back at once for whoever signs in
     // next, and the silenced run, should it end after a newer one began, leaves the newer one's alone.
     connect(&m_session, &HomeScreenState::sessionChanged, this, [this] {
-        if (m_session.reportSettings().busy && m_session.generation() != m_runGeneration) {
+        if (m_settings.busy && m_session.generation() != m_runGeneration) {
             m_runs.begin();
             releaseButtons();
         }
     });
+}
+
+void ReportsController::updateSettings(const std::function<void(ReportSettings&)>& change) {
+    ReportSettings next = m_settings;
+    change(next);
+    if (next == m_settings)
+        return;
+    m_settings = std::move(next);
+    emit settingsChanged();
 }
 
 // --- the screen ---------------------------------------------------------------------------------
@@ -105,11 +123,11 @@ QStringList ReportsController::kinds() const {
 }
 
 QString ReportsController::reportType() const {
-    return m_session.reportSettings().type;
+    return m_settings.type;
 }
 
 QString ReportsController::filterSection() const {
-    const QString& type = m_session.reportSettings().type;
+    const QString& type = m_settings.type;
     if (type == reportKind::movements)
         return QStringLiteral("movements");
     if (type == reportKind::stockPosition)
@@ -120,19 +138,19 @@ QString ReportsController::filterSection() const {
 }
 
 bool ReportsController::showPeriod() const {
-    return m_session.reportSettings().type != reportKind::stockPosition;
+    return m_settings.type != reportKind::stockPosition;
 }
 
 QString ReportsController::startText() const {
-    return QStringLiteral("De: ") + reportDateText(m_session.reportSettings().start);
+    return QStringLiteral("De: ") + reportDateText(m_settings.start);
 }
 
 QString ReportsController::endText() const {
-    return QStringLiteral("Até: ") + reportDateText(m_session.reportSettings().end);
+    return QStringLiteral("Até: ") + reportDateText(m_settings.end);
 }
 
 bool ReportsController::periodSet() const {
-    return m_session.reportSettings().start || m_session.reportSettings().end;
+    return m_settings.start || m_settings.end;
 }
 
 QStringList ReportsController::movementKindLabels() {
@@ -141,7 +159,7 @@ QStringList ReportsController::movementKindLabels() {
 }
 
 int ReportsController::movementKindIndex() const {
-    return static_cast<int>(movementKindValues.indexOf(m_session.reportSettings().movementKind));
+    return static_cast<int>(movementKindValues.indexOf(m_settings.movementKind));
 }
 
 QStringList ReportsController::productLabels() const {
@@ -149,11 +167,11 @@ QStringList ReportsController::productLabels() const {
 }
 
 int ReportsController::productIndex() const {
-    return rowOf(m_session.products(), m_session.reportSettings().productId);
+    return rowOf(m_session.products(), m_settings.productId);
 }
 
 QString ReportsController::productText() const {
-    const auto& id = m_session.reportSettings().productId;
+    const auto& id = m_settings.productId;
     if (!id)
         return allStock;
     return recordName(m_session.products(), *id, QStringLiteral("Produto selecionado"));
@@ -164,15 +182,15 @@ QStringList ReportsController::stockFilters() {
 }
 
 int ReportsController::stockFilterIndex() const {
-    return static_cast<int>(stockFilters().indexOf(m_session.reportSettings().stockFilter));
+    return static_cast<int>(stockFilters().indexOf(m_settings.stockFilter));
 }
 
 QString ReportsController::productSearchText() const {
-    return m_session.reportSettings().productSearchText;
+    return m_settings.productSearchText;
 }
 
 void ReportsController::setProductSearchText(const QString& text) {
-    m_session.updateReportSettings([&text](ReportSettings& s) { s.productSearchText = text; });
+    updateSettings([&text](ReportSettings& s) { s.productSearchText = text; });
 }
 
 QStringList ReportsController::supplierLabels() const {
@@ -182,18 +200,18 @@ QStringList ReportsController::supplierLabels() const {
 
 int ReportsController::supplierIndex() const {
     // A supplier no longer among the imports shows as "all" while the setting keeps filtering by it.
-    const QString& supplier = m_session.reportSettings().supplier;
+    const QString& supplier = m_settings.supplier;
     if (supplier == allSuppliers)
         return 0;
     return std::max(0, static_cast<int>(supplierLabels().indexOf(supplier)));
 }
 
 QString ReportsController::invoiceNumberText() const {
-    return m_session.reportSettings().invoiceNumberText;
+    return m_settings.invoiceNumberText;
 }
 
 void ReportsController::setInvoiceNumberText(const QString& text) {
-    m_session.updateReportSettings([&text](ReportSettings& s) { s.invoiceNumberText = text; });
+    updateSettings([&text](ReportSettings& s) { s.invoiceNumberText = text; });
 }
 
 QStringList ReportsController::statusLabels() {
@@ -203,7 +221,7 @@ QStringList ReportsController::statusLabels() {
 }
 
 int ReportsController::statusIndex() const {
-    return static_cast<int>(statusValues.indexOf(m_session.reportSettings().status));
+    return static_cast<int>(statusValues.indexOf(m_settings.status));
 }
 
 QStringList ReportsController::customerLabels() const {
@@ -211,34 +229,34 @@ QStringList ReportsController::customerLabels() const {
 }
 
 int ReportsController::customerIndex() const {
-    return rowOf(m_session.customers(), m_session.reportSettings().customerId);
+    return rowOf(m_session.customers(), m_settings.customerId);
 }
 
 QString ReportsController::customerText() const {
-    const auto& id = m_session.reportSettings().customerId;
+    const auto& id = m_settings.customerId;
     if (!id)
         return QStringLiteral("Todos os clientes");
     return recordName(m_session.customers(), *id, QStringLiteral("Cliente selecionado"));
 }
 
 QString ReportsController::orderNumberText() const {
-    return m_session.reportSettings().orderNumberText;
+    return m_settings.orderNumberText;
 }
 
 void ReportsController::setOrderNumberText(const QString& text) {
-    m_session.updateReportSettings([&text](ReportSettings& s) { s.orderNumberText = text; });
+    updateSettings([&text](ReportSettings& s) { s.orderNumberText = text; });
 }
 
 bool ReportsController::busy() const {
-    return m_session.reportSettings().busy;
+    return m_settings.busy;
 }
 
 bool ReportsController::previewBusy() const {
-    return busy() && m_session.reportSettings().previewing;
+    return busy() && m_settings.previewing;
 }
 
 bool ReportsController::generateBusy() const {
-    return busy() && !m_session.reportSettings().previewing;
+    return busy() && !m_settings.previewing;
 }
 
 QString ReportsController::previewLabel() const {
@@ -256,11 +274,11 @@ void ReportsController::chooseKind(int index) {
     if (index < 0 || index >= offered.size())
         return;
     const QString kind = offered[index];
-    m_session.updateReportSettings([&kind](ReportSettings& s) { s.type = kind; });
+    updateSettings([&kind](ReportSettings& s) { s.type = kind; });
 }
 
 void ReportsController::clearPeriod() {
-    m_session.updateReportSettings([](ReportSettings& s) {
+    updateSettings([](ReportSettings& s) {
         s.start.reset();
         s.end.reset();
     });
@@ -270,14 +288,14 @@ void ReportsController::chooseMovementKind(int index) {
     if (index < 0 || index >= movementKindValues.size())
         return;
     const QString kind = movementKindValues[index];
-    m_session.updateReportSettings([&kind](ReportSettings& s) { s.movementKind = kind; });
+    updateSettings([&kind](ReportSettings& s) { s.movementKind = kind; });
 }
 
 void ReportsController::chooseProduct(int index) {
     if (index < 0 || index > static_cast<int>(m_session.products().size()))
         return;
     const auto id = idAtRow(m_session.products(), index);
-    m_session.updateReportSettings([&id](ReportSettings& s) { s.productId = id; });
+    updateSettings([&id](ReportSettings& s) { s.productId = id; });
 }
 
 void ReportsController::chooseStockFilter(int index) {
@@ -285,7 +303,7 @@ void ReportsController::chooseStockFilter(int index) {
     if (index < 0 || index >= filters.size())
         return;
     const QString filter = filters[index];
-    m_session.updateReportSettings([&filter](ReportSettings& s) { s.stockFilter = filter; });
+    updateSettings([&filter](ReportSettings& s) { s.stockFilter = filter; });
 }
 
 void ReportsController::chooseSupplier(int index) {
@@ -293,21 +311,21 @@ void ReportsController::chooseSupplier(int index) {
     if (index < 0 || index >= labels.size())
         return;
     const QString supplier = index == 0 ? allSuppliers : labels[index];
-    m_session.updateReportSettings([&supplier](ReportSettings& s) { s.supplier = supplier; });
+    updateSettings([&supplier](ReportSettings& s) { s.supplier = supplier; });
 }
 
 void ReportsController::chooseStatus(int index) {
     if (index < 0 || index >= statusValues.size())
         return;
     const QString status = statusValues[index];
-    m_session.updateReportSettings([&status](ReportSettings& s) { s.status = status; });
+    updateSettings([&status](ReportSettings& s) { s.status = status; });
 }
 
 void ReportsController::chooseCustomer(int index) {
     if (index < 0 || index > static_cast<int>(m_session.customers().size()))
         return;
     const auto id = idAtRow(m_session.customers(), index);
-    m_session.updateReportSettings([&id](ReportSettings& s) { s.customerId = id; });
+    updateSettings([&id](ReportSettings& s) { s.customerId = id; });
 }
 
 void ReportsController::startChooseReportDate(bool isStart) {
@@ -322,7 +340,7 @@ void ReportsController::startGenerateReport(bool previewInApp) {
 
 QCoro::Task<void> ReportsController::chooseReportDate(bool isStart) {
     Operation op(m_session, this);
-    const ReportSettings& settings = m_session.reportSettings();
+    const ReportSettings& settings = m_settings;
     const std::optional<QDate> current = isStart ? settings.start : settings.end;
     const QDate initial = current.value_or(QDate::currentDate());
     const QString help =
@@ -331,11 +349,11 @@ QCoro::Task<void> ReportsController::chooseReportDate(bool isStart) {
     if (!picked || !op.alive())
         co_return;
     const QDate day = *picked;
-    m_session.updateReportSettings([isStart, day](ReportSettings& s) { (isStart ? s.start : s.end) = day; });
+    updateSettings([isStart, day](ReportSettings& s) { (isStart ? s.start : s.end) = day; });
 }
 
 QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
-    const ReportSettings settings = m_session.reportSettings();
+    const ReportSettings settings = m_settings;
     if (settings.busy)
         co_return;
     if (settings.type != reportKind::stockPosition && settings.start && settings.end &&
@@ -352,7 +370,7 @@ QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
     // From the click on, the button that started the run shows it working.
     const quint64 run = m_runs.begin();
     m_runGeneration = m_session.generation();
-    m_session.updateReportSettings([previewInApp](ReportSettings& s) {
+    updateSettings([previewInApp](ReportSettings& s) {
         s.busy = true;
         s.previewing = previewInApp;
     });
@@ -366,7 +384,7 @@ QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
 }
 
 void ReportsController::releaseButtons() {
-    m_session.updateReportSettings([](ReportSettings& s) {
+    updateSettings([](ReportSettings& s) {
         s.busy = false;
         s.previewing = false;
     });

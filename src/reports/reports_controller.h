@@ -4,6 +4,7 @@
 #include "app/operation.h"
 #include "app/pdf_pages.h"
 #include "common/json.h"
+#include "reports/report_settings.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -20,7 +21,6 @@ namespace kd {
 
 class HomeScreenState;
 struct ReportPdfInput;
-struct ReportSettings;
 
 // The in-app preview of a report (ReportPreviewDialog.qml): its title and the pages of the document,
 // with no action of its own but closing.
@@ -84,6 +84,11 @@ public:
     // In place of the report document builder (tests).
     void setBuilder(Builder builder) { m_builder = std::move(builder); }
 
+    // The tab's settings, kept through sign-outs; each profile chooses the kind the tab starts with.
+    const ReportSettings& settings() const { return m_settings; }
+    // Changes the settings; settingsChanged() (and changed()) when anything changed.
+    void updateSettings(const std::function<void(ReportSettings&)>& change);
+
     // --- operations ---------------------------------------------------------------------------
     QCoro::Task<void> chooseReportDate(bool isStart);
     QCoro::Task<void> generateReport(bool previewInApp);
@@ -137,6 +142,7 @@ public:
 
 signals:
     void changed();
+    void settingsChanged();
 
 private:
     // Steps 4 to 12 of a report run: the rows, the document, then the preview or the file.
@@ -156,6 +162,7 @@ private:
     void releaseButtons();
 
     HomeScreenState& m_session;
+    ReportSettings m_settings;
     Builder m_builder;
     // The report runs: only the latest holds the buttons and may show its result.
     Latest m_runs;

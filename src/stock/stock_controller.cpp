@@ -40,9 +40,13 @@ StockController::StockController(HomeScreenState& session) : QObject(&session), 
         emit emptyTextChanged();
     });
     connect(&m_session, &HomeScreenState::sessionChanged, this, &StockController::rightsChanged);
-    connect(&m_session, &HomeScreenState::productSearchTextChanged, this,
-            [this] { m_products->setQuery(m_session.productSearchText()); });
-    m_products->setQuery(m_session.productSearchText());
+    connect(&m_tab.search(), &SearchText::changed, this, [this] { m_products->setQuery(m_tab.search().text()); });
+    // Each profile brings the company's product requirements (both on when it says nothing).
+    connect(&m_session, &HomeScreenState::profileChanged, this, [this] {
+        const Json& profile = m_session.profile();
+        m_tab.setRequirements(field(profile, "require_product_price") != Json(false),
+                              field(profile, "require_product_fiscal_data") != Json(false));
+    });
     m_productsSeen.changed(m_session);
     m_products->setRecords(&m_session.products());
 }
@@ -87,7 +91,7 @@ QCoro::Task<void> StockController::editProduct(std::optional<Json> product) {
     std::optional<qint64> id;
     if (product && !(id = op.integerId(*product, QStringLiteral("o produto"))))
         co_return;
-    ProductForm form(product, m_session);
+    ProductForm form(product, m_tab);
     // Built before the co_await: g++ 12 destroys the temporaries of a conditional inside it twice.
     const QString path = id ? productPath(*id) : QStringLiteral("/products");
     const QString method = id ? QStringLiteral("PATCH") : QStringLiteral("POST");
@@ -167,8 +171,8 @@ QCoro::Task<void> StockController::companyProductSettings() {
     if (!answer || !op.isObject(*answer, what))
         co_return;
     // What the backend now has in force, not what was sent.
-    m_session.setProductRequirements(settingOn(*answer, "require_product_price"),
-                                     settingOn(*answer, "require_product_fiscal_data"));
+    m_tab.setRequirements(settingOn(*answer, "require_product_price"),
+                          settingOn(*answer, "require_product_fiscal_data"));
     op.message(QStringLiteral("Configurações da empresa salvas."));
 }
 

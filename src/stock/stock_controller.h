@@ -3,6 +3,7 @@
 #include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "common/json.h"
+#include "stock/stock_tab_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,6 +23,7 @@ class StockController : public QObject {
     Q_PROPERTY(bool canMoveStock READ canMoveStock NOTIFY rightsChanged)
     Q_PROPERTY(bool canImportNfe READ canImportNfe NOTIFY rightsChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY emptyTextChanged)
+    Q_PROPERTY(kd::SearchText* productSearch READ productSearch CONSTANT)
 public:
     // The app bar operation of the owner's button "Configurações da empresa".
     static inline const QString settingsOperation = QStringLiteral("companyProductSettings");
@@ -43,6 +45,9 @@ public:
     QCoro::Task<void> companyProductSettings();
 
     // --- the tab ------------------------------------------------------------------------------
+    // The tab's search and the company's product requirements.
+    StockTabState& tab() { return m_tab; }
+    SearchText* productSearch() { return &m_tab.search(); }
     RecordListModel* products() { return m_products; }
     bool canManageProducts() const;
     bool canMoveStock() const;
@@ -65,6 +70,7 @@ signals:
 
 private:
     HomeScreenState& m_session;
+    StockTabState m_tab;
     RecordListModel* m_products;
     ListsSeen m_productsSeen{StockTab};
 };

@@ -160,8 +160,8 @@ const QStringList& ProductForm::keys() {
     return all;
 }
 
-ProductForm::ProductForm(const std::optional<Json>& product, HomeScreenState& session, QObject* parent)
-    : DialogForm(QStringLiteral("ProductDialog"), parent), m_session(&session),
+ProductForm::ProductForm(const std::optional<Json>& product, StockTabState& requirements, QObject* parent)
+    : DialogForm(QStringLiteral("ProductDialog"), parent), m_requirements(&requirements),
       m_editing(product.has_value()), m_inTest(product && productInTest(*product)) {
     setTitle(m_editing ? QStringLiteral("Editar produto") : QStringLiteral("Novo produto"));
     const Json record = product.value_or(Json::object());
@@ -176,17 +176,17 @@ ProductForm::ProductForm(const std::optional<Json>& product, HomeScreenState& se
     if (m_editing)
         m_balanceLine = QStringLiteral("Saldo atual: ") + productQuantity(record, "stock") +
                         QStringLiteral(" — altere o saldo em “Movimentar estoque” para manter o histórico.");
-    connect(&session, &HomeScreenState::sessionChanged, this, &ProductForm::followRequirements);
-    m_requirePrice = session.requireProductPrice();
-    m_requireFiscal = session.requireProductFiscalData();
+    connect(&requirements, &StockTabState::requirementsChanged, this, &ProductForm::followRequirements);
+    m_requirePrice = requirements.requirePrice();
+    m_requireFiscal = requirements.requireFiscalData();
     showRequirements();
 }
 
 void ProductForm::followRequirements() {
-    if (!m_session)
+    if (!m_requirements)
         return;
-    const bool price = m_session->requireProductPrice();
-    const bool fiscal = m_session->requireProductFiscalData();
+    const bool price = m_requirements->requirePrice();
+    const bool fiscal = m_requirements->requireFiscalData();
     if (price == m_requirePrice && fiscal == m_requireFiscal)
         return;
     m_requirePrice = price;

@@ -3,6 +3,7 @@
 #include "app/dialog_form.h"
 #include "common/br_format.h"
 #include "common/json.h"
+#include "stock/stock_tab_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,7 +16,6 @@
 
 namespace kd {
 
-class HomeScreenState;
 
 // One text field of the product editor: the text it holds, its label (starred while the company
 // requires the value) and the error the last validation left on it.
@@ -70,7 +70,8 @@ public:
     static const QStringList& keys();
 
     // Without a record: a new product.
-    ProductForm(const std::optional<Json>& product, HomeScreenState& session, QObject* parent = nullptr);
+    // The requirements follow `requirements` while the dialog is open.
+    ProductForm(const std::optional<Json>& product, StockTabState& requirements, QObject* parent = nullptr);
 
     bool editing() const { return m_editing; }
     bool inTest() const { return m_inTest; }
@@ -114,7 +115,7 @@ private:
     void clearError(const QString& key);
     void setErrors(std::vector<std::pair<QString, QString>> errors);
 
-    QPointer<HomeScreenState> m_session;
+    QPointer<StockTabState> m_requirements;
     bool m_editing;
     bool m_inTest;
     bool m_requirePrice = true;

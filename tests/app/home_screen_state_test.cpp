@@ -138,7 +138,6 @@ TEST_F(SessionTest, ProfileReadingRules) {
         const char* profile;
         QString company, username, role;
         std::optional<qint64> userId;
-        bool requirePrice, requireFiscal;
         QStringList modules, permissions;
     };
     const Case cases[] = {
@@ -149,8 +148,6 @@ TEST_F(SessionTest, ProfileReadingRules) {
          "ana",
          "technician",
          9,
-         false,
-         false,
          {"work_orders"},
          {"orders.claim", "7"}},
         {R"({"company_name": null, "username": null, "user_id": "9", "role": null,
@@ -160,8 +157,6 @@ TEST_F(SessionTest, ProfileReadingRules) {
          "ana",
          "employee",
          9,
-         true,
-         true,
          {},
          {}},
         {R"({"company_name": 42, "username": 7, "user_id": 3.0, "role": true})",
@@ -169,11 +164,9 @@ TEST_F(SessionTest, ProfileReadingRules) {
          "7",
          "true",
          9,
-         true,
-         true,
          {},
          {}},
-        {R"({})", "", "7", "employee", 9, true, true, {}, {}},
+        {R"({})", "", "7", "employee", 9, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -182,8 +175,8 @@ TEST_F(SessionTest, ProfileReadingRules) {
         EXPECT_EQ(session->username(), c.username);
         EXPECT_EQ(session->role(), c.role);
         EXPECT_EQ(session->userId(), c.userId);
-        EXPECT_EQ(session->requireProductPrice(), c.requirePrice);
-        EXPECT_EQ(session->requireProductFiscalData(), c.requireFiscal);
+        // The profile is kept whole for the subsystems that read their settings from it.
+        EXPECT_EQ(session->profile(), Json::parse(c.profile));
         EXPECT_EQ(session->modules(), QSet<QString>(c.modules.begin(), c.modules.end()));
         EXPECT_EQ(session->permissions(), QSet<QString>(c.permissions.begin(), c.permissions.end()));
     }
@@ -194,36 +187,30 @@ TEST_F(SessionTest, TabsFollowModulesAndPermissions) {
         const char* profile;
         QList<int> tabs;
         int selected;
-        QString reportType;
     };
     session->setSelectedTab(2);
     const Case cases[] = {
-        {R"({"role": "owner", "modules": ["inventory"]})", {3, 6}, 3, "Movimentações de estoque"},
-        {R"({"role": "employee", "modules": ["nfe_cupom"]})", {5}, 5, "Notas fiscais de entrada"},
-        {R"({"modules": [], "permissions": []})", {}, 5, "Ordens de serviço"}, // selection kept
+        {R"({"role": "owner", "modules": ["inventory"]})", {3, 6}, 3},
+        {R"({"role": "employee", "modules": ["nfe_cupom"]})", {5}, 5},
+        {R"({"modules": [], "permissions": []})", {}, 5}, // selection kept
         {R"({"role": "owner", "modules": ["work_orders", "inventory", "nfe_cupom"]})",
          {0, 1, 2, 3, 4, 5, 6},
-         0,
-         "Movimentações de estoque"},
+         0},
         {R"({"modules": ["work_orders"], "permissions": ["orders.view_own", "equipment.view", "reports.view"]})",
          {0, 2, 6},
-         0,
-         "Ordens de serviço"},
+         0},
         {R"({"modules": ["work_orders"], "permissions": ["customers.view", "products.view", "services.view"]})",
          {1, 4},
-         1,
-         "Ordens de serviço"},
+         1},
         {R"({"modules": ["inventory"], "permissions": ["orders.view_all", "customers.view"]})",
          {},
-         1,
-         "Movimentações de estoque"},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
         session->applyProfile(Json::parse(c.profile));
         EXPECT_EQ(session->availableTabIds(), c.tabs);
         EXPECT_EQ(session->selectedTab(), c.selected);
-        EXPECT_EQ(session->reportType(), c.reportType);
     }
 }
 
@@ -419,7 +406,7 @@ TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
     EXPECT_EQ(backend.requestsTo("GET", "/work-orders").at(0).header("Authorization"), "Bearer new-token");
     EXPECT_EQ(session->contentState(), Screen::TabContent);
     EXPECT_EQ(session->username(), QStringLiteral("dono"));
-    EXPECT_FALSE(session->requireProductPrice());
+    EXPECT_EQ(session->profile()["require_product_price"], Json(false));
     EXPECT_EQ(ui.messages.size(), 1);
 }
 
@@ -498,8 +485,6 @@ TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
 TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters) {
     signIn(ownerProfile(), Lists::namingTheirPaths());
     session->setLoginPasswordText(QStringLiteral("digitada"));
-    session->setProperty("orderSearchText", QStringLiteral("tela"));
-    session->setProperty("overdueOnly", true);
     session->setSelectedTab(4);
     backend.clearRequests();
     // The reader's working buffers wait a while for the next load, but not for the next user.
@@ -518,14 +503,10 @@ TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters
     // The typed password goes with the user who leaves; the name and the filters stay.
     EXPECT_EQ(session->loginPasswordText(), QString());
     EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
-    EXPECT_EQ(session->orderSearchText(), QStringLiteral("tela"));
-    EXPECT_TRUE(session->overdueOnly());
+    EXPECT_EQ(session->profile(), Json::object());
 
-    // Another user's profile resets the report kind, not the filters.
     backend.json("POST", "/auth/login", R"({"access_token": "t2", "modules": ["nfe_cupom"]})");
     await(session->signIn());
-    EXPECT_EQ(session->reportType(), QStringLiteral("Notas fiscais de entrada"));
-    EXPECT_EQ(session->orderSearchText(), QStringLiteral("tela"));
     EXPECT_EQ(session->selectedTab(), 5);
 }
 
@@ -890,7 +871,7 @@ TEST_F(TaggedListsTest, AnUnchangedAnswerDoesNotCoverAListEditedMeanwhile) {
     });
     auto load = session->load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("GET", "/equipment").empty(); }));
-    session->prependEquipment(Json{{"id", 2}, {"from", "form"}});
+    session->prependRecord(EquipmentTab, Json{{"id", 2}, {"from", "form"}});
     backend.release();
     await(std::move(load));
     ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();

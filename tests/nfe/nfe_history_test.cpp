@@ -52,7 +52,7 @@ protected:
             out << model->data(model->index(row), model->role(role)).toString();
         return out;
     }
-    void search(const QString& text) { session->setProperty("invoiceSearchText", text); }
+    void search(const QString& text) { nfe->invoiceSearch()->setText(text); }
     Json detail(const char* text, qint64 id) {
         Json out = Json::parse(text);
         out["id"] = id;

@@ -175,9 +175,9 @@ TEST_F(OrdersViewTest, FilterTransitionsKeepOneSelection) {
             vm().setUnassignedOnly(s.on);
         else
             vm().setOverdueOnly(s.on);
-        EXPECT_EQ(session->orderStatusFilter(), s.filter);
-        EXPECT_EQ(session->unassignedOnly(), s.unassigned);
-        EXPECT_EQ(session->overdueOnly(), s.overdue);
+        EXPECT_EQ(controller->tab().statusFilter(), s.filter);
+        EXPECT_EQ(controller->tab().unassignedOnly(), s.unassigned);
+        EXPECT_EQ(controller->tab().overdueOnly(), s.overdue);
         EXPECT_EQ(selectedChips(), s.selected);
         EXPECT_EQ(shownNumbers(), s.shown);
     }
@@ -279,3 +279,20 @@ TEST_F(OrdersViewTest, ReloadRebuildsTheList) {
 }
 
 } // namespace
+
+// The tab's search and filter belong to the tab, not to whoever signed in: they stay through a
+// sign-out and apply to the next user's list.
+TEST_F(OrdersViewTest, SearchAndFilterOutliveASignOut) {
+    signIn(ownerProfile(), {.orders = sampleOrders, .customers = sampleCustomers});
+    vm().setSearchText(QStringLiteral("tela"));
+    vm().setUnassignedOnly(true);
+    await(session->signOut());
+    EXPECT_EQ(vm().searchText(), QStringLiteral("tela"));
+    EXPECT_TRUE(controller->tab().unassignedOnly());
+
+    signIn(ownerProfile(), {.orders = sampleOrders, .customers = sampleCustomers});
+    EXPECT_EQ(vm().searchText(), QStringLiteral("tela"));
+    EXPECT_TRUE(controller->tab().unassignedOnly());
+    ASSERT_EQ(selectedChips().size(), 1);
+    EXPECT_TRUE(selectedChips().front().startsWith(QStringLiteral("Sem técnico (")));
+}

@@ -57,7 +57,7 @@ TEST_F(RegistryTest, CustomerSearchOverNameDocumentAddressPhoneAndEmail) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        session->setProperty("customerSearchText", QString::fromUtf8(c.query));
+        registry->customerSearch()->setText(QString::fromUtf8(c.query));
         EXPECT_EQ(shownTexts(*registry->customers(), "name"), c.shown);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(RegistryTest, EquipmentSearchAlsoCoversTheOwner) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        session->setProperty("equipmentSearchText", QString::fromUtf8(c.query));
+        registry->equipmentSearch()->setText(QString::fromUtf8(c.query));
         EXPECT_EQ(shownTexts(*registry->equipment(), "title"), c.shown);
     }
 }
@@ -99,7 +99,7 @@ TEST_F(RegistryTest, ServiceSearchAndEmptyTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        session->setProperty("serviceSearchText", QString::fromUtf8(c.query));
+        registry->serviceSearch()->setText(QString::fromUtf8(c.query));
         EXPECT_EQ(shownTexts(*registry->services(), "title"), c.shown);
     }
     EXPECT_EQ(registry->servicesEmptyText(), QStringLiteral("Nenhum serviço encontrado."));
@@ -124,11 +124,11 @@ TEST_F(RegistryTest, CardTexts) {
 
 TEST_F(RegistryTest, ListsFollowReloads) {
     loadLists({.customers = customers, .equipment = equipment});
-    session->setProperty("equipmentSearchText", QStringLiteral("maria"));
+    registry->equipmentSearch()->setText(QStringLiteral("maria"));
     ASSERT_EQ(registry->equipment()->count(), 1);
     // The owner is renamed on the backend: the equipment's search keys are rebuilt with the new name.
     loadLists({.customers = R"([{"id": 1, "name": "Maria Souza"}])", .equipment = equipment});
-    session->setProperty("equipmentSearchText", QStringLiteral("souza"));
+    registry->equipmentSearch()->setText(QStringLiteral("souza"));
     EXPECT_EQ(shownTexts(*registry->equipment(), "subtitle"),
               QStringList{"Cliente: Maria Souza • Série: SN-123"});
 }

@@ -47,7 +47,7 @@ TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
     ReportsClient owner(server.origin(), QStringLiteral("dono"), QStringLiteral("dono1234"));
     ASSERT_TRUE(owner.session->hasToken()) << owner.ui.messages.join(u'\n').toStdString();
     const auto set = [&owner](const std::function<void(ReportSettings&)>& change) {
-        owner.session->updateReportSettings([&change](ReportSettings& s) {
+        owner.reports->updateSettings([&change](ReportSettings& s) {
             s = ReportSettings{};
             change(s);
         });
@@ -159,7 +159,7 @@ TEST_F(ReportsEndToEnd, EachKindSavedForTheDemoShop) {
                                              "atual; Fornecedor: Todos"),
                               QStringLiteral("27677"), QStringLiteral("Fornos Ltda.")}),
         QString());
-    EXPECT_FALSE(owner.session->reportSettings().busy);
+    EXPECT_FALSE(owner.reports->settings().busy);
 }
 
 TEST_F(ReportsEndToEnd, RefusedWithoutTheRight) {
@@ -167,7 +167,7 @@ TEST_F(ReportsEndToEnd, RefusedWithoutTheRight) {
     ReportsClient custom(server.origin(), QStringLiteral("personalizado"),
                          QStringLiteral("personalizado1234"));
     ASSERT_TRUE(custom.session->hasToken());
-    custom.session->updateReportSettings([](ReportSettings& s) { s.type = reportKind::movements; });
+    custom.reports->updateSettings([](ReportSettings& s) { s.type = reportKind::movements; });
     custom.ui.messages.clear();
     await(custom.reports->generateReport(false));
     ASSERT_EQ(custom.ui.messages.size(), 1);

@@ -143,9 +143,9 @@ protected:
     }
 
     void settings(const std::function<void(ReportSettings&)>& change) {
-        session->updateReportSettings(change);
+        reports->updateSettings(change);
     }
-    const ReportSettings& current() const { return session->reportSettings(); }
+    const ReportSettings& current() const { return reports->settings(); }
     // The query of the only report request ("" when it had none, "-" when there was no request).
     std::string onlyReportTarget() const {
         std::vector<std::string> targets;
@@ -616,7 +616,7 @@ TEST_F(ReportsTest, ChecksBeforeAnythingIsAsked) {
         const ReportSettings before = current();
         backend.clearRequests();
         ui.messages.clear();
-        QSignalSpy changes(session.get(), &HomeScreenState::reportSettingsChanged);
+        QSignalSpy changes(reports, &ReportsController::settingsChanged);
         await(reports->generateReport(true));
         EXPECT_EQ(ui.messages, QStringList{c.message});
         EXPECT_TRUE(backend.requests().empty());

@@ -178,7 +178,7 @@ TEST_F(SettingsTest, SavedValuesComeFromTheAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        session->setProductRequirements(true, true);
+        stock->tab().setRequirements(true, true);
         backend.clearRequests();
         ui.messages.clear();
         backend.json("GET", "/company/product-settings", c.read);
@@ -197,8 +197,8 @@ TEST_F(SettingsTest, SavedValuesComeFromTheAnswer) {
         EXPECT_EQ(requestLines(),
                   (std::vector<std::string>{"GET /company/product-settings",
                                             std::string("PATCH /company/product-settings ") + c.sent}));
-        EXPECT_EQ(session->requireProductPrice(), c.price);
-        EXPECT_EQ(session->requireProductFiscalData(), c.fiscal);
+        EXPECT_EQ(stock->tab().requirePrice(), c.price);
+        EXPECT_EQ(stock->tab().requireFiscalData(), c.fiscal);
         EXPECT_EQ(ui.messages, QStringList{"Configurações da empresa salvas."});
     }
 }
@@ -264,7 +264,7 @@ TEST_F(SettingsTest, FailuresAndCancelLeaveTheProfile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        session->setProductRequirements(true, false);
+        stock->tab().setRequirements(true, false);
         backend.clearRequests();
         ui.messages.clear();
         ui.dialogsShown.clear();
@@ -289,8 +289,8 @@ TEST_F(SettingsTest, FailuresAndCancelLeaveTheProfile) {
         EXPECT_EQ(requestRoutes(), c.routes);
         EXPECT_EQ(ui.dialogsShown, c.dialogs);
         EXPECT_EQ(ui.messages, saveFailed ? QStringList{} : c.messages);
-        EXPECT_TRUE(session->requireProductPrice());
-        EXPECT_FALSE(session->requireProductFiscalData());
+        EXPECT_TRUE(stock->tab().requirePrice());
+        EXPECT_FALSE(stock->tab().requireFiscalData());
         EXPECT_TRUE(ui.scriptDone());
     }
 }

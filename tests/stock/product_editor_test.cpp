@@ -32,7 +32,7 @@ protected:
     // if the dialog stayed open. The error map the dialog kept, or none when it closed for saving.
     std::optional<Errors> saveNew(bool requirePrice, bool requireFiscal,
                                   std::function<void(ProductForm&)> fill) {
-        session->setProductRequirements(requirePrice, requireFiscal);
+        stock->tab().setRequirements(requirePrice, requireFiscal);
         backend.clearRequests();
         ui.messages.clear();
         std::optional<Errors> kept;
@@ -360,7 +360,7 @@ TEST_F(ProductEditorTest, NumbersTypedInBrazilianForm) {
 // Typing in a marked field clears its error at once; the banner goes with the last error. A new
 // validation replaces the whole map.
 TEST_F(ProductEditorTest, ErrorsClearPerFieldOnTyping) {
-    session->setProductRequirements(true, false);
+    stock->tab().setRequirements(true, false);
     ui.then(edit<ProductForm>([](ProductForm& form) {
         form.field(QStringLiteral("origin"))->setText(QStringLiteral("9"));
         form.submit();
@@ -483,7 +483,7 @@ TEST_F(ProductEditorTest, FieldsTheInvoiceLeftOutMayStayEmpty) {
     EXPECT_TRUE(backend.requests().empty());
 
     // Without the requirement nothing fiscal is starred.
-    session->setProductRequirements(true, false);
+    stock->tab().setRequirements(true, false);
     ui.then(edit<ProductForm>([&](ProductForm& form) {
         EXPECT_EQ(fiscalLabels(form),
                   (QStringList{"NCM", "CEST (se aplicável)", "CFOP", "Origem (0 a 8)", "CST/CSOSN ICMS",
@@ -528,23 +528,50 @@ TEST_F(ProductEditorTest, RequirementsAreFollowedLive) {
         form.field(QStringLiteral("name"))->setText(QStringLiteral("Cabo"));
         EXPECT_EQ(form.field(QStringLiteral("price"))->label(), QStringLiteral("Preço de venda (R$) *"));
         EXPECT_EQ(form.field(QStringLiteral("ipi_rate"))->label(), QStringLiteral("IPI % *"));
-        session->setProductRequirements(false, false);
+        stock->tab().setRequirements(false, false);
         EXPECT_EQ(form.field(QStringLiteral("price"))->label(), QStringLiteral("Preço de venda (R$)"));
         EXPECT_EQ(form.field(QStringLiteral("ncm"))->label(), QStringLiteral("NCM"));
         EXPECT_EQ(form.field(QStringLiteral("cest"))->label(), QStringLiteral("CEST (se aplicável)"));
         EXPECT_EQ(form.fiscalNote(), QStringLiteral("Dados fiscais opcionais para esta empresa. Podem ser "
                                                     "preenchidos depois, quando necessários."));
-        session->setProductRequirements(true, false);
+        stock->tab().setRequirements(true, false);
         EXPECT_EQ(form.field(QStringLiteral("price"))->label(), QStringLiteral("Preço de venda (R$) *"));
         EXPECT_EQ(form.field(QStringLiteral("ncm"))->label(), QStringLiteral("NCM"));
         form.submit();
         EXPECT_EQ(form.errors(), (Errors{{"price", "Informe um preço maior que zero."}}));
-        session->setProductRequirements(false, false);
+        stock->tab().setRequirements(false, false);
         form.submit();
         EXPECT_TRUE(form.errors().empty());
     }));
     await(stock->addProduct());
     EXPECT_EQ(sent()["price"], "0");
+}
+
+// Each profile brings the company's requirements: only an explicit false turns one off, and a
+// sign-out puts both back on.
+TEST_F(ProductEditorTest, RequirementsComeWithEachProfile) {
+    struct Case {
+        const char* settings;
+        bool requirePrice, requireFiscal;
+    };
+    const Case cases[] = {
+        {R"({"require_product_price": false, "require_product_fiscal_data": false})", false, false},
+        {R"({"require_product_price": null, "require_product_fiscal_data": 0})", true, true},
+        {R"({"require_product_price": true, "require_product_fiscal_data": false})", true, false},
+        {R"({})", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Json profile = startingProfile();
+        profile.update(Json::parse(c.settings));
+        session->applyProfile(profile);
+        EXPECT_EQ(stock->tab().requirePrice(), c.requirePrice);
+        EXPECT_EQ(stock->tab().requireFiscalData(), c.requireFiscal);
+    }
+    session->applyProfile(Json::parse(R"({"require_product_price": false})"));
+    await(session->signOut());
+    EXPECT_TRUE(stock->tab().requirePrice());
+    EXPECT_TRUE(stock->tab().requireFiscalData());
 }
 
 TEST_F(ProductEditorTest, RefusedSaveShowsTheWholeTextWithoutReload) {

@@ -36,13 +36,13 @@ TEST_F(StockTest, SearchOverTheNineValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        session->setProperty("productSearchText", QString::fromUtf8(c.query));
+        stock->productSearch()->setText(QString::fromUtf8(c.query));
         EXPECT_EQ(namesShown(*stock), c.names);
         if (c.names.isEmpty())
             EXPECT_EQ(stock->emptyText(), QStringLiteral("Nenhum produto encontrado."));
     }
     loadLists({});
-    session->setProperty("productSearchText", QString());
+    stock->productSearch()->setText(QString());
     EXPECT_EQ(stock->products()->count(), 0);
     EXPECT_EQ(stock->emptyText(), QStringLiteral("Nenhum produto cadastrado."));
 }
@@ -217,7 +217,7 @@ TEST_F(StockTest, ActivationAsksThenSwitchesAndReloads) {
 
 // The entry points take the row as shown, after the search.
 TEST_F(StockTest, EntryPointsActOnTheShownRow) {
-    session->setProperty("productSearchText", QStringLiteral("bateria"));
+    stock->productSearch()->setText(QStringLiteral("bateria"));
     backend.json("PATCH", "/products/3/active", "{}");
     ui.then(press(true));
     stock->startSetProductActive(0);

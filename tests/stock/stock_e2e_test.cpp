@@ -118,8 +118,8 @@ TEST_F(StockEndToEnd, SettingsRelaxTheEditorAndTheServer) {
     }));
     await(owner.stock->companyProductSettings());
     EXPECT_EQ(owner.ui.messages.last(), QStringLiteral("Configurações da empresa salvas."));
-    EXPECT_FALSE(owner.session->requireProductPrice());
-    EXPECT_FALSE(owner.session->requireProductFiscalData());
+    EXPECT_FALSE(owner.stock->tab().requirePrice());
+    EXPECT_FALSE(owner.stock->tab().requireFiscalData());
 
     // A product of stock control only: a name, nothing else.
     owner.ui.then(edit<ProductForm>([](ProductForm& form) {

@@ -457,7 +457,7 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
         ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("invoiceDialog")));
     }
     // A search without a match.
-    session->setProperty("invoiceSearchText", QStringLiteral("xyzzy"));
+    session->findChild<NfeController*>()->invoiceSearch()->setText(QStringLiteral("xyzzy"));
     settle(window);
     auto* empty = shown(QStringLiteral("emptyListText"));
     ASSERT_NE(empty, nullptr);

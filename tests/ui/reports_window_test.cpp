@@ -120,7 +120,7 @@ TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
-        session->updateReportSettings([](ReportSettings& s) { s = ReportSettings{}; });
+        reports->updateSettings([](ReportSettings& s) { s = ReportSettings{}; });
         settle(window);
         EXPECT_TRUE(isShown(QStringLiteral("reportsIntro")));
         EXPECT_TRUE(isShown(QStringLiteral("movementFilters")));
@@ -138,7 +138,7 @@ TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
         clickItem(window, shown(QStringLiteral("datePickerOk")));
         ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
         const QDate tenth(QDate::currentDate().year(), QDate::currentDate().month(), 10);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->reportSettings().start == tenth; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().start == tenth; }, 3000));
         settle(window);
         EXPECT_EQ(textOf(QStringLiteral("reportStartButton")),
                   QStringLiteral("De: ") + reportDateText(tenth));
@@ -147,41 +147,41 @@ TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
 
         // The stock position hides the period, which comes back with the work orders.
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportKind"), 1));
-        EXPECT_EQ(session->reportSettings().type, reportKind::stockPosition);
+        EXPECT_EQ(reports->settings().type, reportKind::stockPosition);
         EXPECT_FALSE(isShown(QStringLiteral("reportPeriod")));
         EXPECT_TRUE(isShown(QStringLiteral("stockFilters")));
         screenshot(QStringLiteral("reports-stock-%1").arg(width));
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportKind"), 2));
-        EXPECT_EQ(session->reportSettings().type, reportKind::workOrders);
+        EXPECT_EQ(reports->settings().type, reportKind::workOrders);
         EXPECT_TRUE(isShown(QStringLiteral("orderFilters")));
         EXPECT_TRUE(isShown(QStringLiteral("clearPeriodButton")));
         clickItem(window, shown(QStringLiteral("clearPeriodButton")));
         settle(window);
-        EXPECT_FALSE(session->reportSettings().start);
+        EXPECT_FALSE(reports->settings().start);
         EXPECT_FALSE(isShown(QStringLiteral("clearPeriodButton")));
         EXPECT_EQ(textOf(QStringLiteral("reportStartButton")), QStringLiteral("De: Qualquer data"));
 
         // A number that is not one, typed into the field: the message on screen, nothing asked.
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportCustomer"), 1));
-        EXPECT_EQ(session->reportSettings().customerId, 21);
+        EXPECT_EQ(reports->settings().customerId, 21);
         auto* number = shown(QStringLiteral("orderNumberField"));
         ASSERT_NE(number, nullptr);
         auto* input = qobject_cast<QQuickItem*>(number->property("input").value<QObject*>());
         ASSERT_NE(input, nullptr);
         clickItem(window, input);
         typeText(window, QStringLiteral("12a"));
-        EXPECT_EQ(session->reportSettings().orderNumberText, QStringLiteral("12a"));
+        EXPECT_EQ(reports->settings().orderNumberText, QStringLiteral("12a"));
         clickItem(window, shown(QStringLiteral("generateReportButton")));
         EXPECT_TRUE(messageShown(QStringLiteral("Informe um número válido para a OS.")));
         screenshot(QStringLiteral("reports-orders-invalid-number-%1").arg(width));
         EXPECT_TRUE(backend.requests().empty());
-        session->updateReportSettings([](ReportSettings& s) { s.orderNumberText.clear(); });
+        reports->updateSettings([](ReportSettings& s) { s.orderNumberText.clear(); });
     }
 }
 
 TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
     ASSERT_NO_FATAL_FAILURE(start());
-    session->updateReportSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+    reports->updateSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
@@ -226,7 +226,7 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
-        session->updateReportSettings([](ReportSettings& s) {
+        reports->updateSettings([](ReportSettings& s) {
             s = ReportSettings{};
             s.start = QDate(2025, 3, 5);
         });
@@ -270,7 +270,7 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
         EXPECT_EQ(textOf(QStringLiteral("datePickerMonth")), QStringLiteral("janeiro de 2017"));
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->reportSettings().start == QDate(2017, 1, 5); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().start == QDate(2017, 1, 5); }, 3000));
 
         // The end date typed: a day that does not exist is refused under the field, a good one taken.
         clickItem(window, shown(QStringLiteral("reportEndButton")));
@@ -296,7 +296,7 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
         EXPECT_EQ(textOf(QStringLiteral("datePickerMonth")), QStringLiteral("fevereiro de 2017"));
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->reportSettings().end == QDate(2017, 2, 28); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().end == QDate(2017, 2, 28); }, 3000));
         settle(window);
         EXPECT_EQ(textOf(QStringLiteral("reportEndButton")), QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
     }
@@ -340,7 +340,7 @@ bool allWhite(const QImage& shot, const QRect& rect) {
 // their pages drawn on a worker, each sheet showing that it is being drawn until its page arrives.
 TEST_F(ReportsWindowTest, ProgressWhileTheReportIsBuiltAndItsPagesDrawn) {
     ASSERT_NO_FATAL_FAILURE(start());
-    session->updateReportSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
+    reports->updateSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
     QSemaphore building;
     QSemaphore gate;
     std::atomic<bool> onUiThread{true};

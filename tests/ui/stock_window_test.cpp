@@ -166,7 +166,7 @@ TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
         screenshot(QStringLiteral("stock-%1").arg(width));
     }
     // A search without match; the button runs the operation registered for the NF-e import.
-    session->setProperty("productSearchText", QStringLiteral("xyzzy"));
+    stock->productSearch()->setText(QStringLiteral("xyzzy"));
     QTest::qWait(50);
     auto* empty = shown(QStringLiteral("emptyListText"));
     ASSERT_NE(empty, nullptr);
@@ -339,7 +339,7 @@ TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
         auto* balance = shown(QStringLiteral("balanceLine"));
         ASSERT_NE(balance, nullptr);
         EXPECT_TRUE(balance->property("text").toString().startsWith(QStringLiteral("Saldo atual: 0 PC")));
-        session->setProductRequirements(false, false);
+        stock->tab().setRequirements(false, false);
         auto* price = shown(QStringLiteral("productField_price"));
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->property("label").toString(), QStringLiteral("Preço de venda (R$)"));
@@ -349,7 +349,7 @@ TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
         const auto sent = backend.requestsTo("PATCH", "/products/3");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(Json::parse(sent[0].body)["in_test"], false);
-        session->setProductRequirements(true, true);
+        stock->tab().setRequirements(true, true);
         ASSERT_TRUE(dialogGone("productDialog"));
     }
 }
@@ -448,7 +448,7 @@ TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
-        session->setProductRequirements(true, true);
+        stock->tab().setRequirements(true, true);
         backend.clearRequests();
         clickItem(window, shown(QStringLiteral("companySettingsButton")));
         auto* form = formOf<CompanySettingsForm>(waitForDialog("companySettingsDialog"));
@@ -465,8 +465,8 @@ TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
         EXPECT_EQ(backend.requestsTo("PATCH", "/company/product-settings")[0].body,
                   R"({"require_product_price":false,"require_product_fiscal_data":false})");
         // The answer, not what was sent.
-        EXPECT_FALSE(session->requireProductPrice());
-        EXPECT_TRUE(session->requireProductFiscalData());
+        EXPECT_FALSE(stock->tab().requirePrice());
+        EXPECT_TRUE(stock->tab().requireFiscalData());
     }
 }
 

@@ -26,10 +26,10 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         label: "Fornecedor, CNPJ, número da NF-e ou produto"
-        searchText: Session.invoiceSearchText
+        searchText: Invoices.invoiceSearch.text
         emptyText: "Ainda não há NF-e importada."
         model: Invoices.invoicesView
-        onSearchEdited: text => Session.invoiceSearchText = text
+        onSearchEdited: text => Invoices.invoiceSearch.text = text
         delegate: RegistryCard {
             objectName: "invoiceCard"
             required title

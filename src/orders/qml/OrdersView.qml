@@ -17,7 +17,7 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.topMargin: 12
         label: view.vm.searchLabel
-        text: Session.orderSearchText
+        text: view.vm.searchText
         onEdited: text => view.vm.setSearchText(text)
     }
 

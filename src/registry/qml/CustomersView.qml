@@ -5,9 +5,9 @@ import KovraDunel
 SearchableList {
     objectName: "customersView"
     label: "Nome, CPF/CNPJ, endereço ou telefone"
-    searchText: Session.customerSearchText
+    searchText: Registry.customerSearch.text
     model: Registry.customersView
-    onSearchEdited: text => Session.customerSearchText = text
+    onSearchEdited: text => Registry.customerSearch.text = text
     delegate: RegistryCard {
         id: customerCard
         objectName: "customerCard"

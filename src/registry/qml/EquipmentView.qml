@@ -5,9 +5,9 @@ import KovraDunel
 SearchableList {
     objectName: "equipmentView"
     label: "Tipo, marca, modelo, cliente, CPF/CNPJ ou telefone"
-    searchText: Session.equipmentSearchText
+    searchText: Registry.equipmentSearch.text
     model: Registry.equipmentView
-    onSearchEdited: text => Session.equipmentSearchText = text
+    onSearchEdited: text => Registry.equipmentSearch.text = text
     delegate: RegistryCard {
         id: equipmentCard
         objectName: "equipmentCard"

@@ -15,8 +15,8 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.topMargin: 12
         label: "Serviço, descrição ou categoria"
-        text: Session.serviceSearchText
-        onEdited: text => Session.serviceSearchText = text
+        text: Registry.serviceSearch.text
+        onEdited: text => Registry.serviceSearch.text = text
     }
 
     Item {

@@ -15,8 +15,8 @@ ColumnLayout {
         Layout.rightMargin: 12
         Layout.topMargin: 12
         label: "Produto, código, marca, tipo ou fornecedor"
-        text: Session.productSearchText
-        onEdited: text => Session.productSearchText = text
+        text: Stock.productSearch.text
+        onEdited: text => Stock.productSearch.text = text
     }
 
     Item {
