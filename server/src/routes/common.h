@@ -2,9 +2,9 @@
 
 #include "auth/order_rights.h"
 #include "auth/permissions.h"
+#include "domain/values.h"
 #include "http/json_writer.h"
-#include "http/router.h"
-#include "http/values.h"
+#include "routes/router.h"
 
 namespace kovra::server {
 

@@ -1,6 +1,6 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 #include "store/json_list.h"
 #include "store/postgres/migrations.h"
 

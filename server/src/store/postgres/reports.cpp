@@ -1,6 +1,6 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 
 #include <unordered_map>
 
@@ -23,7 +23,7 @@ std::string equipmentLine(const pqxx::row& r, int first) {
 }
 
 // $1 company, $2 from, $3 to, $4 status, $5 customer, $6 number; a null filter lets every row through.
-#define ORDER_REPORT_WHERE                                                                                   \
+#define PG_ORDER_REPORT_WHERE                                                                                \
     "w.company_id = $1 AND ($2::bigint IS NULL OR w.created_at >= $2) AND ($3::bigint IS NULL OR "           \
     "w.created_at < $3) AND ($4::text IS NULL OR w.status = $4) AND ($5::bigint IS NULL OR w.customer_id = " \
     "$5) AND ($6::bigint IS NULL OR w.number = $6) "
@@ -51,7 +51,7 @@ void PgStore::eachReportOrder(int64_t companyId, const OrderReportFilter& f,
                       "w.created_by_user_id, w.assigned_user_id "
                       "FROM work_orders w JOIN customers c ON c.id = w.customer_id "
                       "LEFT JOIN equipment e ON e.id = w.equipment_id "
-                      "WHERE " ORDER_REPORT_WHERE
+                      "WHERE " PG_ORDER_REPORT_WHERE
                       "AND ($7::bigint IS NULL OR (w.created_at, w.id) > ($7::bigint, $8::bigint)) "
                       "ORDER BY w.created_at, w.id LIMIT $9",
                       companyId, f.fromAt, f.toAt, f.status, f.customerId, f.number, afterAt, afterId,

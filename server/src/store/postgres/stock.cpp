@@ -1,6 +1,6 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 
 namespace kovra::server::postgres {
 

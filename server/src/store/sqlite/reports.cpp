@@ -1,6 +1,6 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 
 
 namespace kovra::server::sqlite {
@@ -22,7 +22,7 @@ std::string equipmentLine(const Stmt& s, int first) {
 }
 
 // ?1 company, ?2 from, ?3 to, ?4 status, ?5 customer, ?6 number; a null filter lets every row through.
-#define ORDER_REPORT_WHERE                                                                                   \
+#define SQLITE_ORDER_REPORT_WHERE                                                                            \
     "w.company_id = ?1 AND (?2 IS NULL OR w.created_at >= ?2) AND (?3 IS NULL OR w.created_at < ?3) "        \
     "AND (?4 IS NULL OR w.status = ?4) AND (?5 IS NULL OR w.customer_id = ?5) "                              \
     "AND (?6 IS NULL OR w.number = ?6) "
@@ -39,11 +39,11 @@ void SqliteStore::eachReportOrder(int64_t companyId, const OrderReportFilter& f,
                  "w.created_by_user_id, w.assigned_user_id "
                  "FROM work_orders w JOIN customers c ON c.id = w.customer_id "
                  "LEFT JOIN equipment e ON e.id = w.equipment_id "
-                 "WHERE " ORDER_REPORT_WHERE "ORDER BY w.created_at, w.id",
+                 "WHERE " SQLITE_ORDER_REPORT_WHERE "ORDER BY w.created_at, w.id",
                  companyId, f.fromAt, f.toAt, f.status, f.customerId, f.number);
     auto items = c.q("SELECT i.work_order_id, i.id, i.product_id, i.service_id, i.description, i.quantity, "
                      "i.unit_price, w.created_at FROM work_order_items i JOIN work_orders w ON w.id = "
-                     "i.work_order_id WHERE i.company_id = ?1 AND " ORDER_REPORT_WHERE
+                     "i.work_order_id WHERE i.company_id = ?1 AND " SQLITE_ORDER_REPORT_WHERE
                      "ORDER BY w.created_at, w.id, i.id",
                      companyId, f.fromAt, f.toAt, f.status, f.customerId, f.number);
     bool haveItem = items.step();
