@@ -137,12 +137,14 @@ NfeImportOutcome PgStore::importNfe(int64_t companyId, int64_t userId, const Nfe
             }
             const int64_t stock = i64(s[0][0]);
             out.unit = text(s[0][1]);
-            int64_t balance = 0;
-            if (__builtin_add_overflow(stock, e.quantity, &balance) || balance > kMaxQuantity) {
+            // An entry's quantity is above zero: only the ceiling can refuse it.
+            const BalanceChange change = balanceAfter("entrada", stock, e.quantity);
+            if (change.result != StockResult::Ok) {
                 out.result = NfeImportResult::TooLarge;
                 out.entry = i;
                 return out;
             }
+            const int64_t balance = change.balance;
             db.q("UPDATE products SET stock = $1 WHERE company_id = $2 AND id = $3", balance, companyId,
                  productId);
             db.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "

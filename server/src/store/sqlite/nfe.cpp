@@ -145,12 +145,14 @@ NfeImportOutcome SqliteStore::importNfe(int64_t companyId, int64_t userId, const
             stock = s.i64(0);
             out.unit = s.text(1);
         }
-        int64_t balance = 0;
-        if (__builtin_add_overflow(stock, e.quantity, &balance) || balance > kMaxQuantity) {
+        // An entry's quantity is above zero: only the ceiling can refuse it.
+        const BalanceChange change = balanceAfter("entrada", stock, e.quantity);
+        if (change.result != StockResult::Ok) {
             out.result = NfeImportResult::TooLarge;
             out.entry = i;
             return out;
         }
+        const int64_t balance = change.balance;
         c.q("UPDATE products SET stock = ? WHERE id = ?", balance, productId).run();
         c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
             "user_id, created_at) VALUES (?, ?, 'entrada', ?, ?, ?, ?, ?)",
