@@ -73,6 +73,39 @@ template <class Row> Product readProduct(const Row& r) {
     return p;
 }
 
+// An NF-e import's head without its XML (readNfeImport); the detail adds `, xml_content`.
+#define KOVRA_NFE_IMPORT_COLUMNS                                                                             \
+    "id, invoice_number, series, issuer_name, issuer_document, issued_at, invoice_total, access_key"
+
+// A kept line of an import (readNfeLine).
+#define KOVRA_NFE_LINE_COLUMNS                                                                               \
+    "id, description, product_code, ean, ncm, cest, cfop, quantity, unit, unit_price, total, product_data, " \
+    "tax_data, product_id"
+
+// Into `n`, which may be a detail.
+template <class Row> void readNfeImport(const Row& r, NfeImport& n) {
+    n.id = r.i64(0);
+    n.invoiceNumber = r.text(1);
+    n.series = r.text(2);
+    n.issuerName = r.text(3);
+    n.issuerDocument = r.text(4);
+    n.issuedAt = r.text(5);
+    n.invoiceTotal = r.text(6);
+    n.accessKey = r.text(7);
+}
+
+template <class Row> NfeImportLine readNfeLine(const Row& r) {
+    NfeImportLine l;
+    l.id = r.i64(0);
+    std::string* texts[] = {&l.description, &l.productCode, &l.ean,         &l.ncm,
+                            &l.cest,        &l.cfop,        &l.quantity,    &l.unit,
+                            &l.unitPrice,   &l.total,       &l.productData, &l.taxData};
+    for (int i = 0; i < 12; ++i)
+        *texts[i] = r.text(1 + i);
+    l.productId = r.optI64(13);
+    return l;
+}
+
 // An order with its customer, equipment and technician; readOrder reads it. Followed by the engine's
 // WHERE clause.
 #define KOVRA_ORDER_SELECT                                                                                   \
