@@ -1,8 +1,8 @@
 // The reader of request bodies: any bytes either give one JSON object or a 422 refusal, and every
 // typed read of its keys either gives a value that keeps its promises or a 422 with a Portuguese
 // text. Decimals read back from their own written form.
+#include "domain/values.h"
 #include "http/json_body.h"
-#include "http/values.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "http/http_server.h"
-#include "http/router.h"
+#include "routes/router.h"
 
 #include <memory>
 #include <optional>

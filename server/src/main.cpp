@@ -1,6 +1,6 @@
 #include "app.h"
 #include "auth/passwords.h"
-#include "http/values.h"
+#include "domain/values.h"
 #include "routes/update_routes.h"
 #include "seed/seed.h"
 #include "store/migrations.h"

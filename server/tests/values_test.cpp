@@ -1,8 +1,8 @@
 #include "app.h"
 #include "auth/rate_limit.h"
+#include "domain/values.h"
 #include "http/http_server.h"
 #include "http/json_body.h"
-#include "http/values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "auth/tokens.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 
 #include <sodium.h>
 
@@ -13,9 +13,7 @@ std::string newToken() {
 }
 
 std::string tokenHash(const std::string& token) {
-    unsigned char out[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    return std::string(reinterpret_cast<char*>(out), sizeof out);
+    return sha256(token);
 }
 
 bool looksLikeToken(const std::string& text) {

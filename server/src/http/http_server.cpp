@@ -1,6 +1,6 @@
 #include "http/http_server.h"
 
-#include "auth/tokens.h"
+#include "domain/values.h"
 #include "http/worker_pool.h"
 
 #include <boost/asio.hpp>
@@ -361,14 +361,14 @@ public:
     bool has(const std::string& authorization) {
         if (authorization.empty())
             return false;
-        const std::string key = tokenHash(authorization);
+        const std::string key = sha256(authorization);
         std::lock_guard lock(m_);
         return keys_.count(key) != 0;
     }
     void add(const std::string& authorization) {
         if (authorization.empty())
             return;
-        std::string key = tokenHash(authorization);
+        std::string key = sha256(authorization);
         std::lock_guard lock(m_);
         if (!keys_.insert(key).second)
             return;
@@ -387,14 +387,14 @@ private:
 };
 
 struct Shared {
-    Shared(Router& r, const HttpLimits& l)
+    Shared(Dispatcher& r, const HttpLimits& l)
         : router(r), limits(l),
           workers(l.workers, l.maxQueuedJobs, OpenShare{std::max<size_t>(1, l.maxQueuedJobs / 4)}),
           hashWorkers(l.hashWorkers, l.maxQueuedJobs, OpenShare{l.maxQueuedSignIns, l.maxSignInsPerAddress}),
           reportWorkers(l.reportWorkers, l.maxQueuedReports, OpenShare{}, kReportNiceness),
           tokens(kKnownTokens), budget(l.bodyBudgetBytes), openBudget(l.openBodyBudgetBytes),
           limiter(std::make_shared<ConnectionLimiter>(l.maxConnections, l.maxConnectionsPerAddress)) {}
-    Router& router;
+    Dispatcher& router;
     HttpLimits limits;
     WorkerPool workers;
     WorkerPool hashWorkers;
@@ -629,7 +629,7 @@ private:
         version_ = message.version();
         parser_.reset();
 
-        const Route* route = route_;
+        const Endpoint* route = route_;
         // A path no route serves is answered at once, without a worker.
         if (!route) {
             Response missing;
@@ -646,7 +646,7 @@ private:
     // A request for a route that needs a token, with a token not known yet: the token is read in the
     // store first, as open work, and only a valid one lets the request claim its route's workers as a
     // signed-in user's.
-    void checkTokenThenRun(const Route* route, std::shared_ptr<Request> req, std::string authorization) {
+    void checkTokenThenRun(const Endpoint* route, std::shared_ptr<Request> req, std::string authorization) {
         working(true);
         auto queued = s_.workers.tryPostOpen(remote_, [sp = self().shared_from_this(), route, req,
                                                        authorization] {
@@ -667,7 +667,7 @@ private:
             busy(queued);
     }
 
-    void run(const Route* route, std::shared_ptr<Request> req, bool signedIn) {
+    void run(const Endpoint* route, std::shared_ptr<Request> req, bool signedIn) {
         WorkerPool& pool = route->hashes ? s_.hashWorkers : route->report ? s_.reportWorkers : s_.workers;
         working(true);
         auto queued =
@@ -789,7 +789,7 @@ private:
     size_t headerBytes_ = 0;
     std::string method_, path_, rawPath_, query_;
     std::vector<PathMatch> groups_;
-    const Route* route_ = nullptr;
+    const Endpoint* route_ = nullptr;
     bool keepAlive_ = false;
     bool proven_ = false;
     unsigned version_ = 11;
@@ -877,7 +877,7 @@ std::string addressGroupOf(const std::string& text) {
 }
 
 struct HttpServer::Impl {
-    Impl(Router& router, const HttpLimits& limits) : shared(router, fitted(limits)) {}
+    Impl(Dispatcher& router, const HttpLimits& limits) : shared(router, fitted(limits)) {}
 
     // Declared before the io_context, which destroys the sessions that use them.
     Shared shared;
@@ -935,7 +935,7 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(Router& router, HttpLimits limits) : impl_(std::make_unique<Impl>(router, limits)) {}
+HttpServer::HttpServer(Dispatcher& router, HttpLimits limits) : impl_(std::make_unique<Impl>(router, limits)) {}
 
 HttpServer::~HttpServer() {
     stop();

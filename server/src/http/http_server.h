@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/router.h"
+#include "http/dispatcher.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +57,7 @@ std::string addressGroupOf(const std::string& address);
 // error: method, path, status, milliseconds, user.
 class HttpServer {
 public:
-    HttpServer(Router& router, HttpLimits limits = {});
+    HttpServer(Dispatcher& routes, HttpLimits limits = {});
     ~HttpServer();
 
     // Serve HTTPS with this certificate chain and key (PEM); false when they cannot be loaded.

@@ -1,6 +1,6 @@
 #include "http/json_body.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 
 #include <charconv>
 #include <cmath>

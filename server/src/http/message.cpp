@@ -1,5 +1,7 @@
 #include "http/message.h"
 
+#include <nlohmann/json.hpp>
+
 #include <strings.h>
 #include <unistd.h>
 
@@ -93,6 +95,56 @@ void Response::set_header(const std::string& name, const std::string& value) {
             return;
         }
     headers.emplace_back(name, value);
+}
+
+std::string defaultDetail(int status) {
+    switch (status) {
+    case 400:
+        return "Requisição inválida.";
+    case 401:
+        return "Não autenticado (401): faça login novamente.";
+    case 403:
+        return "Seu perfil não permite esta operação.";
+    case 404:
+        return "Recurso não encontrado.";
+    case 413:
+        return "O corpo da requisição excede o tamanho permitido.";
+    case 414:
+        return "Endereço longo demais.";
+    case 429:
+        return "Muitas tentativas de acesso. Aguarde 1 segundo(s) e tente novamente.";
+    case 431:
+        return "Cabeçalhos grandes demais.";
+    case 503:
+        return "Servidor ocupado. Tente novamente em instantes.";
+    default:
+        return status >= 500 ? "Erro interno do servidor." : "Requisição recusada.";
+    }
+}
+
+void sendError(Response& res, int status, const std::string& detail) {
+    res.status = status;
+    const nlohmann::json body{{"detail", detail}};
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+std::string loggablePath(const std::string& path) {
+    if (path.rfind("/t/", 0) == 0)
+        return "/t/<token>";
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : std::string_view(path).substr(0, 200)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace kovra::server

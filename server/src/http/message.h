@@ -69,6 +69,15 @@ struct Response {
     }
 };
 
+// An error answer: its status and a JSON body {"detail": …}.
+void sendError(Response& res, int status, const std::string& detail);
+// The detail of an answer that no route wrote: 400, 404, 413, 429, 431, 503 ...
+std::string defaultDetail(int status);
+
+// The path as it may be written to the log: tracking tokens hidden; blanks, control characters and
+// bytes outside ASCII written as %XX, so a path can never add to its log line.
+std::string loggablePath(const std::string& path);
+
 // Percent-decoding; with `plusIsSpace` a "+" reads as a blank, as in a query. Malformed escapes stay.
 std::string percentDecode(std::string_view text, bool plusIsSpace);
 

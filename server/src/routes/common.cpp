@@ -36,6 +36,11 @@ void refuseBalanceCeiling(const std::string& what, const std::string& unit) {
                   " " + unit + ".");
 }
 
+void refuseInsufficient(int64_t available, const std::string& unit) {
+    fail(422,
+         "Saldo insuficiente: disponível " + formatDecimal(available, kQuantityScale) + " " + unit + ".");
+}
+
 Json profileJson(const Company& company, const User& u) {
     return Json{{"company_name", company.name},
                 {"username", u.username},

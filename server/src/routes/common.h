@@ -2,9 +2,9 @@
 
 #include "auth/order_rights.h"
 #include "auth/permissions.h"
+#include "domain/values.h"
 #include "http/json_writer.h"
-#include "http/router.h"
-#include "http/values.h"
+#include "routes/router.h"
 
 namespace kovra::server {
 
@@ -58,6 +58,8 @@ std::optional<int64_t> readOptQuantity(const BodyReader& in, const Field& f);
 // The refusal of a change that would take a balance past kMaxQuantity; `what` (ending in a blank)
 // names what would do it: "O campo “Quantidade” levaria o saldo acima do máximo de … UN."
 [[noreturn]] void refuseBalanceCeiling(const std::string& what, const std::string& unit);
+// The refusal of a movement that would take a balance below zero: "Saldo insuficiente: disponível 2.000 UN."
+[[noreturn]] void refuseInsufficient(int64_t available, const std::string& unit);
 
 // Text limits of the registries.
 inline constexpr size_t kShortText = 200;

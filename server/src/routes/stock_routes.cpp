@@ -32,8 +32,7 @@ void record(Call& c) {
     if (r.result == StockResult::TooLarge)
         refuseBalanceCeiling(fieldRefusal(field::quantity, ""), r.unit);
     if (r.result == StockResult::Insufficient)
-        fail(422, "Saldo insuficiente: disponível " + formatDecimal(r.balance, kQuantityScale) + " " +
-                      r.unit + ".");
+        refuseInsufficient(r.balance, r.unit);
     c.json(201, Json{{"id", r.id},
                      {"product_id", productId},
                      {"kind", kind},

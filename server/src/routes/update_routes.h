@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/router.h"
+#include "routes/router.h"
 
 #include <filesystem>
 

@@ -248,8 +248,7 @@ void addItem(Call& c) {
         case StockResult::Inactive:
             fail(422, "Produto inativo não pode ser usado em novas OS.");
         case StockResult::Insufficient:
-            fail(422, "Saldo insuficiente: disponível " + formatDecimal(r.balance, kQuantityScale) + " " +
-                          r.unit + ".");
+            refuseInsufficient(r.balance, r.unit);
         case StockResult::TooLarge: // a booking only lowers the balance
         case StockResult::Ok:
             break;

@@ -1,7 +1,7 @@
 #include "seed/seed.h"
 
 #include "auth/passwords.h"
-#include "http/values.h"
+#include "domain/values.h"
 
 #include <array>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/stock.h"
 #include "store/data_sets.h"
 
 #include <cstdint>
@@ -203,9 +204,6 @@ struct NfeImportOutcome {
 };
 
 enum class NfeRecoverResult { Ok, Complete, KeyTaken };
-
-// TooLarge: the balance would pass kMaxQuantity.
-enum class StockResult { Ok, NotFound, Inactive, Insufficient, TooLarge };
 
 struct StockOutcome {
     StockResult result = StockResult::Ok;

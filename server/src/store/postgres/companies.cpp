@@ -1,34 +1,15 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 #include "store/json_list.h"
 #include "store/postgres/migrations.h"
+#include "store/rows.h"
 
 #include <algorithm>
 
 namespace kovra::server {
 
 namespace postgres {
-
-namespace {
-
-#define USER_COLS                                                                                            \
-    "u.id, u.company_id, u.username, u.role, u.active, u.modules, u.permissions, u.password_hash"
-
-User readUser(const pqxx::row& r) {
-    User u;
-    u.id = i64(r[0]);
-    u.companyId = i64(r[1]);
-    u.username = text(r[2]);
-    u.role = text(r[3]);
-    u.active = flag(r[4]);
-    u.modules = fromJsonList(text(r[5]));
-    u.permissions = fromJsonList(text(r[6]));
-    u.passwordHash = text(r[7]);
-    return u;
-}
-
-} // namespace
 
 PgStore::PgStore(const std::string& url, size_t maxConnections) : pool_(url, maxConnections) {
     auto lease = pool_.acquire();
@@ -80,20 +61,20 @@ Company PgStore::updateProductSettings(int64_t companyId, std::optional<bool> pr
 
 std::optional<User> PgStore::userByName(const std::string& username) {
     return read([&](Db& db) -> std::optional<User> {
-        auto r = db.q("SELECT " USER_COLS " FROM users u WHERE u.username = $1", username);
+        auto r = db.q("SELECT " KOVRA_USER_COLUMNS " FROM users u WHERE u.username = $1", username);
         if (r.empty())
             return std::nullopt;
-        return readUser(r[0]);
+        return readUser(Row(r[0]));
     });
 }
 
 std::optional<User> PgStore::user(int64_t companyId, int64_t userId) {
     return read([&](Db& db) -> std::optional<User> {
-        auto r = db.q("SELECT " USER_COLS " FROM users u WHERE u.company_id = $1 AND u.id = $2", companyId,
-                      userId);
+        auto r = db.q("SELECT " KOVRA_USER_COLUMNS " FROM users u WHERE u.company_id = $1 AND u.id = $2",
+                      companyId, userId);
         if (r.empty())
             return std::nullopt;
-        return readUser(r[0]);
+        return readUser(Row(r[0]));
     });
 }
 
@@ -101,8 +82,9 @@ std::vector<User> PgStore::users(int64_t companyId) {
     return read([&](Db& db) {
         std::vector<User> out;
         for (const auto& row :
-             db.q("SELECT " USER_COLS " FROM users u WHERE u.company_id = $1 ORDER BY u.id", companyId))
-            out.push_back(readUser(row));
+             db.q("SELECT " KOVRA_USER_COLUMNS " FROM users u WHERE u.company_id = $1 ORDER BY u.id",
+                  companyId))
+            out.push_back(readUser(Row(row)));
         return out;
     });
 }
@@ -142,12 +124,12 @@ void PgStore::addSession(int64_t companyId, int64_t userId, const std::string& t
 
 std::optional<User> PgStore::userForSession(const std::string& tokenHash, int64_t now) {
     return read([&](Db& db) -> std::optional<User> {
-        auto r = db.q("SELECT " USER_COLS " FROM sessions s JOIN users u ON u.id = s.user_id "
+        auto r = db.q("SELECT " KOVRA_USER_COLUMNS " FROM sessions s JOIN users u ON u.id = s.user_id "
                       "WHERE s.token_hash = decode($1, 'hex') AND s.expires_at > $2 AND u.active",
                       hex(tokenHash), now);
         if (r.empty())
             return std::nullopt;
-        return readUser(r[0]);
+        return readUser(Row(r[0]));
     });
 }
 

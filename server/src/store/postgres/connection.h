@@ -132,6 +132,20 @@ inline std::optional<std::string> optText(const pqxx::field& f) {
     return f.is_null() ? std::nullopt : std::optional(text(f));
 }
 
+// A result row as the shared readers of store/rows.h take it.
+class Row {
+public:
+    explicit Row(const pqxx::row& r) : r_(r) {}
+    int64_t i64(int c) const { return postgres::i64(r_[c]); }
+    bool flag(int c) const { return postgres::flag(r_[c]); }
+    std::string text(int c) const { return postgres::text(r_[c]); }
+    std::optional<int64_t> optI64(int c) const { return postgres::optI64(r_[c]); }
+    std::optional<std::string> optText(int c) const { return postgres::optText(r_[c]); }
+
+private:
+    const pqxx::row& r_;
+};
+
 // A PostgreSQL URL without its password, for messages.
 std::string redactedUrl(const std::string& url);
 

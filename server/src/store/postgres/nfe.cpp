@@ -1,6 +1,7 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -11,19 +12,11 @@ std::vector<NfeImport> PgStore::nfeImports(int64_t companyId) {
     return read([&](Db& db) {
         std::vector<NfeImport> out;
         std::unordered_map<int64_t, size_t> index;
-        for (const auto& r :
-             db.q("SELECT id, invoice_number, series, issuer_name, issuer_document, issued_at, "
-                  "invoice_total, access_key FROM nfe_imports WHERE company_id = $1 ORDER BY id DESC",
-                  companyId)) {
+        for (const auto& r : db.q("SELECT " KOVRA_NFE_IMPORT_COLUMNS
+                                  " FROM nfe_imports WHERE company_id = $1 ORDER BY id DESC",
+                                  companyId)) {
             NfeImport n;
-            n.id = i64(r[0]);
-            n.invoiceNumber = text(r[1]);
-            n.series = text(r[2]);
-            n.issuerName = text(r[3]);
-            n.issuerDocument = text(r[4]);
-            n.issuedAt = text(r[5]);
-            n.invoiceTotal = text(r[6]);
-            n.accessKey = text(r[7]);
+            readNfeImport(Row(r), n);
             index.emplace(n.id, out.size());
             out.push_back(std::move(n));
         }
@@ -43,35 +36,17 @@ std::vector<NfeImport> PgStore::nfeImports(int64_t companyId) {
 std::optional<NfeImportDetail> PgStore::nfeImport(int64_t companyId, int64_t id) {
     return read([&](Db& db) -> std::optional<NfeImportDetail> {
         NfeImportDetail d;
-        auto head =
-            db.q("SELECT id, invoice_number, series, issuer_name, issuer_document, issued_at, "
-                 "invoice_total, access_key, xml_content FROM nfe_imports WHERE company_id = $1 AND id = $2",
-                 companyId, id);
+        auto head = db.q("SELECT " KOVRA_NFE_IMPORT_COLUMNS
+                         ", xml_content FROM nfe_imports WHERE company_id = $1 AND id = $2",
+                         companyId, id);
         if (head.empty())
             return std::nullopt;
-        const auto& h = head[0];
-        d.id = i64(h[0]);
-        d.invoiceNumber = text(h[1]);
-        d.series = text(h[2]);
-        d.issuerName = text(h[3]);
-        d.issuerDocument = text(h[4]);
-        d.issuedAt = text(h[5]);
-        d.invoiceTotal = text(h[6]);
-        d.accessKey = text(h[7]);
-        d.xmlContent = optText(h[8]);
-        for (const auto& r :
-             db.q("SELECT id, description, product_code, ean, ncm, cest, cfop, quantity, unit, "
-                  "unit_price, total, product_data, tax_data, product_id FROM nfe_import_items "
-                  "WHERE company_id = $1 AND import_id = $2 ORDER BY id",
-                  companyId, id)) {
-            NfeImportLine l;
-            l.id = i64(r[0]);
-            std::string* texts[] = {&l.description, &l.productCode, &l.ean,         &l.ncm,
-                                    &l.cest,        &l.cfop,        &l.quantity,    &l.unit,
-                                    &l.unitPrice,   &l.total,       &l.productData, &l.taxData};
-            for (int i = 0; i < 12; ++i)
-                *texts[i] = text(r[1 + i]);
-            l.productId = optI64(r[13]);
+        readNfeImport(Row(head[0]), d);
+        d.xmlContent = optText(head[0][8]);
+        for (const auto& r : db.q("SELECT " KOVRA_NFE_LINE_COLUMNS " FROM nfe_import_items "
+                                  "WHERE company_id = $1 AND import_id = $2 ORDER BY id",
+                                  companyId, id)) {
+            NfeImportLine l = readNfeLine(Row(r));
             d.itemNames.push_back(l.description);
             d.lines.push_back(std::move(l));
         }
@@ -137,12 +112,14 @@ NfeImportOutcome PgStore::importNfe(int64_t companyId, int64_t userId, const Nfe
             }
             const int64_t stock = i64(s[0][0]);
             out.unit = text(s[0][1]);
-            int64_t balance = 0;
-            if (__builtin_add_overflow(stock, e.quantity, &balance) || balance > kMaxQuantity) {
+            // An entry's quantity is above zero: only the ceiling can refuse it.
+            const BalanceChange change = balanceAfter("entrada", stock, e.quantity);
+            if (change.result != StockResult::Ok) {
                 out.result = NfeImportResult::TooLarge;
                 out.entry = i;
                 return out;
             }
+            const int64_t balance = change.balance;
             db.q("UPDATE products SET stock = $1 WHERE company_id = $2 AND id = $3", balance, companyId,
                  productId);
             db.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "

@@ -1,53 +1,10 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 #include "store/json_list.h"
+#include "store/rows.h"
 
 namespace kovra::server::postgres {
-
-namespace {
-
-Customer readCustomer(const pqxx::row& r) {
-    return Customer{i64(r[0]), text(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5])};
-}
-
-Equipment readEquipment(const pqxx::row& r) {
-    return Equipment{i64(r[0]), i64(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5]), text(r[6])};
-}
-
-Service readService(const pqxx::row& r) {
-    return Service{i64(r[0]), text(r[1]), text(r[2]), text(r[3]), i64(r[4]), flag(r[5])};
-}
-
-#define PRODUCT_COLS                                                                                         \
-    "id, name, code, ean, brand, category, supplier_name, supplier_document, unit, ncm, cest, cfop, "        \
-    "origin, icms_cst, pis_cst, cofins_cst, ipi_cst, stock, min_stock, cost, price, icms_rate, pis_rate, "   \
-    "cofins_rate, ipi_rate, active, in_test, supplier_code, optional_fields"
-
-Product readProduct(const pqxx::row& r) {
-    Product p;
-    p.id = i64(r[0]);
-    std::string* texts[] = {
-        &p.name, &p.code, &p.ean,  &p.brand,  &p.category, &p.supplierName, &p.supplierDocument, &p.unit,
-        &p.ncm,  &p.cest, &p.cfop, &p.origin, &p.icmsCst,  &p.pisCst,       &p.cofinsCst,        &p.ipiCst};
-    for (int i = 0; i < 16; ++i)
-        *texts[i] = text(r[1 + i]);
-    p.stock = i64(r[17]);
-    p.minStock = i64(r[18]);
-    p.cost = i64(r[19]);
-    p.price = i64(r[20]);
-    p.icmsRate = optI64(r[21]);
-    p.pisRate = optI64(r[22]);
-    p.cofinsRate = optI64(r[23]);
-    p.ipiRate = optI64(r[24]);
-    p.active = flag(r[25]);
-    p.inTest = flag(r[26]);
-    p.supplierCode = text(r[27]);
-    p.optionalFields = fromJsonList(text(r[28]));
-    return p;
-}
-
-} // namespace
 
 // Names sort as SQLite's NOCASE does: ASCII letters folded, then byte order.
 
@@ -57,7 +14,7 @@ std::vector<Customer> PgStore::customers(int64_t companyId) {
         for (const auto& r : db.q("SELECT id, name, document, phone, email, address FROM customers "
                                   "WHERE company_id = $1 ORDER BY ascii_fold(name) COLLATE \"C\", id",
                                   companyId))
-            out.push_back(readCustomer(r));
+            out.push_back(readCustomer(Row(r)));
         return out;
     });
 }
@@ -69,7 +26,7 @@ std::optional<Customer> PgStore::customer(int64_t companyId, int64_t id) {
                       companyId, id);
         if (r.empty())
             return std::nullopt;
-        return readCustomer(r[0]);
+        return readCustomer(Row(r[0]));
     });
 }
 
@@ -103,7 +60,7 @@ std::vector<Equipment> PgStore::equipmentList(int64_t companyId) {
              db.q("SELECT id, customer_id, kind, brand, model, serial_number, notes FROM equipment "
                   "WHERE company_id = $1 ORDER BY id DESC",
                   companyId))
-            out.push_back(readEquipment(r));
+            out.push_back(readEquipment(Row(r)));
         return out;
     });
 }
@@ -115,7 +72,7 @@ std::optional<Equipment> PgStore::equipment(int64_t companyId, int64_t id) {
                       companyId, id);
         if (r.empty())
             return std::nullopt;
-        return readEquipment(r[0]);
+        return readEquipment(Row(r[0]));
     });
 }
 
@@ -148,7 +105,7 @@ std::vector<Service> PgStore::services(int64_t companyId) {
         for (const auto& r : db.q("SELECT id, name, description, category, unit_price, active FROM services "
                                   "WHERE company_id = $1 ORDER BY ascii_fold(name) COLLATE \"C\", id",
                                   companyId))
-            out.push_back(readService(r));
+            out.push_back(readService(Row(r)));
         return out;
     });
 }
@@ -160,7 +117,7 @@ std::optional<Service> PgStore::service(int64_t companyId, int64_t id) {
                       companyId, id);
         if (r.empty())
             return std::nullopt;
-        return readService(r[0]);
+        return readService(Row(r[0]));
     });
 }
 
@@ -190,21 +147,21 @@ bool PgStore::updateService(int64_t companyId, const Service& x) {
 std::vector<Product> PgStore::products(int64_t companyId) {
     return read([&](Db& db) {
         std::vector<Product> out;
-        for (const auto& r : db.q("SELECT " PRODUCT_COLS " FROM products WHERE company_id = $1 "
+        for (const auto& r : db.q("SELECT " KOVRA_PRODUCT_COLUMNS " FROM products WHERE company_id = $1 "
                                   "ORDER BY ascii_fold(name) COLLATE \"C\", id",
                                   companyId))
-            out.push_back(readProduct(r));
+            out.push_back(readProduct(Row(r)));
         return out;
     });
 }
 
 std::optional<Product> PgStore::product(int64_t companyId, int64_t id) {
     return read([&](Db& db) -> std::optional<Product> {
-        auto r =
-            db.q("SELECT " PRODUCT_COLS " FROM products WHERE company_id = $1 AND id = $2", companyId, id);
+        auto r = db.q("SELECT " KOVRA_PRODUCT_COLUMNS " FROM products WHERE company_id = $1 AND id = $2",
+                      companyId, id);
         if (r.empty())
             return std::nullopt;
-        return readProduct(r[0]);
+        return readProduct(Row(r[0]));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 namespace kovra::server::postgres {
 
@@ -17,22 +18,13 @@ StockOutcome PgStore::recordMovement(int64_t companyId, int64_t userId, int64_t 
         }
         const int64_t stock = i64(r[0][0]);
         out.unit = text(r[0][1]);
-        int64_t balance = quantity;
-        bool overflow = false;
-        if (kind == "entrada")
-            overflow = __builtin_add_overflow(stock, quantity, &balance);
-        else if (kind == "saida")
-            overflow = __builtin_sub_overflow(stock, quantity, &balance);
-        if (overflow || balance > kMaxQuantity) {
-            out.result = StockResult::TooLarge;
+        const BalanceChange change = balanceAfter(kind, stock, quantity);
+        if (change.result != StockResult::Ok) {
+            out.result = change.result;
             out.balance = stock;
             return out;
         }
-        if (balance < 0) {
-            out.result = StockResult::Insufficient;
-            out.balance = stock;
-            return out;
-        }
+        const int64_t balance = change.balance;
         db.q("UPDATE products SET stock = $1 WHERE company_id = $2 AND id = $3", balance, companyId,
              productId);
         out.id =
@@ -49,28 +41,12 @@ std::vector<StockMovement> PgStore::movements(int64_t companyId, std::optional<i
                                               int limit) {
     return read([&](Db& db) {
         std::vector<StockMovement> out;
-        for (const auto& r :
-             db.q("SELECT m.id, m.product_id, p.name, p.code, p.ean, p.unit, m.kind, m.quantity, "
-                  "m.balance_after, m.note, m.created_at, m.work_order_id, m.work_order_item_id, m.user_id "
-                  "FROM stock_movements m JOIN products p ON p.id = m.product_id "
-                  "WHERE m.company_id = $1 AND ($2::bigint IS NULL OR m.product_id = $2) ORDER BY m.id DESC "
-                  "LIMIT $3",
-                  companyId, productId, limit)) {
+        for (const auto& r : db.q(KOVRA_MOVEMENT_SELECT
+                                  "WHERE m.company_id = $1 AND ($2::bigint IS NULL OR m.product_id = $2) "
+                                  "ORDER BY m.id DESC LIMIT $3",
+                                  companyId, productId, limit)) {
             StockMovement m;
-            m.id = i64(r[0]);
-            m.productId = i64(r[1]);
-            m.productName = text(r[2]);
-            m.productCode = text(r[3]);
-            m.ean = text(r[4]);
-            m.unit = text(r[5]);
-            m.kind = text(r[6]);
-            m.quantity = i64(r[7]);
-            m.balanceAfter = i64(r[8]);
-            m.note = text(r[9]);
-            m.createdAt = i64(r[10]);
-            m.workOrderId = optI64(r[11]);
-            m.workOrderItemId = optI64(r[12]);
-            m.userId = optI64(r[13]);
+            readMovement(Row(r), m);
             out.push_back(std::move(m));
         }
         return out;

@@ -1,79 +1,24 @@
 #include "store/postgres/pg_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 #include <unordered_map>
 
 namespace kovra::server::postgres {
 
-namespace {
-
-std::string equipmentLine(const std::string& kind, const std::string& brand, const std::string& model) {
-    std::string out;
-    for (const std::string* part : {&kind, &brand, &model}) {
-        std::string t = trim(*part);
-        if (t.empty())
-            continue;
-        if (!out.empty())
-            out += ' ';
-        out += t;
-    }
-    return out;
-}
-
-#define ORDER_SELECT                                                                                         \
-    "SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "     \
-    "w.complaint, w.accompanied_items, w.observations, w.diagnosis, w.solution, w.due_date, w.created_at, "  \
-    "w.created_by_user_id, w.assigned_user_id, u.username, w.equipment_password, "                           \
-    "w.equipment_has_no_password, w.labor_cost "                                                             \
-    "FROM work_orders w JOIN customers c ON c.id = w.customer_id "                                           \
-    "LEFT JOIN equipment e ON e.id = w.equipment_id LEFT JOIN users u ON u.id = w.assigned_user_id "
-
-WorkOrder readOrder(const pqxx::row& r) {
-    WorkOrder o;
-    o.id = i64(r[0]);
-    o.number = i64(r[1]);
-    o.status = text(r[2]);
-    o.customerId = i64(r[3]);
-    o.customerName = text(r[4]);
-    o.equipmentId = optI64(r[5]);
-    if (o.equipmentId)
-        o.equipment = equipmentLine(text(r[6]), text(r[7]), text(r[8]));
-    o.complaint = text(r[9]);
-    o.accompaniedItems = text(r[10]);
-    o.observations = text(r[11]);
-    o.diagnosis = text(r[12]);
-    o.solution = text(r[13]);
-    o.dueDate = optText(r[14]);
-    o.createdAt = i64(r[15]);
-    o.createdByUserId = i64(r[16]);
-    o.assignedUserId = optI64(r[17]);
-    o.assignedUsername = optText(r[18]);
-    o.equipmentPassword = optText(r[19]);
-    o.equipmentHasNoPassword = flag(r[20]);
-    o.laborCost = i64(r[21]);
-    return o;
-}
-
-OrderItem readItem(const pqxx::row& r, int o) {
-    return OrderItem{i64(r[o]),      optI64(r[o + 1]), optI64(r[o + 2]),
-                     text(r[o + 3]), i64(r[o + 4]),    i64(r[o + 5])};
-}
-
-} // namespace
-
 std::vector<WorkOrder> PgStore::orders(int64_t companyId, const OrderScope& scope) {
     return read([&](Db& db) {
         std::vector<WorkOrder> out;
         std::unordered_map<int64_t, size_t> index;
-        auto rows = db.q(ORDER_SELECT "WHERE w.company_id = $1 AND ($2::boolean OR ($3::boolean AND "
-                                      "(w.assigned_user_id = $5 OR w.assigned_user_id IS NULL)) OR "
-                                      "($4::boolean AND w.created_by_user_id = $5)) ORDER BY w.id DESC",
+        auto rows = db.q(KOVRA_ORDER_SELECT "WHERE w.company_id = $1 AND ($2::boolean OR ($3::boolean AND "
+                                            "(w.assigned_user_id = $5 OR w.assigned_user_id IS NULL)) OR "
+                                            "($4::boolean AND w.created_by_user_id = $5)) ORDER BY w.id DESC",
                          companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
         out.reserve(rows.size());
         for (const auto& r : rows) {
             index.emplace(i64(r[0]), out.size());
-            out.push_back(readOrder(r));
+            out.push_back(readOrder(Row(r)));
         }
         if (out.empty())
             return out;
@@ -82,7 +27,7 @@ std::vector<WorkOrder> PgStore::orders(int64_t companyId, const OrderScope& scop
                                   companyId)) {
             auto it = index.find(i64(r[0]));
             if (it != index.end())
-                out[it->second].items.push_back(readItem(r, 1));
+                out[it->second].items.push_back(readItem(Row(r), 1));
         }
         for (const auto& r : db.q("SELECT work_order_id, id, filename, mime_type FROM work_order_photos "
                                   "WHERE company_id = $1 ORDER BY id",
@@ -97,15 +42,15 @@ std::vector<WorkOrder> PgStore::orders(int64_t companyId, const OrderScope& scop
 
 std::optional<WorkOrder> PgStore::order(int64_t companyId, int64_t id) {
     return read([&](Db& db) -> std::optional<WorkOrder> {
-        auto rows = db.q(ORDER_SELECT "WHERE w.company_id = $1 AND w.id = $2", companyId, id);
+        auto rows = db.q(KOVRA_ORDER_SELECT "WHERE w.company_id = $1 AND w.id = $2", companyId, id);
         if (rows.empty())
             return std::nullopt;
-        WorkOrder o = readOrder(rows[0]);
+        WorkOrder o = readOrder(Row(rows[0]));
         for (const auto& r :
              db.q("SELECT id, product_id, service_id, description, quantity, unit_price "
                   "FROM work_order_items WHERE company_id = $1 AND work_order_id = $2 ORDER BY id",
                   companyId, id))
-            o.items.push_back(readItem(r, 0));
+            o.items.push_back(readItem(Row(r), 0));
         for (const auto& r : db.q("SELECT id, filename, mime_type FROM work_order_photos "
                                   "WHERE company_id = $1 AND work_order_id = $2 ORDER BY id",
                                   companyId, id))
@@ -226,8 +171,9 @@ StockOutcome PgStore::bookPart(int64_t companyId, int64_t orderId, int64_t produ
             out.result = StockResult::Inactive;
             return out;
         }
-        if (stock < quantity) {
-            out.result = StockResult::Insufficient;
+        const BalanceChange change = balanceAfter("saida", stock, quantity);
+        if (change.result != StockResult::Ok) {
+            out.result = change.result;
             out.balance = stock;
             return out;
         }
@@ -242,11 +188,11 @@ StockOutcome PgStore::bookPart(int64_t companyId, int64_t orderId, int64_t produ
         db.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
              "work_order_id, work_order_item_id, user_id, created_at) "
              "VALUES ($1, $2, 'saida', $3, $4, $5, $6, $7, $8, $9)",
-             companyId, productId, quantity, stock - quantity, "Peça usada na OS #" + std::to_string(number),
-             orderId, itemId, userId, now);
+             companyId, productId, quantity, change.balance, partUsedNote(number), orderId, itemId, userId,
+             now);
         db.commit();
         out.id = itemId;
-        out.balance = stock - quantity;
+        out.balance = change.balance;
         return out;
     });
 }
@@ -271,7 +217,7 @@ std::optional<OrderItem> PgStore::orderItem(int64_t companyId, int64_t orderId, 
                       companyId, orderId, itemId);
         if (r.empty())
             return std::nullopt;
-        return readItem(r[0], 0);
+        return readItem(Row(r[0]), 0);
     });
 }
 
@@ -287,7 +233,7 @@ StockOutcome PgStore::removeItem(int64_t companyId, int64_t orderId, int64_t ite
             out.result = StockResult::NotFound;
             return out;
         }
-        const OrderItem item = readItem(r[0], 0);
+        const OrderItem item = readItem(Row(r[0]), 0);
         const int64_t number = i64(r[0][6]);
         if (item.productId) {
             int64_t stock = 0;
@@ -297,19 +243,20 @@ StockOutcome PgStore::removeItem(int64_t companyId, int64_t orderId, int64_t ite
                 stock = i64(p[0][0]);
                 out.unit = text(p[0][1]);
             }
-            int64_t balance = 0;
-            if (__builtin_add_overflow(stock, item.quantity, &balance) || balance > kMaxQuantity) {
-                out.result = StockResult::TooLarge;
+            const BalanceChange change = balanceAfter("entrada", stock, item.quantity);
+            if (change.result != StockResult::Ok) {
+                out.result = change.result;
                 out.balance = stock;
                 return out;
             }
+            const int64_t balance = change.balance;
             db.q("UPDATE products SET stock = $1 WHERE company_id = $2 AND id = $3", balance, companyId,
                  *item.productId);
             db.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
                  "work_order_id, work_order_item_id, user_id, created_at) "
                  "VALUES ($1, $2, 'entrada', $3, $4, $5, $6, $7, $8, $9)",
-                 companyId, *item.productId, item.quantity, balance,
-                 "Peça removida da OS #" + std::to_string(number), orderId, itemId, userId, nowSeconds());
+                 companyId, *item.productId, item.quantity, balance, partRemovedNote(number), orderId, itemId,
+                 userId, nowSeconds());
             out.balance = balance;
         }
         db.q("DELETE FROM work_order_items WHERE company_id = $1 AND id = $2", companyId, itemId);

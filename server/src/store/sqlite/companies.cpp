@@ -1,6 +1,6 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 
 namespace kovra::server::sqlite {
 

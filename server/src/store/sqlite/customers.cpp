@@ -1,16 +1,9 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 namespace kovra::server::sqlite {
-
-namespace {
-
-Customer readCustomer(const Stmt& s) {
-    return Customer{s.i64(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5)};
-}
-
-} // namespace
 
 std::vector<Customer> SqliteStore::customers(int64_t companyId) {
     auto s = conn().q("SELECT id, name, document, phone, email, address FROM customers WHERE company_id = ? "

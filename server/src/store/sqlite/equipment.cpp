@@ -1,16 +1,9 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 namespace kovra::server::sqlite {
-
-namespace {
-
-Equipment readEquipment(const Stmt& s) {
-    return Equipment{s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)};
-}
-
-} // namespace
 
 std::vector<Equipment> SqliteStore::equipmentList(int64_t companyId) {
     auto s = conn().q("SELECT id, customer_id, kind, brand, model, serial_number, notes FROM equipment "

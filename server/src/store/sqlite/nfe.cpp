@@ -1,6 +1,7 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -12,19 +13,12 @@ std::vector<NfeImport> SqliteStore::nfeImports(int64_t companyId) {
     std::vector<NfeImport> out;
     std::unordered_map<int64_t, size_t> index;
     {
-        auto s = c.q("SELECT id, invoice_number, series, issuer_name, issuer_document, issued_at, "
-                     "invoice_total, access_key FROM nfe_imports WHERE company_id = ? ORDER BY id DESC",
-                     companyId);
+        auto s =
+            c.q("SELECT " KOVRA_NFE_IMPORT_COLUMNS " FROM nfe_imports WHERE company_id = ? ORDER BY id DESC",
+                companyId);
         while (s.step()) {
             NfeImport n;
-            n.id = s.i64(0);
-            n.invoiceNumber = s.text(1);
-            n.series = s.text(2);
-            n.issuerName = s.text(3);
-            n.issuerDocument = s.text(4);
-            n.issuedAt = s.text(5);
-            n.invoiceTotal = s.text(6);
-            n.accessKey = s.text(7);
+            readNfeImport(s, n);
             index.emplace(n.id, out.size());
             out.push_back(std::move(n));
         }
@@ -42,45 +36,23 @@ std::vector<NfeImport> SqliteStore::nfeImports(int64_t companyId) {
     return out;
 }
 
-namespace {
-
-#define NFE_IMPORT_COLS                                                                                      \
-    "id, invoice_number, series, issuer_name, issuer_document, issued_at, invoice_total, access_key, "       \
-    "xml_content"
-
-} // namespace
-
 std::optional<NfeImportDetail> SqliteStore::nfeImport(int64_t companyId, int64_t id) {
     Conn& c = conn();
     NfeImportDetail d;
     {
-        auto s =
-            c.q("SELECT " NFE_IMPORT_COLS " FROM nfe_imports WHERE company_id = ? AND id = ?", companyId, id);
+        auto s = c.q("SELECT " KOVRA_NFE_IMPORT_COLUMNS
+                     ", xml_content FROM nfe_imports WHERE company_id = ? AND id = ?",
+                     companyId, id);
         if (!s.step())
             return std::nullopt;
-        d.id = s.i64(0);
-        d.invoiceNumber = s.text(1);
-        d.series = s.text(2);
-        d.issuerName = s.text(3);
-        d.issuerDocument = s.text(4);
-        d.issuedAt = s.text(5);
-        d.invoiceTotal = s.text(6);
-        d.accessKey = s.text(7);
+        readNfeImport(s, d);
         d.xmlContent = s.optText(8);
     }
-    auto s = c.q("SELECT id, description, product_code, ean, ncm, cest, cfop, quantity, unit, unit_price, "
-                 "total, product_data, tax_data, product_id FROM nfe_import_items "
+    auto s = c.q("SELECT " KOVRA_NFE_LINE_COLUMNS " FROM nfe_import_items "
                  "WHERE company_id = ? AND import_id = ? ORDER BY id",
                  companyId, id);
     while (s.step()) {
-        NfeImportLine l;
-        l.id = s.i64(0);
-        std::string* texts[] = {&l.description, &l.productCode, &l.ean,         &l.ncm,
-                                &l.cest,        &l.cfop,        &l.quantity,    &l.unit,
-                                &l.unitPrice,   &l.total,       &l.productData, &l.taxData};
-        for (int i = 0; i < 12; ++i)
-            *texts[i] = s.text(1 + i);
-        l.productId = s.optI64(13);
+        NfeImportLine l = readNfeLine(s);
         d.itemNames.push_back(l.description);
         d.lines.push_back(std::move(l));
     }
@@ -145,12 +117,14 @@ NfeImportOutcome SqliteStore::importNfe(int64_t companyId, int64_t userId, const
             stock = s.i64(0);
             out.unit = s.text(1);
         }
-        int64_t balance = 0;
-        if (__builtin_add_overflow(stock, e.quantity, &balance) || balance > kMaxQuantity) {
+        // An entry's quantity is above zero: only the ceiling can refuse it.
+        const BalanceChange change = balanceAfter("entrada", stock, e.quantity);
+        if (change.result != StockResult::Ok) {
             out.result = NfeImportResult::TooLarge;
             out.entry = i;
             return out;
         }
+        const int64_t balance = change.balance;
         c.q("UPDATE products SET stock = ? WHERE id = ?", balance, productId).run();
         c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
             "user_id, created_at) VALUES (?, ?, 'entrada', ?, ?, ?, ?, ?)",

@@ -1,47 +1,16 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 #include "store/json_list.h"
+#include "store/rows.h"
 
 namespace kovra::server::sqlite {
 
-namespace {
-
-#define PRODUCT_COLS                                                                                         \
-    "id, name, code, ean, brand, category, supplier_name, supplier_document, unit, ncm, cest, cfop, "        \
-    "origin, "                                                                                               \
-    "icms_cst, pis_cst, cofins_cst, ipi_cst, stock, min_stock, cost, price, icms_rate, pis_rate, "           \
-    "cofins_rate, ipi_rate, active, in_test, supplier_code, optional_fields"
-
-Product readProduct(const Stmt& s) {
-    Product p;
-    p.id = s.i64(0);
-    std::string* texts[] = {
-        &p.name, &p.code, &p.ean,  &p.brand,  &p.category, &p.supplierName, &p.supplierDocument, &p.unit,
-        &p.ncm,  &p.cest, &p.cfop, &p.origin, &p.icmsCst,  &p.pisCst,       &p.cofinsCst,        &p.ipiCst};
-    for (int i = 0; i < 16; ++i)
-        *texts[i] = s.text(1 + i);
-    p.stock = s.i64(17);
-    p.minStock = s.i64(18);
-    p.cost = s.i64(19);
-    p.price = s.i64(20);
-    p.icmsRate = s.optI64(21);
-    p.pisRate = s.optI64(22);
-    p.cofinsRate = s.optI64(23);
-    p.ipiRate = s.optI64(24);
-    p.active = s.flag(25);
-    p.inTest = s.flag(26);
-    p.supplierCode = s.text(27);
-    p.optionalFields = fromJsonList(s.text(28));
-    return p;
-}
-
-} // namespace
-
 std::vector<Product> SqliteStore::products(int64_t companyId) {
-    auto s = conn().q("SELECT " PRODUCT_COLS " FROM products WHERE company_id = ? ORDER BY name COLLATE "
-                      "NOCASE, id",
-                      companyId);
+    auto s =
+        conn().q("SELECT " KOVRA_PRODUCT_COLUMNS " FROM products WHERE company_id = ? ORDER BY name COLLATE "
+                 "NOCASE, id",
+                 companyId);
     std::vector<Product> out;
     while (s.step())
         out.push_back(readProduct(s));
@@ -49,7 +18,8 @@ std::vector<Product> SqliteStore::products(int64_t companyId) {
 }
 
 std::optional<Product> SqliteStore::product(int64_t companyId, int64_t id) {
-    auto s = conn().q("SELECT " PRODUCT_COLS " FROM products WHERE company_id = ? AND id = ?", companyId, id);
+    auto s = conn().q("SELECT " KOVRA_PRODUCT_COLUMNS " FROM products WHERE company_id = ? AND id = ?",
+                      companyId, id);
     if (!s.step())
         return std::nullopt;
     return readProduct(s);

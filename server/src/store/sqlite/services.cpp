@@ -1,16 +1,9 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 namespace kovra::server::sqlite {
-
-namespace {
-
-Service readService(const Stmt& s) {
-    return Service{s.i64(0), s.text(1), s.text(2), s.text(3), s.i64(4), s.flag(5)};
-}
-
-} // namespace
 
 std::vector<Service> SqliteStore::services(int64_t companyId) {
     auto s = conn().q("SELECT id, name, description, category, unit_price, active FROM services "

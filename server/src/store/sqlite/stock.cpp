@@ -1,6 +1,7 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 namespace kovra::server::sqlite {
 
@@ -20,22 +21,13 @@ StockOutcome SqliteStore::recordMovement(int64_t companyId, int64_t userId, int6
         stock = s.i64(0);
         out.unit = s.text(1);
     }
-    int64_t balance = quantity;
-    bool overflow = false;
-    if (kind == "entrada")
-        overflow = __builtin_add_overflow(stock, quantity, &balance);
-    else if (kind == "saida")
-        overflow = __builtin_sub_overflow(stock, quantity, &balance);
-    if (overflow || balance > kMaxQuantity) {
-        out.result = StockResult::TooLarge;
+    const BalanceChange change = balanceAfter(kind, stock, quantity);
+    if (change.result != StockResult::Ok) {
+        out.result = change.result;
         out.balance = stock;
         return out;
     }
-    if (balance < 0) {
-        out.result = StockResult::Insufficient;
-        out.balance = stock;
-        return out;
-    }
+    const int64_t balance = change.balance;
     c.q("UPDATE products SET stock = ? WHERE id = ?", balance, productId).run();
     c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
         "user_id, "
@@ -50,29 +42,13 @@ StockOutcome SqliteStore::recordMovement(int64_t companyId, int64_t userId, int6
 
 std::vector<StockMovement> SqliteStore::movements(int64_t companyId, std::optional<int64_t> productId,
                                                   int limit) {
-    auto s =
-        conn().q("SELECT m.id, m.product_id, p.name, p.code, p.ean, p.unit, m.kind, m.quantity, "
-                 "m.balance_after, m.note, m.created_at, m.work_order_id, m.work_order_item_id, m.user_id "
-                 "FROM stock_movements m JOIN products p ON p.id = m.product_id "
-                 "WHERE m.company_id = ? AND (? IS NULL OR m.product_id = ?) ORDER BY m.id DESC LIMIT ?",
-                 companyId, productId, productId, limit);
+    auto s = conn().q(KOVRA_MOVEMENT_SELECT
+                      "WHERE m.company_id = ? AND (? IS NULL OR m.product_id = ?) ORDER BY m.id DESC LIMIT ?",
+                      companyId, productId, productId, limit);
     std::vector<StockMovement> out;
     while (s.step()) {
         StockMovement m;
-        m.id = s.i64(0);
-        m.productId = s.i64(1);
-        m.productName = s.text(2);
-        m.productCode = s.text(3);
-        m.ean = s.text(4);
-        m.unit = s.text(5);
-        m.kind = s.text(6);
-        m.quantity = s.i64(7);
-        m.balanceAfter = s.i64(8);
-        m.note = s.text(9);
-        m.createdAt = s.i64(10);
-        m.workOrderId = s.optI64(11);
-        m.workOrderItemId = s.optI64(12);
-        m.userId = s.optI64(13);
+        readMovement(s, m);
         out.push_back(std::move(m));
     }
     return out;

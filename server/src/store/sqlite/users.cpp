@@ -1,39 +1,20 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
 #include "store/json_list.h"
+#include "store/rows.h"
 
 namespace kovra::server::sqlite {
 
-namespace {
-
-User readUser(const Stmt& s, int o = 0) {
-    User u;
-    u.id = s.i64(o + 0);
-    u.companyId = s.i64(o + 1);
-    u.username = s.text(o + 2);
-    u.role = s.text(o + 3);
-    u.active = s.flag(o + 4);
-    u.modules = fromJsonList(s.text(o + 5));
-    u.permissions = fromJsonList(s.text(o + 6));
-    u.passwordHash = s.text(o + 7);
-    return u;
-}
-
-} // namespace
-
 std::optional<User> SqliteStore::userByName(const std::string& username) {
-    auto s = conn().q("SELECT id, company_id, username, role, active, modules, permissions, password_hash "
-                      "FROM users WHERE username = ?",
-                      username);
+    auto s = conn().q("SELECT " KOVRA_USER_COLUMNS " FROM users u WHERE u.username = ?", username);
     if (!s.step())
         return std::nullopt;
     return readUser(s);
 }
 
 std::optional<User> SqliteStore::user(int64_t companyId, int64_t userId) {
-    auto s = conn().q("SELECT id, company_id, username, role, active, modules, permissions, password_hash "
-                      "FROM users WHERE company_id = ? AND id = ?",
+    auto s = conn().q("SELECT " KOVRA_USER_COLUMNS " FROM users u WHERE u.company_id = ? AND u.id = ?",
                       companyId, userId);
     if (!s.step())
         return std::nullopt;
@@ -41,8 +22,7 @@ std::optional<User> SqliteStore::user(int64_t companyId, int64_t userId) {
 }
 
 std::vector<User> SqliteStore::users(int64_t companyId) {
-    auto s = conn().q("SELECT id, company_id, username, role, active, modules, permissions, password_hash "
-                      "FROM users WHERE company_id = ? ORDER BY id",
+    auto s = conn().q("SELECT " KOVRA_USER_COLUMNS " FROM users u WHERE u.company_id = ? ORDER BY u.id",
                       companyId);
     std::vector<User> out;
     while (s.step())
@@ -85,8 +65,7 @@ void SqliteStore::addSession(int64_t companyId, int64_t userId, const std::strin
 }
 
 std::optional<User> SqliteStore::userForSession(const std::string& tokenHash, int64_t now) {
-    auto s = conn().q("SELECT u.id, u.company_id, u.username, u.role, u.active, u.modules, u.permissions, "
-                      "u.password_hash FROM sessions s JOIN users u ON u.id = s.user_id "
+    auto s = conn().q("SELECT " KOVRA_USER_COLUMNS " FROM sessions s JOIN users u ON u.id = s.user_id "
                       "WHERE s.token_hash = ? AND s.expires_at > ? AND u.active = 1");
     s.blob(tokenHash).bind(now);
     if (!s.step())

@@ -1,6 +1,7 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "http/values.h"
+#include "domain/values.h"
+#include "store/rows.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -8,35 +9,6 @@
 namespace kovra::server::sqlite {
 
 namespace {
-
-std::string equipmentLine(const std::string& kind, const std::string& brand, const std::string& model) {
-    std::string out;
-    for (const std::string* part : {&kind, &brand, &model}) {
-        std::string t = trim(*part);
-        if (t.empty())
-            continue;
-        if (!out.empty())
-            out += ' ';
-        out += t;
-    }
-    return out;
-}
-
-// The same line as equipmentLine, written into `out` without allocating once it has the room.
-void setEquipmentLine(std::string& out, std::string_view kind, std::string_view brand,
-                      std::string_view model) {
-    out.clear();
-    const char* ws = " \t\r\n\f\v";
-    for (std::string_view part : {kind, brand, model}) {
-        size_t b = part.find_first_not_of(ws);
-        if (b == std::string_view::npos)
-            continue;
-        size_t e = part.find_last_not_of(ws);
-        if (!out.empty())
-            out += ' ';
-        out.append(part.substr(b, e - b + 1));
-    }
-}
 
 void setText(std::optional<std::string>& to, const Stmt& s, int c) {
     if (s.null(c)) {
@@ -46,40 +18,6 @@ void setText(std::optional<std::string>& to, const Stmt& s, int c) {
     if (!to)
         to.emplace();
     to->assign(s.view(c));
-}
-
-#define ORDER_SELECT                                                                                         \
-    "SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "     \
-    "w.complaint, w.accompanied_items, w.observations, w.diagnosis, w.solution, w.due_date, w.created_at, "  \
-    "w.created_by_user_id, w.assigned_user_id, u.username, w.equipment_password, "                           \
-    "w.equipment_has_no_password, w.labor_cost "                                                             \
-    "FROM work_orders w JOIN customers c ON c.id = w.customer_id "                                           \
-    "LEFT JOIN equipment e ON e.id = w.equipment_id LEFT JOIN users u ON u.id = w.assigned_user_id "
-
-WorkOrder readOrder(const Stmt& s) {
-    WorkOrder o;
-    o.id = s.i64(0);
-    o.number = s.i64(1);
-    o.status = s.text(2);
-    o.customerId = s.i64(3);
-    o.customerName = s.text(4);
-    o.equipmentId = s.optI64(5);
-    if (o.equipmentId)
-        o.equipment = equipmentLine(s.text(6), s.text(7), s.text(8));
-    o.complaint = s.text(9);
-    o.accompaniedItems = s.text(10);
-    o.observations = s.text(11);
-    o.diagnosis = s.text(12);
-    o.solution = s.text(13);
-    o.dueDate = s.optText(14);
-    o.createdAt = s.i64(15);
-    o.createdByUserId = s.i64(16);
-    o.assignedUserId = s.optI64(17);
-    o.assignedUsername = s.optText(18);
-    o.equipmentPassword = s.optText(19);
-    o.equipmentHasNoPassword = s.flag(20);
-    o.laborCost = s.i64(21);
-    return o;
 }
 
 // readOrder into an order whose strings are reused from row to row.
@@ -109,10 +47,6 @@ void fillOrder(const Stmt& s, WorkOrder& o) {
     o.laborCost = s.i64(21);
 }
 
-OrderItem readItem(const Stmt& s, int o) {
-    return OrderItem{s.i64(o), s.optI64(o + 1), s.optI64(o + 2), s.text(o + 3), s.i64(o + 4), s.i64(o + 5)};
-}
-
 } // namespace
 
 std::vector<WorkOrder> SqliteStore::orders(int64_t companyId, const OrderScope& scope) {
@@ -120,10 +54,11 @@ std::vector<WorkOrder> SqliteStore::orders(int64_t companyId, const OrderScope& 
     std::vector<WorkOrder> out;
     std::unordered_map<int64_t, size_t> index;
     {
-        auto s = c.q(ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
-                                  "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
-                                  "ORDER BY w.id DESC",
-                     companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
+        auto s =
+            c.q(KOVRA_ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
+                                   "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
+                                   "ORDER BY w.id DESC",
+                companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
         while (s.step()) {
             index.emplace(s.i64(0), out.size());
             out.push_back(readOrder(s));
@@ -181,9 +116,9 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
         while (s.step())
             photos.emplace_back(s.i64(0), PhotoInfo{s.i64(1), s.text(2), s.text(3)});
     }
-    auto s = c.q(ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
-                              "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
-                              "ORDER BY w.id DESC",
+    auto s = c.q(KOVRA_ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
+                                    "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
+                                    "ORDER BY w.id DESC",
                  companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
     WorkOrder o;
     size_t item = 0, photo = 0;
@@ -209,7 +144,7 @@ std::optional<WorkOrder> SqliteStore::order(int64_t companyId, int64_t id) {
     Conn& c = conn();
     std::optional<WorkOrder> o;
     {
-        auto s = c.q(ORDER_SELECT "WHERE w.company_id = ? AND w.id = ?", companyId, id);
+        auto s = c.q(KOVRA_ORDER_SELECT "WHERE w.company_id = ? AND w.id = ?", companyId, id);
         if (!s.step())
             return std::nullopt;
         o = readOrder(s);
@@ -332,8 +267,9 @@ StockOutcome SqliteStore::bookPart(int64_t companyId, int64_t orderId, int64_t p
             return out;
         }
     }
-    if (stock < quantity) {
-        out.result = StockResult::Insufficient;
+    const BalanceChange change = balanceAfter("saida", stock, quantity);
+    if (change.result != StockResult::Ok) {
+        out.result = change.result;
         out.balance = stock;
         return out;
     }
@@ -347,12 +283,11 @@ StockOutcome SqliteStore::bookPart(int64_t companyId, int64_t orderId, int64_t p
     c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
         "work_order_id, work_order_item_id, user_id, created_at) VALUES (?, ?, 'saida', ?, ?, ?, ?, ?, "
         "?, ?)",
-        companyId, productId, quantity, stock - quantity, "Peça usada na OS #" + std::to_string(number),
-        orderId, itemId, userId, now)
+        companyId, productId, quantity, change.balance, partUsedNote(number), orderId, itemId, userId, now)
         .run();
     tx.commit();
     out.id = itemId;
-    out.balance = stock - quantity;
+    out.balance = change.balance;
     return out;
 }
 
@@ -403,20 +338,21 @@ StockOutcome SqliteStore::removeItem(int64_t companyId, int64_t orderId, int64_t
                 out.unit = s.text(1);
             }
         }
-        int64_t balance = 0;
-        if (__builtin_add_overflow(stock, item->quantity, &balance) || balance > kMaxQuantity) {
-            out.result = StockResult::TooLarge;
+        const BalanceChange change = balanceAfter("entrada", stock, item->quantity);
+        if (change.result != StockResult::Ok) {
+            out.result = change.result;
             out.balance = stock;
             return out;
         }
+        const int64_t balance = change.balance;
         c.q("UPDATE products SET stock = ? WHERE company_id = ? AND id = ?", balance, companyId,
             *item->productId)
             .run();
         c.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, note, "
             "work_order_id, work_order_item_id, user_id, created_at) "
             "VALUES (?, ?, 'entrada', ?, ?, ?, ?, ?, ?, ?)",
-            companyId, *item->productId, item->quantity, balance,
-            "Peça removida da OS #" + std::to_string(number), orderId, itemId, userId, nowSeconds())
+            companyId, *item->productId, item->quantity, balance, partRemovedNote(number), orderId, itemId,
+            userId, nowSeconds())
             .run();
         out.balance = balance;
     }

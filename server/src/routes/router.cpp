@@ -1,9 +1,9 @@
-#include "http/router.h"
+#include "routes/router.h"
 
 #include "auth/rate_limit.h"
 #include "auth/tokens.h"
+#include "domain/values.h"
 #include "http/entity_tag.h"
-#include "http/values.h"
 
 #include <cstdio>
 #include <strings.h>
@@ -52,54 +52,6 @@ bool hasRegexSyntax(const std::string& pattern) {
 }
 
 } // namespace
-
-std::string defaultDetail(int status) {
-    switch (status) {
-    case 400:
-        return "Requisição inválida.";
-    case 401:
-        return "Não autenticado (401): faça login novamente.";
-    case 403:
-        return "Seu perfil não permite esta operação.";
-    case 404:
-        return "Recurso não encontrado.";
-    case 413:
-        return "O corpo da requisição excede o tamanho permitido.";
-    case 414:
-        return "Endereço longo demais.";
-    case 429:
-        return "Muitas tentativas de acesso. Aguarde 1 segundo(s) e tente novamente.";
-    case 431:
-        return "Cabeçalhos grandes demais.";
-    case 503:
-        return "Servidor ocupado. Tente novamente em instantes.";
-    default:
-        return status >= 500 ? "Erro interno do servidor." : "Requisição recusada.";
-    }
-}
-
-void sendError(Response& res, int status, const std::string& detail) {
-    res.status = status;
-    res.set_content(Json{{"detail", detail}}.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
-}
-
-std::string loggablePath(const std::string& path) {
-    if (path.rfind("/t/", 0) == 0)
-        return "/t/<token>";
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : std::string_view(path).substr(0, 200)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 int64_t Call::pathId(size_t index) const {
     if (index >= http.matches.size())
@@ -188,8 +140,8 @@ Route& Router::del(const std::string& p, Handler h, bool a) {
     return add("DELETE", p, std::move(h), a);
 }
 
-const Route* Router::match(const std::string& method, const std::string& path,
-                           std::vector<PathMatch>& groups) const {
+const Endpoint* Router::match(const std::string& method, const std::string& path,
+                              std::vector<PathMatch>& groups) const {
     groups.clear();
     for (const auto& r : routes_) {
         if (r->method != method)
@@ -211,7 +163,7 @@ const Route* Router::match(const std::string& method, const std::string& path,
     return nullptr;
 }
 
-size_t Router::bodyLimit(const Route* route, const std::string& method, const std::string& path) const {
+size_t Router::bodyLimit(const Endpoint* route, const std::string& method, const std::string& path) const {
     if (!route)
         return 0;
     if (!route->authenticated)
@@ -237,7 +189,8 @@ int Router::tokenRefusal(const std::string& authorization, std::string& refusal)
     }
 }
 
-void Router::run(const Route* route, const Request& req, Response& res, int64_t& userId) {
+void Router::run(const Endpoint* endpoint, const Request& req, Response& res, int64_t& userId) {
+    const auto* route = static_cast<const Route*>(endpoint);
     userId = 0;
     Call call{req, res, store_, config_, *userThrottle_, *addressThrottle_, *nameThrottle_, std::nullopt};
     call.answers = &answers_;

@@ -46,6 +46,9 @@ std::optional<std::string> base64Decode(std::string_view text);
 std::string base64UrlEncode(std::string_view bytes);
 std::optional<std::string> base64UrlDecode(std::string_view text);
 
+// The raw 32 bytes of the SHA-256 of `bytes`.
+std::string sha256(std::string_view bytes);
+
 std::string htmlEscape(std::string_view text);
 
 // Number of Unicode code points in valid UTF-8; none for invalid UTF-8.

@@ -1,4 +1,4 @@
-#include "http/values.h"
+#include "domain/values.h"
 
 #include <sodium.h>
 
@@ -213,6 +213,12 @@ std::string base64UrlEncode(std::string_view bytes) {
 
 std::optional<std::string> base64UrlDecode(std::string_view text) {
     return decodeVariant(text, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+}
+
+std::string sha256(std::string_view bytes) {
+    unsigned char out[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return std::string(reinterpret_cast<char*>(out), sizeof out);
 }
 
 std::string htmlEscape(std::string_view text) {

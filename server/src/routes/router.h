@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/answer_cache.h"
+#include "http/dispatcher.h"
 #include "http/json_body.h"
 #include "http/message.h"
 #include "store/store.h"
@@ -58,24 +59,19 @@ struct Call {
 
 using Handler = std::function<void(Call&)>;
 
-struct Route {
+struct Route : Endpoint {
     std::string method;
     std::string pattern;
     bool literal = false; // a pattern without groups is compared as text
     std::regex regex;
     Handler handler;
-    bool authenticated = true;
-    bool hashes = false;
-    bool report = false;
 
-    // The handler hashes or checks passwords: it runs on its own small pool, so a burst of sign-ins
-    // never delays the other routes.
+    // The handler hashes or checks passwords (Endpoint::hashes).
     Route& hashesPasswords() {
         hashes = true;
         return *this;
     }
-    // The handler reads a whole period of records: it runs on the report worker, one at a time, so
-    // reports never hold the workers every other request needs.
+    // The handler reads a whole period of records (Endpoint::report).
     Route& runsAsReport() {
         report = true;
         return *this;
@@ -83,10 +79,10 @@ struct Route {
 };
 
 // The routes with authentication, error answers and body limits; the HTTP layer calls it.
-class Router {
+class Router final : public Dispatcher {
 public:
     Router(Store& store, ServerConfig config);
-    ~Router();
+    ~Router() override;
 
     Route& get(const std::string& pattern, Handler h, bool authenticated = true);
     Route& post(const std::string& pattern, Handler h, bool authenticated = true);
@@ -97,18 +93,15 @@ public:
     void setPublicUrl(const std::string& url) { config_.publicUrl = url; }
     const ServerConfig& config() const { return config_; }
 
-    // The route for a method and a decoded path, with its groups; none for an unknown path.
-    const Route* match(const std::string& method, const std::string& path,
-                       std::vector<PathMatch>& groups) const;
-    // The largest body a request for `route` may carry, known before it is read: none without a route,
-    // a small one for a route open without a token.
-    size_t bodyLimit(const Route* route, const std::string& method, const std::string& path) const;
-    // 0 when an Authorization field names a current session (reads the store), else the status of the
-    // refusal (401, or 503 when the store failed) with its detail in `refusal`.
-    int tokenRefusal(const std::string& authorization, std::string& refusal);
-    // Runs a request through its route (none: 404) into `res`; `userId` is the authenticated user, or 0.
-    // Never throws.
-    void run(const Route* route, const Request& req, Response& res, int64_t& userId);
+    // The route for a method and a decoded path (a Route), with its groups; none for an unknown path.
+    const Endpoint* match(const std::string& method, const std::string& path,
+                          std::vector<PathMatch>& groups) const override;
+    size_t bodyLimit(const Endpoint* route, const std::string& method,
+                     const std::string& path) const override;
+    // Reads the session in the store.
+    int tokenRefusal(const std::string& authorization, std::string& refusal) override;
+    // `route` is one this router matched.
+    void run(const Endpoint* route, const Request& req, Response& res, int64_t& userId) override;
 
 private:
     Route& add(const std::string& method, const std::string& pattern, Handler h, bool authenticated);
@@ -121,13 +114,5 @@ private:
     std::unique_ptr<LoginThrottle> nameThrottle_;
     AnswerCache answers_{64u << 20};
 };
-
-void sendError(Response& res, int status, const std::string& detail);
-// The detail of an answer that no route wrote: 400, 404, 413, 429, 431, 503 ...
-std::string defaultDetail(int status);
-
-// The path as it may be written to the log: tracking tokens hidden; blanks, control characters and
-// bytes outside ASCII written as %XX, so a path can never add to its log line.
-std::string loggablePath(const std::string& path);
 
 } // namespace kovra::server
