@@ -94,10 +94,6 @@ const char* catalogueUsers = R"([
  {"id": 7, "username": "tecnico", "role": "technician", "active": true, "modules": ["work_orders"]}
 ])";
 
-template <typename T> QCoro::Task<void> untilDone(QCoro::Task<T> task) {
-    co_await std::move(task);
-}
-
 // The owner's window over one record of every list, the backend first out of reach (the error card).
 class CatalogueTest : public WindowFixture {
 protected:
@@ -146,12 +142,24 @@ protected:
     }
 
     // Starts an operation that opens a dialog; it is awaited once the case's dialogs are closed.
-    template <typename T> void start(QCoro::Task<T> task) { running.push_back(untilDone(std::move(task))); }
+    template <typename T> void start(QCoro::Task<T> task) { running.push_back(whenDone(std::move(task))); }
 
-    QObject* dialog(const QString& name) {
-        QObject* open = waitForDialog(window, name, 10000);
-        EXPECT_NE(open, nullptr) << name.toStdString() << " did not open";
-        return open;
+    // Waits until the dialog of that name is shown (its items are there: its opening need not end).
+    void dialog(const QString& name) {
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (auto* object : window->findChildren<QObject*>(name)) {
+                    if (object->property("visible").toBool())
+                        return true;
+                }
+                return false;
+            },
+            10000);
+        EXPECT_TRUE(shown) << name.toStdString() << " did not open";
+    }
+    // Waits until the dialog of that name has opened, for a click on one of its buttons.
+    void openedDialog(const QString& name) {
+        EXPECT_NE(waitForDialog(window, name, 10000), nullptr) << name.toStdString() << " did not open";
     }
 
     void click(const QString& name) {
@@ -293,28 +301,28 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
         {"OrdersScreen::PartDialog", Orders::PartDialog::all() << Orders::PartDialog::row(0),
          [&] {
              start(orders->showOrder(firstOrder()));
-             dialog(Orders::DetailsDialog::dialog);
+             openedDialog(Orders::DetailsDialog::dialog);
              click(Orders::DetailsDialog::addPartButton);
              dialog(Orders::PartDialog::dialog);
          }},
         {"OrdersScreen::ServiceDialog", Orders::ServiceDialog::all() << Orders::ServiceDialog::row(0),
          [&] {
              start(orders->showOrder(firstOrder()));
-             dialog(Orders::DetailsDialog::dialog);
+             openedDialog(Orders::DetailsDialog::dialog);
              click(Orders::DetailsDialog::addServiceButton);
              dialog(Orders::ServiceDialog::dialog);
          }},
         {"OrdersScreen::ItemRemovalDialog", Orders::ItemRemovalDialog::all(),
          [&] {
              start(orders->showOrder(firstOrder()));
-             dialog(Orders::DetailsDialog::dialog);
+             openedDialog(Orders::DetailsDialog::dialog);
              click(Orders::DetailsDialog::removeItemButton(0));
              dialog(Orders::ItemRemovalDialog::dialog);
          }},
         {"OrdersScreen::PreviewPage", Orders::PreviewPage::all() << Orders::PreviewPage::sheet(0),
          [&] {
              start(orders->showOrder(firstOrder()));
-             dialog(Orders::DetailsDialog::dialog);
+             openedDialog(Orders::DetailsDialog::dialog);
              click(Orders::DetailsDialog::previewButton);
              dialog(Orders::PreviewPage::page);
              (void)QTest::qWaitFor([&] { return inWindow(Orders::PreviewPage::sheet(0)); }, 5000);

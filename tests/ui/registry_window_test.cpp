@@ -533,10 +533,6 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
     }
 }
 
-template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
-    co_await std::move(task);
-}
-
 // Every dialog opens with the focus in its first field (inside the dialog when it has none), and
 // Escape cancels it.
 TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {

@@ -96,6 +96,11 @@ template <typename Form> Form* formOf(QObject* dialog) {
 // at its centre reaches it; null when fewer are shown.
 QQuickItem* shownItem(QQuickWindow* window, const QString& name, int index = 0);
 
+// The operation's task as one that gives nothing back, so that tasks of several kinds fill one table.
+template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
 // The profile of the shop's owner ("dono", user 1 of "Oficina Demo") with these modules open; the
 // owner holds every permission. As the backend answers GET /auth/me.
 std::string ownerProfile(std::initializer_list<const char*> modules = {"work_orders", "inventory", "nfe_cupom"});
