@@ -71,8 +71,8 @@ const char* catalogueImports = R"([
   "access_key": "42211275277525000178550030000276771368212013"}
 ])";
 
-const char* catalogueImportDetail = R"({"id": 11, "invoice_number": "27677", "series": "3", "issuer_name": "Peças Sul",
-  "issuer_document": "75277525000178", "issued_at": "2021-12-14T10:20:00-03:00", "invoice_total": "90.00",
+const char* catalogueImportDetail = R"({"id": 11, "invoice_number": "27677", "series": "3",
+  "issuer_name": "Peças Sul", "issuer_document": "75277525000178", "issued_at": "2021-12-14T10:20:00-03:00", "invoice_total": "90.00",
   "item_count": 1, "access_key": "42211275277525000178550030000276771368212013", "xml_content": "<nfeProc/>",
   "items": [{"description": "Cabo USB-C", "product_code": "CB-1", "ean": null, "ncm": "85444200", "cest": null,
    "cfop": "5102", "quantity": "1.0000", "unit": "UN", "unit_price": "90.00", "total": "90.00",
@@ -102,8 +102,8 @@ protected:
         backend.json("GET", "/work-orders", catalogueOrders);
         backend.json("GET", "/customers", R"([{"id": 1, "name": "Maria Souza", "document": null,
             "phone": "(11) 90000-0001", "email": null, "address": null}])");
-        backend.json("GET", "/equipment", R"([{"id": 10, "customer_id": 1, "kind": "Notebook", "brand": "Dell",
-            "model": "Inspiron", "serial_number": "SN-1"}])");
+        backend.json("GET", "/equipment", R"([{"id": 10, "customer_id": 1, "kind": "Notebook",
+            "brand": "Dell", "model": "Inspiron", "serial_number": "SN-1"}])");
         backend.json("GET", "/products", catalogueProducts);
         backend.json("GET", "/services", R"([{"id": 21, "active": true, "name": "Troca de conector",
             "description": "Inclui solda.", "category": "Notebook", "unit_price": "120.00"}])");
@@ -111,7 +111,8 @@ protected:
         backend.json("GET", "/nfe/imports/11", catalogueImportDetail);
         backend.json("POST", "/nfe/preview", cataloguePreview);
         backend.json("GET", "/work-orders/1", catalogueOrderDetails);
-        backend.json("POST", "/work-orders/1/tracking-link", R"({"tracking_url": "https://acompanhe.example/os/1041"})");
+        backend.json("POST", "/work-orders/1/tracking-link",
+                     R"({"tracking_url": "https://acompanhe.example/os/1041"})");
         backend.json("GET", "/users", catalogueUsers);
         backend.json("GET", "/company/product-settings",
                      R"({"require_product_price": true, "require_product_fiscal_data": true})");
@@ -125,7 +126,8 @@ protected:
 
     // Whether the loaded QML holds an item (shown or not) or a dialog of that name.
     bool inWindow(const QString& name) {
-        return !namedItems(window->contentItem(), name).isEmpty() || window->findChild<QObject*>(name) != nullptr;
+        return !namedItems(window->contentItem(), name).isEmpty() ||
+               window->findChild<QObject*>(name) != nullptr;
     }
 
     // Signs in again after the error card: the profile and the lists.
@@ -232,7 +234,8 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
         {"MainWindowScreen::LoadError", Main::LoadError::all(), [] {}},
         {"MainWindowScreen::AppBar", Main::AppBar::all(), [&] { reachTheTabs(); }},
         {"MainWindowScreen::Rail", Main::Rail::all(), [&] { resizeWindow(window, 1280, 800); }},
-        {"MainWindowScreen::BottomBar", Main::BottomBar::all() << Main::BottomBar::entry(0) << Main::BottomBar::label(0),
+        {"MainWindowScreen::BottomBar",
+         Main::BottomBar::all() << Main::BottomBar::entry(0) << Main::BottomBar::label(0),
          [&] { resizeWindow(window, 420, 800); }},
         {"Widgets::MessageBar", Widgets::MessageBar::all(), [&] { resizeWindow(window, 1280, 800); }},
         // The tabs.
@@ -245,7 +248,8 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
         {"RegistryScreen::ServicesTab", Registry::ServicesTab::all(), [&] { showTab(ServicesTab); }},
         {"StockScreen::Tab", Stock::Tab::all(), [&] { showTab(StockTab); }},
         {"StockScreen::ProductCard", Stock::ProductCard::all(), [&] { showTab(StockTab); }},
-        {"StockScreen::ProductCard (menu)", {Stock::ProductCard::activationEntry},
+        {"StockScreen::ProductCard (menu)",
+         {Stock::ProductCard::activationEntry},
          [&] {
              showTab(StockTab);
              click(Stock::ProductCard::activationMenuButton);
@@ -271,12 +275,14 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
              start(orders->reassignWorkOrder(firstOrder()));
              dialog(Widgets::ChoiceDialog::dialog);
          }},
-        {"Widgets::FilePickers", {Widgets::FilePickers::images},
+        {"Widgets::FilePickers",
+         {Widgets::FilePickers::images},
          [&] {
              start(ui.pickImages());
              (void)QTest::qWaitFor([&] { return inWindow(Widgets::FilePickers::images); }, 3000);
          }},
-        {"Widgets::FilePickers", {Widgets::FilePickers::xml},
+        {"Widgets::FilePickers",
+         {Widgets::FilePickers::xml},
          [&] {
              start(ui.pickXmlFile());
              (void)QTest::qWaitFor([&] { return inWindow(Widgets::FilePickers::xml); }, 3000);
@@ -288,7 +294,8 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
              dialog(Orders::NewOrderDialog::dialog);
          }},
         {"OrdersScreen::DetailsDialog",
-         Orders::DetailsDialog::all() << Orders::DetailsDialog::itemRow(0) << Orders::DetailsDialog::removeItemButton(0),
+         Orders::DetailsDialog::all()
+             << Orders::DetailsDialog::itemRow(0) << Orders::DetailsDialog::removeItemButton(0),
          [&] {
              start(orders->showOrder(firstOrder()));
              dialog(Orders::DetailsDialog::dialog);
@@ -369,7 +376,8 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
          }},
         // Stock.
         {"StockScreen::ProductDialog",
-         Stock::ProductDialog::all() << Stock::ProductDialog::field("name") << Stock::ProductDialog::field("price"),
+         Stock::ProductDialog::all() << Stock::ProductDialog::field("name")
+                                     << Stock::ProductDialog::field("price"),
          [&] {
              start(stock->editProduct(Json::parse(catalogueProducts)[0]));
              dialog(Stock::ProductDialog::dialog);
@@ -429,7 +437,8 @@ TEST_F(CatalogueTest, EveryNameOfEveryCatalogueIsInTheWindow) {
              (void)QTest::qWaitFor([&] { return inWindow(Team::UsersDialog::row); }, 3000);
          }},
         {"TeamScreen::EditorDialog",
-         Team::EditorDialog::all() << Team::EditorDialog::moduleBox(0) << Team::EditorDialog::permissionBox(0),
+         Team::EditorDialog::all() << Team::EditorDialog::moduleBox(0)
+                                   << Team::EditorDialog::permissionBox(0),
          [&] {
              start(team->employeeEditor());
              dialog(Team::EditorDialog::dialog);

@@ -417,8 +417,8 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
         clickItem(window, shown(InvoiceDialog::recoverButton));
         EXPECT_TRUE(messageShown(
             QStringLiteral("Dados da NF-e recuperados. O estoque não foi movimentado novamente.")));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !visibleItems(window, InvoiceDialog::row).isEmpty(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !visibleItems(window, InvoiceDialog::row).isEmpty(); }, 5000));
         EXPECT_TRUE(visibleItems(window, InvoiceDialog::recoverButton).isEmpty());
         EXPECT_EQ(Json::parse(backend.requestsTo("POST", "/nfe/imports/12/recover").at(0).body),
                   Json({{"xml", "<NFe>peças</NFe>"}}));

@@ -199,10 +199,8 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
                             QStringLiteral("Prazo previsto para entrega"));
     ASSERT_NE(waitForDialog(window, DatePicker::dialog), nullptr);
     ASSERT_EQ(items(DatePicker::headline).size(), 1);
-    EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(),
-              QStringLiteral("qua., 5 de mar."));
-    EXPECT_EQ(items(DatePicker::month)[0]->property("text").toString(),
-              QStringLiteral("março de 2025"));
+    EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(), QStringLiteral("qua., 5 de mar."));
+    EXPECT_EQ(items(DatePicker::month)[0]->property("text").toString(), QStringLiteral("março de 2025"));
     // Weekday initials from Sunday, as a Brazilian calendar starts its week, and Portuguese buttons.
     const auto weekdays = items(DatePicker::weekdays);
     ASSERT_EQ(weekdays.size(), 1);
@@ -217,8 +215,7 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     read(weekdays[0]);
     EXPECT_EQ(initials.join(u' '), QStringLiteral("D S T Q Q S S"));
     ASSERT_EQ(items(DatePicker::cancelButton).size(), 1);
-    EXPECT_EQ(items(DatePicker::cancelButton)[0]->property("text").toString(),
-              QStringLiteral("Cancelar"));
+    EXPECT_EQ(items(DatePicker::cancelButton)[0]->property("text").toString(), QStringLiteral("Cancelar"));
     screenshot(QStringLiteral("date-picker"));
     QMetaObject::invokeMethod(items(DatePicker::okButton)[0], "clicked");
     const auto picked = await(std::move(task));
@@ -345,8 +342,7 @@ TEST_F(OrdersWindowTest, DatePickerStartsInsideItsRange) {
                             QStringLiteral("Prazo previsto para entrega"));
     ASSERT_NE(waitForDialog(window, DatePicker::dialog), nullptr);
     ASSERT_EQ(items(DatePicker::headline).size(), 1);
-    EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(),
-              QStringLiteral("qua., 1 de jan."));
+    EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(), QStringLiteral("qua., 1 de jan."));
     QMetaObject::invokeMethod(items(DatePicker::okButton)[0], "clicked");
     EXPECT_EQ(await(std::move(task)), std::optional<QDate>(QDate(2020, 1, 1)));
 }
@@ -512,8 +508,7 @@ TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
         withDetailsDialog([&](OrderDetailsForm&) {
             const auto fields = items(DetailsDialog::complaintField);
             ASSERT_EQ(fields.size(), 1);
-            auto* dialogArea =
-                items(DetailsDialog::scroll)[0]->property("contentItem").value<QQuickItem*>();
+            auto* dialogArea = items(DetailsDialog::scroll)[0]->property("contentItem").value<QQuickItem*>();
             ASSERT_NE(dialogArea, nullptr);
             ASSERT_GT(dialogArea->property("contentHeight").toReal(), dialogArea->height());
             QQuickItem* fieldArea = nullptr;
@@ -650,10 +645,11 @@ protected:
 
 TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
-    for (const QString& name : {QString(DetailsDialog::addPartButton), QString(DetailsDialog::addServiceButton),
-                                DetailsDialog::removeItemButton(0), DetailsDialog::removeItemButton(1),
-                                QString(DetailsDialog::previewButton), QString(DetailsDialog::printButton),
-                                QString(DetailsDialog::whatsAppButton), QString(DetailsDialog::saveButton)})
+    for (const QString& name :
+         {QString(DetailsDialog::addPartButton), QString(DetailsDialog::addServiceButton),
+          DetailsDialog::removeItemButton(0), DetailsDialog::removeItemButton(1),
+          QString(DetailsDialog::previewButton), QString(DetailsDialog::printButton),
+          QString(DetailsDialog::whatsAppButton), QString(DetailsDialog::saveButton)})
         EXPECT_EQ(items(name).size(), 1) << name.toStdString();
     scrollToEnd();
     bothWidths(QStringLiteral("order-details-items"));
@@ -721,16 +717,14 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     ASSERT_NE(dialog, nullptr);
     auto* form = qobject_cast<OrderServiceForm*>(dialog->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(items(ServiceDialog::priceField)[0]->property("text").toString(),
-              QStringLiteral("120,00"));
+    EXPECT_EQ(items(ServiceDialog::priceField)[0]->property("text").toString(), QStringLiteral("120,00"));
     EXPECT_EQ(items(ServiceDialog::description)[0]->property("text").toString(),
               QStringLiteral("Inclui solda e teste de carga."));
     // Choosing the second row puts its price ("0" for none) in the field.
     click(ServiceDialog::row(1));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return items(ServiceDialog::priceField)[0]->property("text").toString() ==
-                   QStringLiteral("0");
+            return items(ServiceDialog::priceField)[0]->property("text").toString() == QStringLiteral("0");
         },
         3000));
     click(ServiceDialog::row(0));
@@ -743,8 +737,7 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     press(Qt::Key_Return, [&] { return failureText() == QStringLiteral("Informe quantidade e preço válidos."); });
     // Still open, with what was typed.
     EXPECT_NE(openDialog(window, ServiceDialog::dialog), nullptr);
-    EXPECT_EQ(items(ServiceDialog::quantityField)[0]->property("text").toString(),
-              QStringLiteral("0"));
+    EXPECT_EQ(items(ServiceDialog::quantityField)[0]->property("text").toString(), QStringLiteral("0"));
     EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/1/items").empty());
     EXPECT_TRUE(shownMessage().isEmpty() || items(Widgets::MessageBar::bar)[0]->opacity() == 0);
     // The refusal is told inside the dialog, under its title, at either width.
@@ -779,10 +772,10 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndRefreshesTheOrder) {
     auto* dialog = waitForDialog(window, ItemRemovalDialog::dialog);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Remover peça da OS?"));
-    EXPECT_EQ(items(ItemRemovalDialog::text)[0]->property("text").toString(),
-              QStringLiteral(
-                  "“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1 voltará ao "
-                  "estoque e ficará registrada no histórico de movimentações."));
+    EXPECT_EQ(
+        items(ItemRemovalDialog::text)[0]->property("text").toString(),
+        QStringLiteral("“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1 voltará ao "
+                       "estoque e ficará registrada no histórico de movimentações."));
     const auto fill = items(ItemRemovalDialog::removeButtonFill);
     ASSERT_EQ(fill.size(), 1);
     EXPECT_TRUE(showsColour(window,

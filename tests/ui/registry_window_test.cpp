@@ -388,12 +388,10 @@ TEST_F(DialogUseTest, RefusedSaveShowsItsFailureInsideTheOpenDialog) {
         backend.hold();
         clickItem(window, shownItem(CustomerDialog::saveButton));
         // At once, before the answer: the running bar inside the dialog, the dialog still open.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return shownItem(DialogStatus::busy) != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(DialogStatus::busy) != nullptr; }, 2000));
         EXPECT_TRUE(form->isOpen());
         backend.release();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return shownItem(DialogStatus::failure) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(DialogStatus::failure) != nullptr; }, 5000));
         auto* failure = shownItem(DialogStatus::failure);
         auto* text = shownItem(DialogStatus::failureText);
         ASSERT_NE(text, nullptr);
@@ -551,7 +549,8 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
         std::function<QCoro::Task<void>()> open;
     } cases[] = {
         {Widgets::FieldsDialog::dialog, "Nome", [&] { return whenDone(registry->addCustomer()); }},
-        {CustomerDialog::dialog, "Nome", [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
+        {CustomerDialog::dialog, "Nome",
+         [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
         {EquipmentDialog::dialog, EquipmentDialog::customerSelector.name,
          [&] { return whenDone(registry->addEquipment()); }},
         {EquipmentDialog::dialog, "Tipo de equipamento", [&] { return whenDone(registry->addEquipment(1)); }},
@@ -559,7 +558,8 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
         {ServiceDeactivationDialog::dialog, "",
          [&] { return whenDone(registry->deactivateService(session->services()[0])); }},
         {NewOrderDialog::dialog, "Problema relatado", [&] { return whenDone(newOrder->addOrder()); }},
-        {CustomerPicker::dialog, "Pesquisar cliente", [&] { return whenDone(ui.showDialog(&customerPicker)); }},
+        {CustomerPicker::dialog, "Pesquisar cliente",
+         [&] { return whenDone(ui.showDialog(&customerPicker)); }},
         {EquipmentPicker::dialog, "Pesquisar equipamento deste cliente",
          [&] { return whenDone(ui.showDialog(&equipmentPicker)); }},
         {OrderDetailsDialog::dialog, "Problema relatado",
@@ -825,8 +825,8 @@ TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
                     last = card;
             }
             ASSERT_NE(last, nullptr);
-            auto* button =
-                item(width < 700 ? MainWindowScreen::BottomBar::roundActionButton : MainWindowScreen::Rail::extendedActionButton);
+            auto* button = item(width < 700 ? MainWindowScreen::BottomBar::roundActionButton
+                                            : MainWindowScreen::Rail::extendedActionButton);
             ASSERT_NE(button, nullptr);
             EXPECT_FALSE(sceneRect(last).intersects(sceneRect(button)))
                 << "card " << sceneRect(last).bottom() << ", button from " << sceneRect(button).top();
@@ -892,8 +892,7 @@ TEST_F(DialogUseTest, ScrollBarNeverCoversAField) {
     for (const int width : {1280, 420}) {
         resizeTo(width, width < 700 ? 640 : 800);
         for (const auto& c : cases) {
-            SCOPED_TRACE(
-                QStringLiteral("%1 at %2").arg(c.dialog.text()).arg(width).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.dialog.text()).arg(width).toStdString());
             auto task = c.open();
             QObject* dialog = waitForDialog(c.dialog);
             ASSERT_NE(dialog, nullptr);

@@ -8,9 +8,9 @@
 #include "documents/report_pdf.h"
 #include "reports/report_rules.h"
 #include "reports/reports_controller.h"
-#include "shell/pdf_page_provider.h"
 #include "screens/reports_screen.h"
 #include "screens/widgets.h"
+#include "shell/pdf_page_provider.h"
 #include "support/async.h"
 #include "window_support.h"
 
@@ -111,8 +111,7 @@ TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
         const QDate tenth(QDate::currentDate().year(), QDate::currentDate().month(), 10);
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().start == tenth; }, 3000));
         settle(window);
-        EXPECT_EQ(textOf(ReportsView::startButton),
-                  QStringLiteral("De: ") + reportDateText(tenth));
+        EXPECT_EQ(textOf(ReportsView::startButton), QStringLiteral("De: ") + reportDateText(tenth));
         EXPECT_TRUE(isShown(ReportsView::clearPeriodButton));
         screenshot(QStringLiteral("reports-period-%1").arg(width));
 
@@ -161,15 +160,13 @@ TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
             auto* dialog = waitForDialog(window, PreviewDialog::dialog, 10000);
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(reports->previewBusy());
-            EXPECT_EQ(textOf(PreviewDialog::title),
-                      QStringLiteral("Visualização — Ordens de serviço"));
+            EXPECT_EQ(textOf(PreviewDialog::title), QStringLiteral("Visualização — Ordens de serviço"));
             // The box: at most 1120 x 800, at least 20 from the window's edges.
             EXPECT_EQ(dialog->property("width").toReal(), std::min(1120, width - 40));
             EXPECT_EQ(dialog->property("height").toReal(), 760);
             EXPECT_GE(dialog->property("x").toReal(), 19.5);
             EXPECT_GE(dialog->property("y").toReal(), 19.5);
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return isShown(PreviewDialog::sheet(0)); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(PreviewDialog::sheet(0)); }, 5000));
             settle(window);
             screenshot(QStringLiteral("reports-preview-%1").arg(width));
             // A click beside the box does not close it.
@@ -269,7 +266,8 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
         ASSERT_TRUE(waitForDialogGone(window, DatePicker::dialog));
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().end == QDate(2017, 2, 28); }, 3000));
         settle(window);
-        EXPECT_EQ(textOf(ReportsView::endButton), QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
+        EXPECT_EQ(textOf(ReportsView::endButton),
+                  QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
     }
 }
 

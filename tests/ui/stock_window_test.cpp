@@ -2,10 +2,10 @@
 // screenshots at 1280×800 and 420 wide to look at.
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
-#include "stock/stock_controller.h"
-#include "stock/stock_forms.h"
 #include "screens/main_screen.h"
 #include "screens/stock_screen.h"
+#include "stock/stock_controller.h"
+#include "stock/stock_forms.h"
 #include "support/async.h"
 #include "window_support.h"
 
@@ -159,9 +159,10 @@ TEST_F(StockWindowTest, ViewerSeesNoButtons) {
         "permissions": ["products.view", "inventory.view"]})"));
     resize(1280);
     EXPECT_EQ(items(ProductCard::card).size(), 3);
-    for (const Selector& name : {ProductCard::editButton, ProductCard::activationMenuButton, ProductCard::movementButton,
-                                 ProductsView::newProductButton, ProductsView::nfeImportButton, ProductsView::buttons,
-                                 AppBar::companySettingsButton})
+    for (const Selector& name :
+         {ProductCard::editButton, ProductCard::activationMenuButton, ProductCard::movementButton,
+          ProductsView::newProductButton, ProductsView::nfeImportButton, ProductsView::buttons,
+          AppBar::companySettingsButton})
         EXPECT_TRUE(items(name).isEmpty()) << name.name;
     EXPECT_EQ(items(ProductCard::inactiveChip).size(), 1);
     screenshot(QStringLiteral("stock-viewer-1280"));

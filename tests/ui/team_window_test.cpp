@@ -1,10 +1,10 @@
 #include "app/home_screen_state.h"
 #include "common/qt_printers.h"
-#include "shell/application.h"
-#include "support/fake_backend.h"
 #include "screens/main_screen.h"
 #include "screens/team_screen.h"
 #include "screens/widgets.h"
+#include "shell/application.h"
+#include "support/fake_backend.h"
 #include "team/team_forms.h"
 #include "window_support.h"
 
@@ -59,7 +59,9 @@ protected:
     QString suffix(const Size& size) const { return QStringLiteral("-%1").arg(size.width); }
 
     // The visible item of that name, scrolled into its dialog's view so a click at its centre reaches it.
-    QQuickItem* shownItem(const QString& name, int which = 0) { return kd::test::shownItem(window, name, which); }
+    QQuickItem* shownItem(const QString& name, int which = 0) {
+        return kd::test::shownItem(window, name, which);
+    }
 
     // "Acessos da equipe" clicked in the app bar; the list's form once its dialog is open.
     UsersForm* openUsers() {
@@ -231,8 +233,8 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
         EXPECT_EQ(body["modules"], Json::array({"inventory"}));
         EXPECT_EQ(body["role"], "stock");
         // The list is fetched again and shows the new user.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return visibleItems(window, UsersDialog::row).size() == 3; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return visibleItems(window, UsersDialog::row).size() == 3; }, 5000));
         EXPECT_EQ(userFetches, 2);
         QStringList names;
         for (auto* label : visibleItems(window, UsersDialog::rowName))

@@ -232,8 +232,9 @@ QQuickItem* shownItem(QQuickWindow* window, const QString& name, int index) {
 }
 
 std::string ownerProfile(std::initializer_list<const char*> modules) {
-    Json profile = {{"company_name", "Oficina Demo"}, {"username", "dono"}, {"user_id", 1},
-                    {"role", "owner"},  {"modules", Json::array()},     {"permissions", Json::array()}};
+    Json profile = {
+        {"company_name", "Oficina Demo"}, {"username", "dono"},          {"user_id", 1}, {"role", "owner"},
+        {"modules", Json::array()},       {"permissions", Json::array()}};
     for (const char* module : modules)
         profile["modules"].push_back(module);
     return profile.dump();

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QQmlApplicationEngine>
 #include <QColor>
-#include <QSignalSpy>
+#include <QQmlApplicationEngine>
 #include <QRectF>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -103,7 +103,8 @@ template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
 
 // The profile of the shop's owner ("dono", user 1 of "Oficina Demo") with these modules open; the
 // owner holds every permission. As the backend answers GET /auth/me.
-std::string ownerProfile(std::initializer_list<const char*> modules = {"work_orders", "inventory", "nfe_cupom"});
+std::string ownerProfile(std::initializer_list<const char*> modules = {"work_orders", "inventory",
+                                                                       "nfe_cupom"});
 
 // A whole window over the fake backend, built as the program builds it. Tests script the backend
 // and the stores, then call createSession() and openWindow() (wrapped in ASSERT_NO_FATAL_FAILURE).

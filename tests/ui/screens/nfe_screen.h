@@ -19,7 +19,8 @@ struct NfeScreen {
         static constexpr Selector cancelButton{"nfeCancelButton"};
         static constexpr Selector saveButton{"nfeSaveButton"};
         static QStringList all() {
-            return selectorNames({dialog, header, cards, matchedCard, newProductCard, cancelButton, saveButton});
+            return selectorNames(
+                {dialog, header, cards, matchedCard, newProductCard, cancelButton, saveButton});
         }
     };
 
@@ -40,7 +41,8 @@ struct NfeScreen {
         static constexpr Selector noLinesText{"invoiceNoLinesText"};
         static constexpr Selector recoverButton{"invoiceRecoverButton"};
         static QStringList all() {
-            return selectorNames({dialog, table, row, lineInfoButton, closeButton, noLinesText, recoverButton});
+            return selectorNames(
+                {dialog, table, row, lineInfoButton, closeButton, noLinesText, recoverButton});
         }
     };
 

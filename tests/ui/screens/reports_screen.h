@@ -11,7 +11,9 @@ namespace kd::test {
 struct ReportChoiceSelector {
     const char* name;
     QString box() const { return QString::fromLatin1(name) + QStringLiteral("Box"); }
-    QString entry(int index) const { return QString::fromLatin1(name) + QStringLiteral("Entry_") + QString::number(index); }
+    QString entry(int index) const {
+        return QString::fromLatin1(name) + QStringLiteral("Entry_") + QString::number(index);
+    }
 };
 
 struct ReportsScreen {

@@ -44,7 +44,8 @@ struct SelectorFamily {
 };
 
 // A catalogue's names as the window test lists them, families given by one member that must exist.
-inline QStringList selectorNames(std::initializer_list<Selector> selectors, std::initializer_list<QString> more = {}) {
+inline QStringList selectorNames(std::initializer_list<Selector> selectors,
+                                 std::initializer_list<QString> more = {}) {
     QStringList out;
     for (const Selector selector : selectors)
         out << selector.text();

@@ -15,7 +15,9 @@ struct StockScreen {
         static constexpr Selector buttons{"stockButtons"};
         static constexpr Selector newProductButton{"newProductButton"};
         static constexpr Selector nfeImportButton{"nfeImportButton"};
-        static QStringList all() { return selectorNames({view, emptyText, buttons, newProductButton, nfeImportButton}); }
+        static QStringList all() {
+            return selectorNames({view, emptyText, buttons, newProductButton, nfeImportButton});
+        }
     };
 
     struct ProductCard {
@@ -28,7 +30,8 @@ struct StockScreen {
         // The entry of the card's menu, "Desativar produto" or "Reativar produto".
         static constexpr Selector activationEntry{"activationEntry"};
         static QStringList all() {
-            return selectorNames({card, inactiveChip, inTestChip, movementButton, editButton, activationMenuButton});
+            return selectorNames(
+                {card, inactiveChip, inTestChip, movementButton, editButton, activationMenuButton});
         }
     };
 
@@ -41,7 +44,9 @@ struct StockScreen {
         static constexpr Selector saveButton{"saveProductButton"};
         // A field by the key of the product it edits ("price", "ncm"…).
         static constexpr SelectorFamily field{"productField_"};
-        static QStringList all() { return selectorNames({dialog, scroll, errorBanner, inTestBox, balanceLine, saveButton}); }
+        static QStringList all() {
+            return selectorNames({dialog, scroll, errorBanner, inTestBox, balanceLine, saveButton});
+        }
     };
 
     struct MovementDialog {

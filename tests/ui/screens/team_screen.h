@@ -17,7 +17,8 @@ struct TeamScreen {
         static constexpr Selector editButton{"editUserButton"};
         static constexpr Selector closeButton{"closeUsersButton"};
         static QStringList all() {
-            return selectorNames({dialog, addButton, row, rowName, subtitle, stateIcon, editButton, closeButton});
+            return selectorNames(
+                {dialog, addButton, row, rowName, subtitle, stateIcon, editButton, closeButton});
         }
     };
 
