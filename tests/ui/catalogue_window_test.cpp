@@ -170,7 +170,7 @@ protected:
         clickItem(window, item);
     }
 
-    // Cancels every open dialog, the last opened first, and lets the operations behind them end.
+    // Cancels the open dialogs one at a time, and lets the operations behind them end.
     void closeDialogs() {
         for (int round = 0; round < 10; ++round) {
             DialogForm* last = nullptr;

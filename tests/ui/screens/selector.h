@@ -43,7 +43,7 @@ struct SelectorFamily {
     bool holds(const QString& objectName) const { return objectName.startsWith(QLatin1String(stem)); }
 };
 
-// A catalogue's names as the window test lists them, families given by one member that must exist.
+// A catalogue's names for the catalogue check: its selectors, then names built from them (`more`).
 inline QStringList selectorNames(std::initializer_list<Selector> selectors,
                                  std::initializer_list<QString> more = {}) {
     QStringList out;
