@@ -6,6 +6,9 @@
 #include "app/qml_ui.h"
 #include "nfe/nfe_controller.h"
 #include "nfe/nfe_forms.h"
+#include "screens/nfe_screen.h"
+#include "screens/stock_screen.h"
+#include "screens/widgets.h"
 #include "support/async.h"
 #include "window_support.h"
 
@@ -23,9 +26,10 @@ using namespace kd::test;
 
 namespace {
 
-const char* ownerProfile =
-    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
+using ReviewDialog = NfeScreen::ReviewDialog;
+using InvoicesView = NfeScreen::InvoicesTab;
+using InvoiceDialog = NfeScreen::InvoiceDialog;
+using InvoiceLineDialog = NfeScreen::InvoiceLineDialog;
 
 // Matched, new, repeated and new again, with a long supplier name and descriptions.
 const char* previewAnswer = R"json({
@@ -76,30 +80,19 @@ const char* detailWithLines = R"json({"id": 11, "invoice_number": "27677", "seri
 class NfeWindowTest : public WindowFixture {
 protected:
     void start() {
-        backend.json("GET", "/auth/me", ownerProfile);
-        for (const char* path : {"/work-orders", "/customers", "/equipment", "/products", "/services"})
-            backend.json("GET", path, "[]");
+        backend.json("GET", "/auth/me", ownerProfile({"work_orders", "inventory", "nfe_cupom"}));
+        answerLists({"/work-orders", "/customers", "/equipment", "/products", "/services"});
         backend.json("GET", "/nfe/imports", imports);
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        keepSessionToken();
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
         backend.clearRequests();
     }
 
-    QQuickItem* shown(const QString& name, int index = 0) {
-        const auto found = visibleItems(window, name);
-        if (found.size() <= index)
-            return nullptr;
-        scrollIntoView(found[index]);
-        settle(window);
-        return found[index];
-    }
-    template <typename Form> Form* formOf(QObject* dialog) {
-        return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
-    }
+    QQuickItem* shown(const QString& name, int index = 0) { return shownItem(window, name, index); }
     QObject* xmlPicker() {
         for (auto* object : window->findChildren<QObject*>()) {
-            if (object->objectName() == QLatin1String("xmlPicker"))
+            if (object->objectName() == Widgets::FilePickers::xml)
                 return object;
         }
         return nullptr;
@@ -118,35 +111,13 @@ protected:
         return file.fileName();
     }
 
-    // Waits until `text` was asked for and the message bar shows it.
-    bool messageShown(const QString& text) {
-        auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
-        const bool asked = QTest::qWaitFor(
-            [&] {
-                for (const auto& call : messages) {
-                    if (call.at(0).toString() == text)
-                        return true;
-                }
-                return false;
-            },
-            5000);
-        messages.clear();
-        return asked && bar &&
-               QTest::qWaitFor(
-                   [&] {
-                       return bar->isVisible() && bar->opacity() >= 1 &&
-                              bar->property("text").toString() == text;
-                   },
-                   15000);
-    }
-
     // The input `name` on the card of a new product's line, brought into sight.
     QQuickItem* lineField(const QString& lineKey, const QString& name) {
-        for (auto* card : visibleItems(window, QStringLiteral("newProductCard"))) {
+        for (auto* card : visibleItems(window, ReviewDialog::newProductCard)) {
             auto* line = qobject_cast<NfeLineCard*>(card->property("modelData").value<QObject*>());
             if (!line || line->lineKey() != lineKey)
                 continue;
-            auto* field = findItem(card, QStringLiteral("nfeField_") + name);
+            auto* field = findItem(card, ReviewDialog::field(name));
             if (field) {
                 scrollIntoView(field);
                 settle(window);
@@ -166,7 +137,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    QSignalSpy messages{&ui, &QmlUi::messageRequested};
 };
 
 const int widths[] = {1280, 420};
@@ -186,25 +156,25 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
         backend.clearRequests();
 
         // A file that is not UTF-8: the message, nothing sent.
-        clickItem(window, shown(QStringLiteral("nfeImportButton")));
+        clickItem(window, shown(StockScreen::Tab::nfeImportButton));
         ASSERT_NO_FATAL_FAILURE(chooseXml(bad));
         EXPECT_TRUE(messageShown(QStringLiteral(
             "Não foi possível concluir a entrada da NF-e: O arquivo não está em UTF-8 válido.")));
         screenshot(QStringLiteral("nfe-not-utf8-%1").arg(width));
         EXPECT_TRUE(backend.requests().empty());
 
-        clickItem(window, shown(QStringLiteral("nfeImportButton")));
+        clickItem(window, shown(StockScreen::Tab::nfeImportButton));
         ASSERT_NO_FATAL_FAILURE(chooseXml(good));
-        auto* form = formOf<NfeReviewForm>(waitForDialog(window, QStringLiteral("nfeReviewDialog")));
+        auto* form = formOf<NfeReviewForm>(waitForDialog(window, ReviewDialog::dialog));
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(visibleItems(window, QStringLiteral("matchedCard")).size(), 1);
-        auto* header = shown(QStringLiteral("nfeHeader"));
+        EXPECT_EQ(visibleItems(window, ReviewDialog::matchedCard).size(), 1);
+        auto* header = shown(ReviewDialog::header);
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->property("text").toString(),
                   QStringLiteral("NF-e 27677 • Fornos e Equipamentos para Padarias Ltda."));
         // The content keeps its fixed size while the window is wide enough.
         auto* dialogBox = qobject_cast<QQuickItem*>(
-            openDialog(window, QStringLiteral("nfeReviewDialog"))->property("contentItem").value<QObject*>());
+            openDialog(window, ReviewDialog::dialog)->property("contentItem").value<QObject*>());
         ASSERT_NE(dialogBox, nullptr);
         if (width == 1280) {
             EXPECT_EQ(dialogBox->width(), 900);
@@ -215,7 +185,7 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
         screenshot(QStringLiteral("nfe-review-%1").arg(width));
 
         // "Salvar entrada" with incomplete products: messages under their fields, the dialog stays.
-        clickItem(window, shown(QStringLiteral("nfeSaveButton")));
+        clickItem(window, shown(ReviewDialog::saveButton));
         EXPECT_TRUE(form->isOpen());
         EXPECT_EQ(form->fieldErrors().size(), 2u);
         settle(window);
@@ -251,7 +221,7 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
         EXPECT_TRUE(messageShown(QStringLiteral("NF-e importada: 2 produtos novos; 1 produtos já cadastrados "
                                                 "receberam somente entrada de estoque; "
                                                 "4 movimentações registradas.")));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("nfeReviewDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, ReviewDialog::dialog));
         screenshot(QStringLiteral("nfe-imported-%1").arg(width));
         const auto sent = backend.requestsTo("POST", "/nfe/import");
         ASSERT_EQ(sent.size(), 1u);
@@ -264,11 +234,11 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
 
         // Cancelled: nothing sent.
         backend.clearRequests();
-        clickItem(window, shown(QStringLiteral("nfeImportButton")));
+        clickItem(window, shown(StockScreen::Tab::nfeImportButton));
         ASSERT_NO_FATAL_FAILURE(chooseXml(good));
-        ASSERT_NE(waitForDialog(window, QStringLiteral("nfeReviewDialog")), nullptr);
-        clickItem(window, shown(QStringLiteral("nfeCancelButton")));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("nfeReviewDialog")));
+        ASSERT_NE(waitForDialog(window, ReviewDialog::dialog), nullptr);
+        clickItem(window, shown(ReviewDialog::cancelButton));
+        ASSERT_TRUE(waitForDialogGone(window, ReviewDialog::dialog));
         EXPECT_EQ(backend.requestsTo("POST", "/nfe/import").size(), 0u);
     }
 }
@@ -294,12 +264,12 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
-        clickItem(window, shown(QStringLiteral("nfeImportButton")));
+        clickItem(window, shown(StockScreen::Tab::nfeImportButton));
         ASSERT_NO_FATAL_FAILURE(chooseXml(xml));
-        auto* form = formOf<NfeReviewForm>(waitForDialog(window, QStringLiteral("nfeReviewDialog")));
+        auto* form = formOf<NfeReviewForm>(waitForDialog(window, ReviewDialog::dialog));
         ASSERT_NE(form, nullptr);
         settle(window);
-        auto* cards = visibleItems(window, QStringLiteral("nfeCards")).front();
+        auto* cards = visibleItems(window, ReviewDialog::cards).front();
         // The inputs in the order Tab must take them.
         QList<NfeField*> order;
         for (const QVariant& entry : form->cardObjects()) {
@@ -311,14 +281,14 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
         ASSERT_EQ(order.size(), 3 * 19);
         const auto focusedEntry = [this]() -> NfeField* {
             for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem()) {
-                if (at->objectName().startsWith(QLatin1String("nfeField_")))
+                if (ReviewDialog::field.holds(at->objectName()))
                     return qobject_cast<NfeField*>(at->property("entry").value<QObject*>());
             }
             return nullptr;
         };
         const auto focusedInput = [this]() -> QQuickItem* {
             for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem()) {
-                if (at->objectName().startsWith(QLatin1String("nfeField_")))
+                if (ReviewDialog::field.holds(at->objectName()))
                     return at;
             }
             return nullptr;
@@ -348,9 +318,9 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
 
         // Past the last input: the buttons, with the focus ring; then back to the first input.
         QTest::keyClick(window, Qt::Key_Tab);
-        EXPECT_TRUE(showsFocusRing(window, visibleItems(window, QStringLiteral("nfeCancelButton")).front()));
+        EXPECT_TRUE(showsFocusRing(window, visibleItems(window, ReviewDialog::cancelButton).front()));
         QTest::keyClick(window, Qt::Key_Tab);
-        EXPECT_TRUE(showsFocusRing(window, visibleItems(window, QStringLiteral("nfeSaveButton")).front()));
+        EXPECT_TRUE(showsFocusRing(window, visibleItems(window, ReviewDialog::saveButton).front()));
         screenshot(QStringLiteral("nfe-review-tab-save-%1").arg(width));
         QTest::keyClick(window, Qt::Key_Tab);
         settle(window);
@@ -358,7 +328,7 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
         EXPECT_TRUE(sceneRect(cards).contains(sceneRect(focusedInput())));
         // And backwards: from the first input to "Salvar entrada", "Cancelar", the last input.
         QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
-        EXPECT_EQ(window->activeFocusItem(), visibleItems(window, QStringLiteral("nfeSaveButton")).front());
+        EXPECT_EQ(window->activeFocusItem(), visibleItems(window, ReviewDialog::saveButton).front());
         QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
         QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
         settle(window);
@@ -368,7 +338,7 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
         EXPECT_EQ(focusedEntry(), order[order.size() - 2]);
 
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("nfeReviewDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, ReviewDialog::dialog));
     }
 }
 
@@ -393,18 +363,18 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
-        ASSERT_NE(shown(QStringLiteral("invoicesNote")), nullptr);
-        EXPECT_EQ(visibleItems(window, QStringLiteral("invoiceCard")).size(), 2);
+        ASSERT_NE(shown(InvoicesView::note), nullptr);
+        EXPECT_EQ(visibleItems(window, InvoicesView::card).size(), 2);
         screenshot(QStringLiteral("nfe-history-%1").arg(width));
 
         // The detail: header lines, the key, the table; a line's fiscal data behind its info button.
-        clickItem(window, shown(QStringLiteral("invoiceCard")));
-        auto* form = formOf<InvoiceForm>(waitForDialog(window, QStringLiteral("invoiceDialog")));
+        clickItem(window, shown(InvoicesView::card));
+        auto* form = formOf<InvoiceForm>(waitForDialog(window, InvoiceDialog::dialog));
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(visibleItems(window, QStringLiteral("invoiceRow")).size(), 2);
-        EXPECT_TRUE(visibleItems(window, QStringLiteral("invoiceRecoverButton")).isEmpty());
+        EXPECT_EQ(visibleItems(window, InvoiceDialog::row).size(), 2);
+        EXPECT_TRUE(visibleItems(window, InvoiceDialog::recoverButton).isEmpty());
         auto* dialogBox = qobject_cast<QQuickItem*>(
-            openDialog(window, QStringLiteral("invoiceDialog"))->property("contentItem").value<QObject*>());
+            openDialog(window, InvoiceDialog::dialog)->property("contentItem").value<QObject*>());
         ASSERT_NE(dialogBox, nullptr);
         if (width == 1280) {
             EXPECT_EQ(dialogBox->width(), 760);
@@ -412,7 +382,7 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
         }
         screenshot(QStringLiteral("invoice-detail-%1").arg(width));
         // Narrow, the table scrolls sideways to its last column.
-        auto* table = shown(QStringLiteral("invoiceTable"));
+        auto* table = shown(InvoiceDialog::table);
         ASSERT_NE(table, nullptr);
         if (width < 760) {
             EXPECT_GT(table->property("contentWidth").toReal(), table->width());
@@ -420,47 +390,47 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
             settle(window);
             screenshot(QStringLiteral("invoice-detail-scrolled-%1").arg(width));
         }
-        clickItem(window, shown(QStringLiteral("invoiceLineInfoButton")));
-        auto* line = formOf<InvoiceLineForm>(waitForDialog(window, QStringLiteral("invoiceLineDialog")));
+        clickItem(window, shown(InvoiceDialog::lineInfoButton));
+        auto* line = formOf<InvoiceLineForm>(waitForDialog(window, InvoiceLineDialog::dialog));
         ASSERT_NE(line, nullptr);
-        auto* json = shown(QStringLiteral("sectionJson"));
+        auto* json = shown(InvoiceLineDialog::sectionJson);
         ASSERT_NE(json, nullptr);
         EXPECT_TRUE(
             json->property("text").toString().startsWith(QStringLiteral("{\n  \"ncm\": \"69032090\",")));
         EXPECT_TRUE(json->property("selectByMouse").toBool());
         screenshot(QStringLiteral("invoice-line-%1").arg(width));
-        clickItem(window, shown(QStringLiteral("sectionHeader")));
+        clickItem(window, shown(InvoiceLineDialog::sectionHeader));
         EXPECT_FALSE(line->productDataOpen());
         EXPECT_TRUE(line->taxDataOpen());
-        EXPECT_EQ(visibleItems(window, QStringLiteral("sectionJson")).size(), 1);
+        EXPECT_EQ(visibleItems(window, InvoiceLineDialog::sectionJson).size(), 1);
         screenshot(QStringLiteral("invoice-line-closed-section-%1").arg(width));
-        clickItem(window, shown(QStringLiteral("invoiceLineCloseButton")));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("invoiceLineDialog")));
-        clickItem(window, shown(QStringLiteral("invoiceCloseButton")));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("invoiceDialog")));
+        clickItem(window, shown(InvoiceLineDialog::closeButton));
+        ASSERT_TRUE(waitForDialogGone(window, InvoiceLineDialog::dialog));
+        clickItem(window, shown(InvoiceDialog::closeButton));
+        ASSERT_TRUE(waitForDialogGone(window, InvoiceDialog::dialog));
 
         // An import without lines: the text, "Completar com XML" with the stored XML, the detail anew.
         backend.clearRequests();
-        clickItem(window, shown(QStringLiteral("invoiceCard"), 1));
-        ASSERT_NE(waitForDialog(window, QStringLiteral("invoiceDialog")), nullptr);
-        ASSERT_NE(shown(QStringLiteral("invoiceNoLinesText")), nullptr);
+        clickItem(window, shown(InvoicesView::card, 1));
+        ASSERT_NE(waitForDialog(window, InvoiceDialog::dialog), nullptr);
+        ASSERT_NE(shown(InvoiceDialog::noLinesText), nullptr);
         screenshot(QStringLiteral("invoice-without-lines-%1").arg(width));
-        clickItem(window, shown(QStringLiteral("invoiceRecoverButton")));
+        clickItem(window, shown(InvoiceDialog::recoverButton));
         EXPECT_TRUE(messageShown(
             QStringLiteral("Dados da NF-e recuperados. O estoque não foi movimentado novamente.")));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !visibleItems(window, QStringLiteral("invoiceRow")).isEmpty(); }, 5000));
-        EXPECT_TRUE(visibleItems(window, QStringLiteral("invoiceRecoverButton")).isEmpty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !visibleItems(window, InvoiceDialog::row).isEmpty(); }, 5000));
+        EXPECT_TRUE(visibleItems(window, InvoiceDialog::recoverButton).isEmpty());
         EXPECT_EQ(Json::parse(backend.requestsTo("POST", "/nfe/imports/12/recover").at(0).body),
                   Json({{"xml", "<NFe>peças</NFe>"}}));
         screenshot(QStringLiteral("invoice-completed-%1").arg(width));
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("invoiceDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, InvoiceDialog::dialog));
     }
     // A search without a match.
     session->findChild<NfeController*>()->invoiceSearch()->setText(QStringLiteral("xyzzy"));
     settle(window);
-    auto* empty = shown(QStringLiteral("emptyListText"));
+    auto* empty = shown(InvoicesView::emptyText);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->property("text").toString(), QStringLiteral("Nenhum resultado para “xyzzy”."));
     screenshot(QStringLiteral("nfe-history-no-match-420"));

@@ -7,6 +7,8 @@
 #include "orders/order_details_form.h"
 #include "orders/order_item_forms.h"
 #include "orders/orders_controller.h"
+#include "screens/orders_screen.h"
+#include "screens/widgets.h"
 #include "shell/application.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
@@ -31,6 +33,17 @@ using namespace kd;
 using namespace kd::test;
 
 namespace {
+
+using OrdersView = OrdersScreen::Tab;
+using OrderCard = OrdersScreen::Card;
+using DetailsDialog = OrdersScreen::DetailsDialog;
+using PartDialog = OrdersScreen::PartDialog;
+using ServiceDialog = OrdersScreen::ServiceDialog;
+using ItemRemovalDialog = OrdersScreen::ItemRemovalDialog;
+using PhotoDialog = OrdersScreen::PhotoDialog;
+using PreviewPage = OrdersScreen::PreviewPage;
+using DatePicker = Widgets::DatePicker;
+using ChoiceDialog = Widgets::ChoiceDialog;
 
 std::string day(int offset) {
     return QDate::currentDate().addDays(offset).toString(Qt::ISODate).toStdString();
@@ -57,9 +70,7 @@ std::string sampleOrders() {
 ])";
 }
 
-const char* ownerProfile =
-    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders", "inventory"], "permissions": []})";
+const std::string owner = ownerProfile({"work_orders", "inventory"});
 const char* technicianProfile = R"({"company_name": "Oficina Demo", "username": "tecnico", "user_id": 7,
     "role": "technician", "modules": ["work_orders", "inventory"], "permissions": ["orders.view_assigned",
     "orders.claim", "orders.change_status", "orders.edit_technical", "orders.view_technical",
@@ -83,13 +94,12 @@ std::string detailsOf(int assignedId, const char* assignedName) {
 
 class OrdersWindowTest : public WindowFixture {
 protected:
-    void start(const char* profile) {
+    void start(const std::string& profile) {
         backend.json("GET", "/auth/me", profile);
         backend.json("GET", "/work-orders", sampleOrders());
         backend.json("GET", "/customers", R"([{"id": 1, "phone": "(11) 98765-4321"}])");
-        for (const char* path : {"/equipment", "/products", "/services", "/nfe/imports"})
-            backend.json("GET", path, "[]");
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        answerLists({"/equipment", "/products", "/services", "/nfe/imports"});
+        keepSessionToken();
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
         controller = engine.singletonInstance<OrdersController*>(qmlTypeId("KovraDunel", 1, 0, "Orders"));
@@ -102,7 +112,7 @@ protected:
 
     // Scrolls the details dialog to its last row (photos, items).
     void scrollToEnd() {
-        const auto scrolls = items(QStringLiteral("detailsScroll"));
+        const auto scrolls = items(DetailsDialog::scroll);
         ASSERT_EQ(scrolls.size(), 1);
         auto* flickable = scrolls[0]->property("contentItem").value<QQuickItem*>();
         ASSERT_NE(flickable, nullptr);
@@ -113,29 +123,29 @@ protected:
     // Opens the details dialog of the first order, runs `look`, then closes it.
     void withDetailsDialog(const std::function<void(OrderDetailsForm&)>& look) {
         auto task = controller->showOrder(session->orders()[0]);
-        auto* dialog = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+        auto* dialog = waitForDialog(window, DetailsDialog::dialog);
         ASSERT_NE(dialog, nullptr);
         auto* form = qobject_cast<OrderDetailsForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(form, nullptr);
         look(*form);
         form->reject();
         await(std::move(task));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, DetailsDialog::dialog));
     }
 
     OrdersController* controller = nullptr;
 };
 
 TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {
-    start(ownerProfile);
+    start(owner);
     for (const int width : {600, 1280}) {
         SCOPED_TRACE(width);
         resize(width);
-        ASSERT_EQ(items(QStringLiteral("ordersView")).size(), 1);
-        EXPECT_EQ(items(QStringLiteral("chip_Todos")).size(), 1);
+        ASSERT_EQ(items(OrdersView::view).size(), 1);
+        EXPECT_EQ(items(OrdersView::chip("Todos")).size(), 1);
         // Cards are drawn with the due line in the colour of its state.
         QMap<QString, QColor> colours;
-        for (auto* line : items(QStringLiteral("dueLine")))
+        for (auto* line : items(OrderCard::dueLine))
             colours[line->property("text").toString()] = line->property("color").value<QColor>();
         EXPECT_EQ(colours.value(QStringLiteral("Entrega prevista: ") +
                                 QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"))),
@@ -148,20 +158,20 @@ TEST_F(OrdersWindowTest, TabWithOverdueDueSoonAndNormalCards) {
     // A search that matches nothing.
     resize(1280);
     controller->list()->setSearchText(QStringLiteral("nada disso"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("ordersEmptyText")).size() == 1; }, 3000));
-    ASSERT_EQ(items(QStringLiteral("ordersEmptyText")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("ordersEmptyText"))[0]->property("text").toString(),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(OrdersView::emptyText).size() == 1; }, 3000));
+    ASSERT_EQ(items(OrdersView::emptyText).size(), 1);
+    EXPECT_EQ(items(OrdersView::emptyText)[0]->property("text").toString(),
               QStringLiteral("Nenhuma OS corresponde a estes filtros."));
 }
 
 TEST_F(OrdersWindowTest, DetailsDialogAsOwner) {
-    start(ownerProfile);
+    start(owner);
     resize(1280, 900);
     backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
     withDetailsDialog([&](OrderDetailsForm& form) {
         EXPECT_TRUE(form.technicianRowShown());
-        EXPECT_EQ(items(QStringLiteral("technicianRow")).size(), 1);
-        EXPECT_EQ(items(QStringLiteral("saveOrderButton")).size(), 1);
+        EXPECT_EQ(items(DetailsDialog::technicianRow).size(), 1);
+        EXPECT_EQ(items(DetailsDialog::saveButton).size(), 1);
         screenshot(QStringLiteral("order-details-owner"));
         scrollToEnd();
         screenshot(QStringLiteral("order-details-owner-end"));
@@ -174,8 +184,8 @@ TEST_F(OrdersWindowTest, DetailsDialogAsTechnician) {
     backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
     withDetailsDialog([&](OrderDetailsForm& form) {
         EXPECT_TRUE(form.canEditTechnical());
-        EXPECT_EQ(items(QStringLiteral("passwordField")).size(), 1);
-        EXPECT_EQ(items(QStringLiteral("technicianRow")).size(), 0);
+        EXPECT_EQ(items(DetailsDialog::passwordField).size(), 1);
+        EXPECT_EQ(items(DetailsDialog::technicianRow).size(), 0);
         screenshot(QStringLiteral("order-details-technician"));
         scrollToEnd();
         screenshot(QStringLiteral("order-details-technician-end"));
@@ -183,18 +193,16 @@ TEST_F(OrdersWindowTest, DetailsDialogAsTechnician) {
 }
 
 TEST_F(OrdersWindowTest, DatePickerDialog) {
-    start(ownerProfile);
+    start(owner);
     resize(1000);
     auto task = ui.pickDate(QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2100, 1, 1),
                             QStringLiteral("Prazo previsto para entrega"));
-    ASSERT_NE(waitForDialog(window, QStringLiteral("datePickerDialog")), nullptr);
-    ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
-              QStringLiteral("qua., 5 de mar."));
-    EXPECT_EQ(items(QStringLiteral("datePickerMonth"))[0]->property("text").toString(),
-              QStringLiteral("março de 2025"));
+    ASSERT_NE(waitForDialog(window, DatePicker::dialog), nullptr);
+    ASSERT_EQ(items(DatePicker::headline).size(), 1);
+    EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(), QStringLiteral("qua., 5 de mar."));
+    EXPECT_EQ(items(DatePicker::month)[0]->property("text").toString(), QStringLiteral("março de 2025"));
     // Weekday initials from Sunday, as a Brazilian calendar starts its week, and Portuguese buttons.
-    const auto weekdays = items(QStringLiteral("datePickerWeekdays"));
+    const auto weekdays = items(DatePicker::weekdays);
     ASSERT_EQ(weekdays.size(), 1);
     QStringList initials;
     std::function<void(QQuickItem*)> read = [&](QQuickItem* at) {
@@ -206,11 +214,10 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
     };
     read(weekdays[0]);
     EXPECT_EQ(initials.join(u' '), QStringLiteral("D S T Q Q S S"));
-    ASSERT_EQ(items(QStringLiteral("datePickerCancel")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("datePickerCancel"))[0]->property("text").toString(),
-              QStringLiteral("Cancelar"));
+    ASSERT_EQ(items(DatePicker::cancelButton).size(), 1);
+    EXPECT_EQ(items(DatePicker::cancelButton)[0]->property("text").toString(), QStringLiteral("Cancelar"));
     screenshot(QStringLiteral("date-picker"));
-    QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
+    QMetaObject::invokeMethod(items(DatePicker::okButton)[0], "clicked");
     const auto picked = await(std::move(task));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(*picked, QDate(2025, 3, 5));
@@ -220,19 +227,19 @@ TEST_F(OrdersWindowTest, DatePickerDialog) {
 // up and down), Page Up and Page Down the month (Shift: the year), Enter picks. A month that starts
 // on Sunday has its 1st in the first row of the grid, with no empty row above it.
 TEST_F(OrdersWindowTest, DatePickerByKeyboard) {
-    start(ownerProfile);
+    start(owner);
     for (const int width : {1280, 420}) {
         SCOPED_TRACE(width);
         resize(width);
         auto task = ui.pickDate(QDate(2025, 5, 30), QDate(2020, 1, 1), QDate(2100, 1, 1),
                                 QStringLiteral("Prazo previsto para entrega"));
-        auto* dialog = waitForDialog(window, QStringLiteral("datePickerDialog"));
+        auto* dialog = waitForDialog(window, DatePicker::dialog);
         ASSERT_NE(dialog, nullptr);
         auto* form = qobject_cast<DatePickerForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(form, nullptr);
         settle(window);
-        ASSERT_EQ(items(QStringLiteral("datePickerCalendar")).size(), 1);
-        EXPECT_TRUE(items(QStringLiteral("datePickerCalendar"))[0]->hasActiveFocus());
+        ASSERT_EQ(items(DatePicker::calendar).size(), 1);
+        EXPECT_TRUE(items(DatePicker::calendar)[0]->hasActiveFocus());
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         const struct {
@@ -259,31 +266,31 @@ TEST_F(OrdersWindowTest, DatePickerByKeyboard) {
             if (step.expected == QDate(2025, 6, 1)) {
                 // June 2025 starts on a Sunday: the 1st at the top left of the grid, the 7th beside it.
                 settle(window);
-                EXPECT_EQ(items(QStringLiteral("datePickerMonth"))[0]->property("text").toString(),
+                EXPECT_EQ(items(DatePicker::month)[0]->property("text").toString(),
                           QStringLiteral("junho de 2025"));
-                auto* grid = items(QStringLiteral("datePickerDays"))[0];
-                auto* first = items(QStringLiteral("day_1"))[0];
-                auto* seventh = items(QStringLiteral("day_7"))[0];
+                auto* grid = items(DatePicker::days)[0];
+                auto* first = items(DatePicker::day(1))[0];
+                auto* seventh = items(DatePicker::day(7))[0];
                 EXPECT_EQ(sceneRect(first).top(), sceneRect(grid).top());
                 EXPECT_EQ(sceneRect(first).left(), sceneRect(grid).left());
                 EXPECT_EQ(sceneRect(seventh).top(), sceneRect(grid).top());
                 // The chosen day carries the keyboard's ring while the calendar has the keys.
-                ASSERT_EQ(items(QStringLiteral("datePickerKeyRing")).size(), 1);
+                ASSERT_EQ(items(DatePicker::keyRing).size(), 1);
                 screenshot(QStringLiteral("date-picker-sunday-%1").arg(width));
             }
         }
-        EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
+        EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(),
                   QStringLiteral("seg., 23 de jun."));
         QTest::keyClick(window, Qt::Key_Return);
         const auto picked = await(std::move(task));
         EXPECT_EQ(picked, std::optional<QDate>(QDate(2025, 6, 23)));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, DatePicker::dialog));
     }
 }
 
 // The photo viewer shows the decoded picture scaled into 760 × 620; the technician choice lists the options.
 TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
-    start(ownerProfile);
+    start(owner);
     resize(1280, 900);
     QImage picture(1600, 1200, QImage::Format_RGB32);
     picture.fill(QColor("#2E7D32"));
@@ -295,21 +302,21 @@ TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
     backend.json("GET", "/work-orders/1/photos/9",
                  R"({"data_base64": ")" + png.toBase64().toStdString() + R"("})");
     auto photoTask = controller->showOrderPhoto(1, Json{{"id", 9}, {"filename", "placa_frente.png"}});
-    ASSERT_NE(waitForDialog(window, QStringLiteral("photoDialog")), nullptr);
+    ASSERT_NE(waitForDialog(window, PhotoDialog::dialog), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return items(QStringLiteral("photoImage")).size() == 1 &&
-                   items(QStringLiteral("photoImage"))[0]->property("status").toInt() == 1;
+            return items(PhotoDialog::image).size() == 1 &&
+                   items(PhotoDialog::image)[0]->property("status").toInt() == 1;
         },
         3000));
-    const auto images = items(QStringLiteral("photoImage"));
+    const auto images = items(PhotoDialog::image);
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0]->property("status").toInt(), 1); // Image.Ready
     EXPECT_EQ(images[0]->width(), 760);
     EXPECT_EQ(images[0]->height(), 570);
     screenshot(QStringLiteral("order-photo"));
     for (auto* object : window->findChildren<QObject*>()) {
-        if (object->objectName() == QLatin1String("photoDialog"))
+        if (object->objectName() == PhotoDialog::dialog)
             QMetaObject::invokeMethod(object->property("form").value<QObject*>(), "reject");
     }
     await(std::move(photoTask));
@@ -317,11 +324,11 @@ TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
     backend.json("GET", "/users", R"([{"id": 7, "username": "tecnico", "role": "technician", "active": true},
         {"id": 8, "username": "tecnico2", "role": "technician", "active": true}])");
     auto choiceTask = controller->reassignWorkOrder(session->orders()[0]);
-    ASSERT_NE(waitForDialog(window, QStringLiteral("choiceDialog")), nullptr);
-    ASSERT_EQ(items(QStringLiteral("choice_2")).size(), 1);
+    ASSERT_NE(waitForDialog(window, ChoiceDialog::dialog), nullptr);
+    ASSERT_EQ(items(ChoiceDialog::choice(2)).size(), 1);
     screenshot(QStringLiteral("technician-choice"));
     for (auto* object : window->findChildren<QObject*>()) {
-        if (object->objectName() == QLatin1String("choiceDialog"))
+        if (object->objectName() == ChoiceDialog::dialog)
             QMetaObject::invokeMethod(object, "close"); // dismissed: nothing changes
     }
     await(std::move(choiceTask));
@@ -330,20 +337,19 @@ TEST_F(OrdersWindowTest, PhotoAndTechnicianChoiceDialogs) {
 
 // A start day outside the allowed range opens the picker on the nearest allowed day.
 TEST_F(OrdersWindowTest, DatePickerStartsInsideItsRange) {
-    start(ownerProfile);
+    start(owner);
     auto task = ui.pickDate(QDate(2019, 5, 1), QDate(2020, 1, 1), QDate(2100, 1, 1),
                             QStringLiteral("Prazo previsto para entrega"));
-    ASSERT_NE(waitForDialog(window, QStringLiteral("datePickerDialog")), nullptr);
-    ASSERT_EQ(items(QStringLiteral("datePickerHeadline")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("datePickerHeadline"))[0]->property("text").toString(),
-              QStringLiteral("qua., 1 de jan."));
-    QMetaObject::invokeMethod(items(QStringLiteral("datePickerOk"))[0], "clicked");
+    ASSERT_NE(waitForDialog(window, DatePicker::dialog), nullptr);
+    ASSERT_EQ(items(DatePicker::headline).size(), 1);
+    EXPECT_EQ(items(DatePicker::headline)[0]->property("text").toString(), QStringLiteral("qua., 1 de jan."));
+    QMetaObject::invokeMethod(items(DatePicker::okButton)[0], "clicked");
     EXPECT_EQ(await(std::move(task)), std::optional<QDate>(QDate(2020, 1, 1)));
 }
 
 // The card's own controls reach their operations: "Pegar para mim", the status menu, a tap on the card.
 TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
-    start(ownerProfile);
+    start(owner);
     resize(1280, 900);
     backend.json("POST", "/work-orders/2/claim", "{}");
     backend.json("PATCH", "/work-orders/1/status", "{}");
@@ -354,7 +360,7 @@ TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
     };
 
     const size_t listFetches = backend.requestsTo("GET", "/work-orders").size();
-    const auto claims = items(QStringLiteral("claimButton"));
+    const auto claims = items(OrderCard::claimButton);
     ASSERT_GE(claims.size(), 1);
     click(claims[0]); // the first unassigned order, #1042
     EXPECT_TRUE(
@@ -367,7 +373,7 @@ TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
         3000));
     settle(window);
 
-    const auto menus = items(QStringLiteral("statusMenuButton"));
+    const auto menus = items(OrderCard::statusMenuButton);
     ASSERT_GE(menus.size(), 1);
     click(menus[0]);
     QQuickItem* cancel = nullptr;
@@ -400,23 +406,23 @@ TEST_F(OrdersWindowTest, CardControlsStartTheirOperations) {
     EXPECT_EQ(backend.requestsTo("PATCH", "/work-orders/1/status")[0].body, R"({"status":"Cancelada"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menuOpen() && !session->loading(); }, 3000));
 
-    const auto titles = items(QStringLiteral("cardTitle"));
+    const auto titles = items(OrderCard::title);
     ASSERT_GE(titles.size(), 1);
     click(titles[0]);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("GET", "/work-orders/1").empty(); }, 3000));
-    auto* details = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+    auto* details = waitForDialog(window, DetailsDialog::dialog);
     ASSERT_NE(details, nullptr);
     QMetaObject::invokeMethod(details, "close");
-    EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
+    EXPECT_TRUE(waitForDialogGone(window, DetailsDialog::dialog));
 }
 
 // The image picker is the platform file dialog; cancelling gives no files, choosing reads them.
 TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
-    start(ownerProfile);
+    start(owner);
     const auto picker = [&] {
         QObject* found = nullptr;
         for (auto* object : window->findChildren<QObject*>()) {
-            if (object->objectName() == QLatin1String("imagePicker"))
+            if (object->objectName() == Widgets::FilePickers::images)
                 found = object;
         }
         return found;
@@ -453,7 +459,7 @@ TEST_F(OrdersWindowTest, ImagePickerCancelsOrReadsTheChosenFiles) {
 
 // With more technicians than the window holds, the choice scrolls and the last one can be chosen.
 TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
-    start(ownerProfile);
+    start(owner);
     resize(1280, 800);
     Json users = Json::array();
     for (int i = 1; i <= 30; ++i)
@@ -464,12 +470,12 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
     backend.json("GET", "/users", users.dump());
     backend.json("PATCH", "/work-orders/1/assignment", "{}");
     auto task = controller->reassignWorkOrder(session->orders()[0]);
-    ASSERT_NE(waitForDialog(window, QStringLiteral("choiceDialog")), nullptr);
-    const auto lists = items(QStringLiteral("choiceList"));
+    ASSERT_NE(waitForDialog(window, ChoiceDialog::dialog), nullptr);
+    const auto lists = items(ChoiceDialog::list);
     ASSERT_EQ(lists.size(), 1);
     // Wheel down until the last option is inside the list's view (or the wheel gives up).
     const auto lastInView = [&] {
-        const auto last = items(QStringLiteral("choice_30"));
+        const auto last = items(ChoiceDialog::choice(30));
         return !last.isEmpty() && sceneRect(lists[0]).contains(sceneRect(last[0]));
     };
     for (int round = 0; round < 5 && !lastInView(); ++round) {
@@ -478,7 +484,7 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
     }
     ASSERT_TRUE(lastInView());
     screenshot(QStringLiteral("technician-choice-30"));
-    clickItem(window, items(QStringLiteral("choice_30"))[0]);
+    clickItem(window, items(ChoiceDialog::choice(30))[0]);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !backend.requestsTo("PATCH", "/work-orders/1/assignment").empty(); }, 3000));
     EXPECT_EQ(backend.requestsTo("PATCH", "/work-orders/1/assignment")[0].body, R"({"user_id":130})");
@@ -488,7 +494,7 @@ TEST_F(OrdersWindowTest, TechnicianChoiceScrollsToTheLastUser) {
 // The mouse wheel over a multi-line field scrolls the details dialog while the field's text fits;
 // a longer text scrolls inside its field.
 TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
-    start(ownerProfile);
+    start(owner);
     resize(1280, 800);
     const std::string longComplaint = "Não liga depois de uma queda.\nA tela pisca quando consegue ligar.\nO "
                                       "teclado falha em várias teclas."
@@ -500,10 +506,9 @@ TEST_F(OrdersWindowTest, WheelOverAMultiLineFieldScrollsTheDialog) {
         details["complaint"] = complaint;
         backend.json("GET", "/work-orders/1", details.dump());
         withDetailsDialog([&](OrderDetailsForm&) {
-            const auto fields = items(QStringLiteral("complaintField"));
+            const auto fields = items(DetailsDialog::complaintField);
             ASSERT_EQ(fields.size(), 1);
-            auto* dialogArea =
-                items(QStringLiteral("detailsScroll"))[0]->property("contentItem").value<QQuickItem*>();
+            auto* dialogArea = items(DetailsDialog::scroll)[0]->property("contentItem").value<QQuickItem*>();
             ASSERT_NE(dialogArea, nullptr);
             ASSERT_GT(dialogArea->property("contentHeight").toReal(), dialogArea->height());
             QQuickItem* fieldArea = nullptr;
@@ -566,13 +571,13 @@ class OrderItemsWindowTest : public OrdersWindowTest {
 protected:
     // The owner, with the stock and the service catalogue loaded, the details of order #1041 open.
     void openDetails() {
-        start(ownerProfile);
+        start(owner);
         backend.json("GET", "/products", stockProducts);
         backend.json("GET", "/services", catalogueServices);
         await(session->load());
         backend.json("GET", "/work-orders/1", detailsOf(7, "tecnico"));
         detailsTask.emplace(controller->showOrder(session->orders()[0]));
-        auto* dialog = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+        auto* dialog = waitForDialog(window, DetailsDialog::dialog);
         ASSERT_NE(dialog, nullptr);
         details = qobject_cast<OrderDetailsForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(details, nullptr);
@@ -619,7 +624,7 @@ protected:
         keyboard([&] { QTest::keyClick(window, key); }, done);
     }
     QString shownMessage() {
-        const auto bars = items(QStringLiteral("snackbar"));
+        const auto bars = items(Widgets::MessageBar::bar);
         return bars.isEmpty() ? QString() : bars[0]->property("text").toString();
     }
     bool waitForMessage(const QString& text) {
@@ -640,33 +645,36 @@ protected:
 
 TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
-    for (const char* name : {"addPartButton", "addServiceButton", "removeItemButton_0", "removeItemButton_1",
-                             "previewButton", "printButton", "whatsAppButton", "saveOrderButton"})
-        EXPECT_EQ(items(QString::fromLatin1(name)).size(), 1) << name;
+    for (const QString& name :
+         {QString(DetailsDialog::addPartButton), QString(DetailsDialog::addServiceButton),
+          DetailsDialog::removeItemButton(0), DetailsDialog::removeItemButton(1),
+          QString(DetailsDialog::previewButton), QString(DetailsDialog::printButton),
+          QString(DetailsDialog::whatsAppButton), QString(DetailsDialog::saveButton)})
+        EXPECT_EQ(items(name).size(), 1) << name.toStdString();
     scrollToEnd();
     bothWidths(QStringLiteral("order-details-items"));
 
-    click(QStringLiteral("addPartButton"));
-    auto* dialog = waitForDialog(window, QStringLiteral("orderPartDialog"));
+    click(DetailsDialog::addPartButton);
+    auto* dialog = waitForDialog(window, PartDialog::dialog);
     ASSERT_NE(dialog, nullptr);
     auto* form = qobject_cast<OrderPartForm*>(dialog->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Peça usada na OS #1041"));
     // The inactive product is not offered; the first row starts selected.
-    EXPECT_EQ(items(QStringLiteral("partRow_1")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("partRow_2")).size(), 0);
-    const auto heading = items(QStringLiteral("partTableHeading"));
+    EXPECT_EQ(items(PartDialog::row(1)).size(), 1);
+    EXPECT_EQ(items(PartDialog::row(2)).size(), 0);
+    const auto heading = items(PartDialog::tableHeading);
     ASSERT_EQ(heading.size(), 1);
     EXPECT_TRUE(showsColour(window, sceneRect(heading[0]).topLeft() + QPointF(6, 6), QColor("#DDE4E2")));
     // At 1280 the whole table, "Saldo disponível" included, is seen without scrolling sideways.
-    const auto table = items(QStringLiteral("partTable"));
+    const auto table = items(PartDialog::table);
     ASSERT_EQ(table.size(), 1);
     EXPECT_LE(table[0]->property("contentWidth").toReal(), table[0]->width());
     EXPECT_LE(sceneRect(heading[0]).right(), sceneRect(table[0]).right() + 0.5);
     // Typing in the search (it has the focus) selects the first match, drawn selected.
     retype(QStringLiteral("pasta"), [&] { return form->searchText() == QStringLiteral("pasta"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_1")).isEmpty(); }, 3000));
-    const auto rows = items(QStringLiteral("partRow_0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(PartDialog::row(1)).isEmpty(); }, 3000));
+    const auto rows = items(PartDialog::row(0));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(field(*form->selectedProduct(), "id"), 4);
     EXPECT_TRUE(showsColour(window, sceneRect(rows[0]).topLeft() + QPointF(4, 4), QColor("#CCE8E6")));
@@ -674,12 +682,12 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
 
     // No match: the table gives way to its text and "Adicionar" is disabled.
     retype(QStringLiteral("zzz"), [&] { return form->searchText() == QStringLiteral("zzz"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partEmptyText")).size() == 1; }, 3000));
-    EXPECT_FALSE(items(QStringLiteral("confirmPartButton"))[0]->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(PartDialog::emptyText).size() == 1; }, 3000));
+    EXPECT_FALSE(items(PartDialog::confirmButton)[0]->isEnabled());
     screenshot(QStringLiteral("order-part-nothing-found"));
 
     retype(QStringLiteral("usb"), [&] { return form->searchText() == QStringLiteral("usb"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("partRow_0")).size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(PartDialog::row(0)).size() == 1; }, 3000));
     backend.json("POST", "/work-orders/1/items", "{}", 201);
     Json refreshed = Json::parse(detailsOf(7, "tecnico"));
     refreshed["items"].push_back({{"id", 3},
@@ -688,58 +696,55 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
                                   {"quantity", "1.500"},
                                   {"unit_price", "45.90"}});
     backend.json("GET", "/work-orders/1", refreshed.dump());
-    click(QStringLiteral("partQuantityField"));
+    click(PartDialog::quantityField);
     retype(QStringLiteral("1,5"), [&] { return form->quantityText() == QStringLiteral("1,5"); });
     // Enter presses "Adicionar".
     press(Qt::Key_Return, [&] { return !backend.requestsTo("POST", "/work-orders/1/items").empty(); });
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderPartDialog")));
+    ASSERT_TRUE(waitForDialogGone(window, PartDialog::dialog));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Peça associada à OS e retirada do estoque.")));
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items").at(0).body,
               R"({"product_id":3,"quantity":"1.500"})");
     // The details dialog shows the new line, typed texts kept.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("itemRow_2")).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(DetailsDialog::itemRow(2)).size() == 1; }, 5000));
     scrollToEnd();
     screenshot(QStringLiteral("order-details-part-added"));
 }
 
 TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
-    click(QStringLiteral("addServiceButton"));
-    auto* dialog = waitForDialog(window, QStringLiteral("orderServiceDialog"));
+    click(DetailsDialog::addServiceButton);
+    auto* dialog = waitForDialog(window, ServiceDialog::dialog);
     ASSERT_NE(dialog, nullptr);
     auto* form = qobject_cast<OrderServiceForm*>(dialog->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(items(QStringLiteral("servicePriceField"))[0]->property("text").toString(),
-              QStringLiteral("120,00"));
-    EXPECT_EQ(items(QStringLiteral("serviceDescription"))[0]->property("text").toString(),
+    EXPECT_EQ(items(ServiceDialog::priceField)[0]->property("text").toString(), QStringLiteral("120,00"));
+    EXPECT_EQ(items(ServiceDialog::description)[0]->property("text").toString(),
               QStringLiteral("Inclui solda e teste de carga."));
     // Choosing the second row puts its price ("0" for none) in the field.
-    click(QStringLiteral("serviceRow_1"));
+    click(ServiceDialog::row(1));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return items(QStringLiteral("servicePriceField"))[0]->property("text").toString() ==
-                   QStringLiteral("0");
+            return items(ServiceDialog::priceField)[0]->property("text").toString() == QStringLiteral("0");
         },
         3000));
-    click(QStringLiteral("serviceRow_0"));
-    click(QStringLiteral("serviceQuantityField"));
+    click(ServiceDialog::row(0));
+    click(ServiceDialog::quantityField);
     retype(QStringLiteral("0"), [&] { return form->quantityText() == QStringLiteral("0"); });
     const auto failureText = [&] {
-        const auto labels = items(QStringLiteral("dialogFailureText"));
+        const auto labels = items(Widgets::DialogStatus::failureText);
         return labels.isEmpty() || !labels[0]->isVisible() ? QString() : labels[0]->property("text").toString();
     };
     press(Qt::Key_Return, [&] { return failureText() == QStringLiteral("Informe quantidade e preço válidos."); });
     // Still open, with what was typed.
-    EXPECT_NE(openDialog(window, QStringLiteral("orderServiceDialog")), nullptr);
-    EXPECT_EQ(items(QStringLiteral("serviceQuantityField"))[0]->property("text").toString(),
-              QStringLiteral("0"));
+    EXPECT_NE(openDialog(window, ServiceDialog::dialog), nullptr);
+    EXPECT_EQ(items(ServiceDialog::quantityField)[0]->property("text").toString(), QStringLiteral("0"));
     EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/1/items").empty());
-    EXPECT_TRUE(shownMessage().isEmpty() || items(QStringLiteral("snackbar"))[0]->opacity() == 0);
+    EXPECT_TRUE(shownMessage().isEmpty() || items(Widgets::MessageBar::bar)[0]->opacity() == 0);
     // The refusal is told inside the dialog, under its title, at either width.
     for (const int width : {1280, 420}) {
         resize(width, 800);
         settle(window);
-        const auto labels = items(QStringLiteral("dialogFailureText"));
+        const auto labels = items(Widgets::DialogStatus::failureText);
         ASSERT_EQ(labels.size(), 1);
         const QRectF told = sceneRect(labels[0]);
         auto* title = dialog->property("header").value<QQuickItem*>();
@@ -751,10 +756,10 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     bothWidths(QStringLiteral("order-service-invalid"));
 
     backend.json("POST", "/work-orders/1/items", "{}", 201);
-    click(QStringLiteral("serviceQuantityField"));
+    click(ServiceDialog::quantityField);
     retype(QStringLiteral("2"), [&] { return form->quantityText() == QStringLiteral("2"); });
-    click(QStringLiteral("confirmServiceButton"));
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderServiceDialog")));
+    click(ServiceDialog::confirmButton);
+    ASSERT_TRUE(waitForDialogGone(window, ServiceDialog::dialog));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !backend.requestsTo("POST", "/work-orders/1/items").empty(); }, 5000));
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items")[0].body,
@@ -763,29 +768,29 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
 
 TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndRefreshesTheOrder) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
-    click(QStringLiteral("removeItemButton_0"));
-    auto* dialog = waitForDialog(window, QStringLiteral("itemRemovalDialog"));
+    click(DetailsDialog::removeItemButton(0));
+    auto* dialog = waitForDialog(window, ItemRemovalDialog::dialog);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Remover peça da OS?"));
-    EXPECT_EQ(items(QStringLiteral("itemRemovalText"))[0]->property("text").toString(),
-              QStringLiteral(
-                  "“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1 voltará ao "
-                  "estoque e ficará registrada no histórico de movimentações."));
-    const auto fill = items(QStringLiteral("removeItemButtonFill"));
+    EXPECT_EQ(
+        items(ItemRemovalDialog::text)[0]->property("text").toString(),
+        QStringLiteral("“Conector de carga USB-C” será removida da OS #1041. A quantidade de 1 voltará ao "
+                       "estoque e ficará registrada no histórico de movimentações."));
+    const auto fill = items(ItemRemovalDialog::removeButtonFill);
     ASSERT_EQ(fill.size(), 1);
     EXPECT_TRUE(showsColour(window,
                             sceneRect(fill[0]).center() - QPointF(sceneRect(fill[0]).width() / 2 - 20, 0),
                             QColor("#BA1A1A")));
     bothWidths(QStringLiteral("order-item-removal"));
     // Esc cancels.
-    press(Qt::Key_Escape, [&] { return openDialog(window, QStringLiteral("itemRemovalDialog")) == nullptr; });
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("itemRemovalDialog")));
+    press(Qt::Key_Escape, [&] { return openDialog(window, ItemRemovalDialog::dialog) == nullptr; });
+    ASSERT_TRUE(waitForDialogGone(window, ItemRemovalDialog::dialog));
     EXPECT_TRUE(backend.requestsTo("DELETE", "/work-orders/1/items/1").empty());
-    EXPECT_NE(openDialog(window, QStringLiteral("orderDetailsDialog")), nullptr);
+    EXPECT_NE(openDialog(window, DetailsDialog::dialog), nullptr);
 
     backend.json("DELETE", "/work-orders/1/items/1", "", 204);
-    click(QStringLiteral("removeItemButton_0"));
-    ASSERT_NE(waitForDialog(window, QStringLiteral("itemRemovalDialog")), nullptr);
+    click(DetailsDialog::removeItemButton(0));
+    ASSERT_NE(waitForDialog(window, ItemRemovalDialog::dialog), nullptr);
     // Enter presses "Remover".
     press(Qt::Key_Return, [&] { return !backend.requestsTo("DELETE", "/work-orders/1/items/1").empty(); });
     ASSERT_TRUE(waitForMessage(
@@ -793,13 +798,13 @@ TEST_F(OrderItemsWindowTest, RemovalAsksFirstAndRefreshesTheOrder) {
     // The dialog stays open and the order is fetched again into it, so nothing typed there is lost.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return backend.requestsTo("GET", "/work-orders/1").size() == 2; }, 5000));
-    auto* kept = waitForDialog(window, QStringLiteral("orderDetailsDialog"));
+    auto* kept = waitForDialog(window, DetailsDialog::dialog);
     ASSERT_NE(kept, nullptr);
     auto* form = qobject_cast<OrderDetailsForm*>(kept->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form, details.data());
     form->reject();
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
+    ASSERT_TRUE(waitForDialogGone(window, DetailsDialog::dialog));
 }
 
 // The preview scrolls by the wheel and by the keys (arrows, Page Up and Page Down, Home and End) down
@@ -812,11 +817,11 @@ TEST_F(OrderItemsWindowTest, PreviewScrollsByWheelAndKeys) {
     for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{420, 480}}) {
         SCOPED_TRACE(width);
         resize(width, height);
-        click(QStringLiteral("previewButton"));
-        ASSERT_NE(waitForDialog(window, QStringLiteral("workOrderPreviewPage"), 10000), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("previewPage_0")).size() == 1; }, 5000));
+        click(DetailsDialog::previewButton);
+        ASSERT_NE(waitForDialog(window, PreviewPage::page, 10000), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return items(PreviewPage::sheet(0)).size() == 1; }, 5000));
         settle(window);
-        auto* pages = items(QStringLiteral("previewPages"))[0];
+        auto* pages = items(PreviewPage::pages)[0];
         EXPECT_TRUE(pages->hasActiveFocus());
         const auto y = [pages] { return pages->property("contentY").toReal(); };
         const auto still = [pages] { return !pages->property("moving").toBool(); };
@@ -837,14 +842,14 @@ TEST_F(OrderItemsWindowTest, PreviewScrollsByWheelAndKeys) {
         press(Qt::Key_PageDown, [&] { return y() > afterArrow + pages->height() / 2; });
         press(Qt::Key_End, [&] { return qAbs(y() - end) < 1; });
         // The end of the sheet, with the QR code and the signature lines, is inside the view.
-        const QRectF sheet = sceneRect(items(QStringLiteral("previewPage_0"))[0]);
+        const QRectF sheet = sceneRect(items(PreviewPage::sheet(0))[0]);
         EXPECT_LE(sheet.bottom(), sceneRect(pages).bottom());
         screenshot(QStringLiteral("order-preview-end-%1").arg(width));
         press(Qt::Key_PageUp, [&] { return y() < end - pages->height() / 2; });
         press(Qt::Key_Home, [&] { return y() == top; });
 
-        click(QStringLiteral("previewBackButton"));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("workOrderPreviewPage")));
+        click(PreviewPage::backButton);
+        ASSERT_TRUE(waitForDialogGone(window, PreviewPage::page));
     }
 }
 
@@ -854,33 +859,33 @@ TEST_F(OrderItemsWindowTest, PreviewPageShowsThePagesAndPrintsUnderTheOrdersJobN
     ASSERT_NO_FATAL_FAILURE(openDetails());
     backend.json("POST", "/work-orders/1/tracking-link",
                  R"({"tracking_url": "https://acompanhe.example/os/1041"})");
-    click(QStringLiteral("printButton"));
+    click(DetailsDialog::printButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 1; }, 10000));
     EXPECT_EQ(printer.jobs[0].name, QStringLiteral("OS_1041.pdf"));
     EXPECT_FALSE(printer.jobs[0].landscape);
     EXPECT_TRUE(printsPages(printer.jobs[0]));
 
-    click(QStringLiteral("previewButton"));
-    auto* page = waitForDialog(window, QStringLiteral("workOrderPreviewPage"), 10000);
+    click(DetailsDialog::previewButton);
+    auto* page = waitForDialog(window, PreviewPage::page, 10000);
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(items(QStringLiteral("previewTitle")).size(), 1);
-    EXPECT_EQ(items(QStringLiteral("previewTitle"))[0]->property("text").toString(),
+    ASSERT_EQ(items(PreviewPage::title).size(), 1);
+    EXPECT_EQ(items(PreviewPage::title)[0]->property("text").toString(),
               QStringLiteral("Pré-visualizar OS #1041"));
     // The page covers the window, its first sheet drawn on white paper.
     EXPECT_EQ(page->property("width").toReal(), window->width());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items(QStringLiteral("previewPage_0")).size() == 1; }, 5000));
-    const QRectF sheet = sceneRect(items(QStringLiteral("previewPage_0"))[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(PreviewPage::sheet(0)).size() == 1; }, 5000));
+    const QRectF sheet = sceneRect(items(PreviewPage::sheet(0))[0]);
     EXPECT_TRUE(showsColour(window, sheet.topLeft() + QPointF(sheet.width() / 2, 20), QColor(Qt::white)));
     bothWidths(QStringLiteral("order-preview"));
 
-    click(QStringLiteral("landscapeButton"));
-    click(QStringLiteral("previewPrintButton"));
+    click(PreviewPage::landscapeButton);
+    click(PreviewPage::printButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 2; }, 5000));
     EXPECT_EQ(printer.jobs[1].name, QStringLiteral("OS_1041.pdf"));
     EXPECT_TRUE(printer.jobs[1].landscape);
-    click(QStringLiteral("previewBackButton"));
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("workOrderPreviewPage")));
-    EXPECT_NE(openDialog(window, QStringLiteral("orderDetailsDialog")), nullptr);
+    click(PreviewPage::backButton);
+    ASSERT_TRUE(waitForDialogGone(window, PreviewPage::page));
+    EXPECT_NE(openDialog(window, DetailsDialog::dialog), nullptr);
     ui.setPrinter(nullptr);
 }
 

@@ -9,6 +9,10 @@
 #include "orders/orders_controller.h"
 #include "registry/registry_controller.h"
 #include "registry/registry_forms.h"
+#include "screens/main_screen.h"
+#include "screens/orders_screen.h"
+#include "screens/registry_screen.h"
+#include "screens/widgets.h"
 #include "shell/application.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
@@ -29,8 +33,21 @@ using namespace kd::test;
 
 namespace {
 
-const char* profile = R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders"], "permissions": []})";
+using CustomersView = RegistryScreen::CustomersTab;
+using EquipmentView = RegistryScreen::EquipmentTab;
+using ServicesView = RegistryScreen::ServicesTab;
+using CustomerDialog = RegistryScreen::CustomerDialog;
+using EquipmentDialog = RegistryScreen::EquipmentDialog;
+using ServiceDialog = RegistryScreen::ServiceDialog;
+using ServiceDeactivationDialog = RegistryScreen::ServiceDeactivationDialog;
+using CustomerPicker = RegistryScreen::CustomerPicker;
+using EquipmentPicker = RegistryScreen::EquipmentPicker;
+using NewOrderDialog = OrdersScreen::NewOrderDialog;
+using OrderDetailsDialog = OrdersScreen::DetailsDialog;
+using DatePicker = Widgets::DatePicker;
+using DialogStatus = Widgets::DialogStatus;
+
+const std::string profile = ownerProfile({"work_orders"});
 
 const char* customers = R"([
     {"id": 1, "name": "Maria Aparecida da Silva Ferreira", "document": "123.456.789-09",
@@ -76,7 +93,7 @@ protected:
         backend.json("GET", "/equipment", equipment);
         backend.json("GET", "/services", services);
         backend.json("GET", "/work-orders", orders());
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        keepSessionToken();
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
         registry = session->findChild<RegistryController*>();
@@ -93,9 +110,9 @@ protected:
     }
 
     // The open dialog with this object name and its form.
-    template <typename Form> Form* dialogForm(const char* name) {
-        waitForDialog(window, QString::fromLatin1(name));
-        for (auto* object : window->findChildren<QObject*>(QString::fromLatin1(name))) {
+    template <typename Form> Form* dialogForm(const QString& name) {
+        waitForDialog(window, name);
+        for (auto* object : window->findChildren<QObject*>(name)) {
             if (auto* form = qobject_cast<Form*>(object->property("form").value<QObject*>());
                 form && form->isOpen())
                 return form;
@@ -116,16 +133,16 @@ TEST_F(RegistryWindowTest, ViewersSeeNoEditButtons) {
     resize(1100);
     const struct {
         int tab;
-        const char* button;
-    } tabs[] = {{1, "editCustomerButton"},
-                {2, "editEquipmentButton"},
-                {4, "editServiceButton"},
-                {4, "deactivateServiceButton"}};
+        Selector button;
+    } tabs[] = {{1, CustomersView::editButton},
+                {2, EquipmentView::editButton},
+                {4, ServicesView::editButton},
+                {4, ServicesView::deactivateButton}};
     for (const auto& tab : tabs) {
-        SCOPED_TRACE(tab.button);
+        SCOPED_TRACE(tab.button.name);
         session->screen().setSelectedTab(tab.tab);
         settle(window);
-        const auto buttons = namedItems(window->contentItem(), QString::fromLatin1(tab.button));
+        const auto buttons = namedItems(window->contentItem(), tab.button);
         EXPECT_FALSE(buttons.isEmpty());
         for (auto* button : buttons)
             EXPECT_FALSE(button->isVisible());
@@ -141,20 +158,20 @@ TEST_F(RegistryWindowTest, TabsShowTheCards) {
         const QString suffix = QStringLiteral("-%1").arg(width);
         const struct {
             int tab;
-            const char* view;
+            Selector view;
             const char* shot;
-        } tabs[] = {{1, "customersView", "customers"},
-                    {2, "equipmentView", "equipment"},
-                    {4, "servicesView", "services"}};
+        } tabs[] = {{1, CustomersView::view, "customers"},
+                    {2, EquipmentView::view, "equipment"},
+                    {4, ServicesView::view, "services"}};
         for (const auto& tab : tabs) {
-            SCOPED_TRACE(tab.view);
+            SCOPED_TRACE(tab.view.name);
             session->screen().setSelectedTab(tab.tab);
             settle(window);
-            ASSERT_NE(item(QString::fromLatin1(tab.view)), nullptr);
+            ASSERT_NE(item(tab.view), nullptr);
             screenshot(QString::fromLatin1(tab.shot) + suffix);
         }
         // The owner may deactivate only the active service.
-        const auto deactivate = namedItems(window->contentItem(), QStringLiteral("deactivateServiceButton"));
+        const auto deactivate = namedItems(window->contentItem(), ServicesView::deactivateButton);
         ASSERT_EQ(deactivate.size(), 2);
         EXPECT_TRUE(deactivate[0]->isVisible());
         EXPECT_FALSE(deactivate[1]->isVisible());
@@ -170,22 +187,22 @@ TEST_F(RegistryWindowTest, CustomerCardThenOrderRowOpenTheOrder) {
     resize(1100);
     session->screen().setSelectedTab(1);
     settle(window);
-    const auto cards = visibleItems(window, QStringLiteral("customerCard"));
+    const auto cards = visibleItems(window, CustomersView::card);
     ASSERT_EQ(cards.size(), 3);
     QMetaObject::invokeMethod(cards[0], "opened");
-    auto* customer = dialogForm<CustomerForm>("customerDialog");
+    auto* customer = dialogForm<CustomerForm>(CustomerDialog::dialog);
     ASSERT_NE(customer, nullptr);
     EXPECT_EQ(customer->title(), QStringLiteral("Cliente: Maria Aparecida da Silva Ferreira"));
     customer->openOrder(2);
     // Dialogs are popups, not items: found among the window's objects.
-    const auto openDetails = [this] { return openDialog(window, QStringLiteral("orderDetailsDialog")); };
+    const auto openDetails = [this] { return openDialog(window, OrderDetailsDialog::dialog); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDetails() != nullptr; }, 5000));
     EXPECT_EQ(backend.requestsTo("GET", "/work-orders/3").size(), 1u);
     EXPECT_TRUE(backend.requestsTo("PATCH", "/customers/1").empty());
     screenshot(QStringLiteral("order-from-customer-1100"));
     if (auto* details = openDetails())
         QMetaObject::invokeMethod(details, "close");
-    EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("orderDetailsDialog")));
+    EXPECT_TRUE(waitForDialogGone(window, OrderDetailsDialog::dialog));
 }
 
 TEST_F(RegistryWindowTest, CustomerDetailsAndServiceEditor) {
@@ -193,17 +210,17 @@ TEST_F(RegistryWindowTest, CustomerDetailsAndServiceEditor) {
         resize(width);
         const QString suffix = QStringLiteral("-%1").arg(width);
         auto details = registry->showCustomer(session->customers()[0]);
-        auto* customer = dialogForm<CustomerForm>("customerDialog");
+        auto* customer = dialogForm<CustomerForm>(CustomerDialog::dialog);
         ASSERT_NE(customer, nullptr);
-        EXPECT_NE(item(QStringLiteral("saveCustomerButton")), nullptr);
+        EXPECT_NE(item(CustomerDialog::saveButton), nullptr);
         screenshot(QStringLiteral("customer-details") + suffix);
         customer->reject();
         await(std::move(details));
 
         auto editor = registry->editService(session->services()[0]);
-        auto* service = dialogForm<ServiceForm>("serviceDialog");
+        auto* service = dialogForm<ServiceForm>(ServiceDialog::dialog);
         ASSERT_NE(service, nullptr);
-        EXPECT_NE(item(QStringLiteral("activeSwitch")), nullptr);
+        EXPECT_NE(item(ServiceDialog::activeSwitch), nullptr);
         screenshot(QStringLiteral("service-editor") + suffix);
         // An invalid price keeps the dialog open with its texts.
         service->fields()[3]->setText(QStringLiteral("-1"));
@@ -213,9 +230,9 @@ TEST_F(RegistryWindowTest, CustomerDetailsAndServiceEditor) {
         await(std::move(editor));
 
         auto added = registry->addEquipment(1);
-        auto* equipmentForm = dialogForm<EquipmentForm>("equipmentDialog");
+        auto* equipmentForm = dialogForm<EquipmentForm>(EquipmentDialog::dialog);
         ASSERT_NE(equipmentForm, nullptr);
-        EXPECT_NE(item(QStringLiteral("lockedCustomer")), nullptr);
+        EXPECT_NE(item(EquipmentDialog::lockedCustomer), nullptr);
         screenshot(QStringLiteral("new-equipment-for-customer") + suffix);
         equipmentForm->reject();
         EXPECT_EQ(await(std::move(added)), std::nullopt);
@@ -227,12 +244,12 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
         resize(width);
         const QString suffix = QStringLiteral("-%1").arg(width);
         auto task = newOrder->addOrder();
-        auto* form = dialogForm<NewOrderForm>("newOrderDialog");
+        auto* form = dialogForm<NewOrderForm>(NewOrderDialog::dialog);
         ASSERT_NE(form, nullptr);
         screenshot(QStringLiteral("new-order-empty") + suffix);
 
         form->pickCustomer();
-        auto* customerPicker = dialogForm<CustomerPickerForm>("customerPickerDialog");
+        auto* customerPicker = dialogForm<CustomerPickerForm>(CustomerPicker::dialog);
         ASSERT_NE(customerPicker, nullptr);
         customerPicker->setSearchText(QStringLiteral("s"));
         screenshot(QStringLiteral("customer-picker") + suffix);
@@ -242,7 +259,7 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
             QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(1); }, 3000));
 
         form->pickEquipment();
-        auto* equipmentPicker = dialogForm<EquipmentPickerForm>("equipmentPickerDialog");
+        auto* equipmentPicker = dialogForm<EquipmentPickerForm>(EquipmentPicker::dialog);
         ASSERT_NE(equipmentPicker, nullptr);
         screenshot(QStringLiteral("equipment-picker") + suffix);
         equipmentPicker->choose(0);
@@ -256,10 +273,10 @@ TEST_F(RegistryWindowTest, NewOrderFormAndItsPickers) {
         for (const char* name : {"frente.jpg", "traseira_com_arranhado_no_canto.png", "tela.webp"})
             photos.push_back({QString::fromLatin1(name), 3, QByteArrayLiteral("abc")});
         form->addPhotos(std::move(photos));
-        EXPECT_NE(item(QStringLiteral("photoChips")), nullptr);
+        EXPECT_NE(item(NewOrderDialog::photoChips), nullptr);
         screenshot(QStringLiteral("new-order-filled") + suffix);
         // The photo chips at the end of the scrolled form.
-        auto* scroll = window->findChild<QQuickItem*>(QStringLiteral("newOrderScroll"));
+        auto* scroll = window->findChild<QQuickItem*>(NewOrderDialog::scroll);
         ASSERT_NE(scroll, nullptr);
         auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
         ASSERT_NE(flickable, nullptr);
@@ -279,13 +296,7 @@ class DialogUseTest : public RegistryWindowTest {
 protected:
     void resizeTo(int width, int height) { resizeWindow(window, width, height); }
 
-    QObject* waitForDialog(const char* name) {
-        return kd::test::waitForDialog(window, QString::fromLatin1(name));
-    }
-
-    template <typename Form> Form* formOf(QObject* dialog) {
-        return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
-    }
+    QObject* waitForDialog(const QString& name) { return kd::test::waitForDialog(window, name); }
 
     // The visible item of that name inside an open dialog or the window.
     // Scrolled into its dialog's view, so a click at its centre reaches it.
@@ -331,17 +342,17 @@ TEST_F(DialogUseTest, RefusedCreateIsToldInsideTheDialogAndMessagesStayAboveIt) 
     resizeTo(1280, 800);
     session->screen().setSelectedTab(0);
     auto task = newOrder->addOrder();
-    auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+    auto* form = formOf<NewOrderForm>(waitForDialog(NewOrderDialog::dialog));
     ASSERT_NE(form, nullptr);
-    clickItem(window, shownItem(QStringLiteral("createOrderButton")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(QStringLiteral("dialogFailureText")) != nullptr; }, 2000));
-    EXPECT_EQ(shownItem(QStringLiteral("dialogFailureText"))->property("text").toString(),
+    clickItem(window, shownItem(NewOrderDialog::createButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(DialogStatus::failureText) != nullptr; }, 2000));
+    EXPECT_EQ(shownItem(DialogStatus::failureText)->property("text").toString(),
               QStringLiteral("Cadastre ou selecione um cliente para criar a OS."));
     EXPECT_TRUE(form->isOpen());
     screenshot(QStringLiteral("new-order-refused-1280"));
 
     session->message(QStringLiteral("Lista de clientes atualizada."));
-    auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
+    auto* bar = findItem(window->contentItem(), Widgets::MessageBar::bar);
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->opacity() >= 1; }, 2000));
     EXPECT_EQ(bar->property("text").toString(), QStringLiteral("Lista de clientes atualizada."));
@@ -371,21 +382,19 @@ TEST_F(DialogUseTest, RefusedSaveShowsItsFailureInsideTheOpenDialog) {
         SCOPED_TRACE(width);
         resizeTo(width, height);
         auto details = registry->showCustomer(session->customers()[0]);
-        auto* dialog = waitForDialog("customerDialog");
+        auto* dialog = waitForDialog(CustomerDialog::dialog);
         auto* form = formOf<CustomerForm>(dialog);
         ASSERT_NE(form, nullptr);
         form->fields()[1]->setText(QStringLiteral("123.456.789-09"));
         backend.hold();
-        clickItem(window, shownItem(QStringLiteral("saveCustomerButton")));
+        clickItem(window, shownItem(CustomerDialog::saveButton));
         // At once, before the answer: the running bar inside the dialog, the dialog still open.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return shownItem(QStringLiteral("dialogBusy")) != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(DialogStatus::busy) != nullptr; }, 2000));
         EXPECT_TRUE(form->isOpen());
         backend.release();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return shownItem(QStringLiteral("dialogFailure")) != nullptr; }, 5000));
-        auto* failure = shownItem(QStringLiteral("dialogFailure"));
-        auto* text = shownItem(QStringLiteral("dialogFailureText"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(DialogStatus::failure) != nullptr; }, 5000));
+        auto* failure = shownItem(DialogStatus::failure);
+        auto* text = shownItem(DialogStatus::failureText);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(
             text->property("text").toString(),
@@ -400,11 +409,11 @@ TEST_F(DialogUseTest, RefusedSaveShowsItsFailureInsideTheOpenDialog) {
         EXPECT_LT(shown.bottom(), sceneRect(dialogItem).top() + 1);
         EXPECT_GT(shown.left(), 0);
         EXPECT_EQ(form->fields()[1]->text(), QStringLiteral("123.456.789-09"));
-        EXPECT_EQ(shownItem(QStringLiteral("dialogBusy")), nullptr);
+        EXPECT_EQ(shownItem(DialogStatus::busy), nullptr);
         screenshot(QStringLiteral("customer-save-refused-%1").arg(width));
         form->reject();
         await(std::move(details));
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("customerDialog")));
+        EXPECT_TRUE(waitForDialogGone(window, CustomerDialog::dialog));
     }
 }
 
@@ -413,10 +422,15 @@ TEST_F(DialogUseTest, RefusedSaveShowsItsFailureInsideTheOpenDialog) {
 TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
     resizeTo(1280, 800);
     backend.json("GET", "/work-orders/1", orderDetails("null"));
-    const struct { const char* dialog; } cases[] = {{"newOrderDialog"}, {"orderDetailsDialog"}};
+    const struct {
+        Selector dialog, passwordField, noPasswordBox;
+    } cases[] = {
+        {NewOrderDialog::dialog, NewOrderDialog::passwordField, NewOrderDialog::noPasswordBox},
+        {OrderDetailsDialog::dialog, OrderDetailsDialog::passwordField, OrderDetailsDialog::noPasswordBox},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dialog);
-        const bool details = std::string(c.dialog) == "orderDetailsDialog";
+        SCOPED_TRACE(c.dialog.name);
+        const bool details = c.dialog == OrderDetailsDialog::dialog;
         QCoro::Task<void> task = details ? orders()->showOrder(session->orders()[0]) : newOrder->addOrder();
         QObject* dialog = waitForDialog(c.dialog);
         ASSERT_NE(dialog, nullptr);
@@ -427,19 +441,19 @@ TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
                 return form->property("passwordText").toString();
             return qobject_cast<NewOrderForm*>(form)->password()->text();
         };
-        auto* field = shownItem(QStringLiteral("passwordField"));
+        auto* field = shownItem(c.passwordField);
         ASSERT_NE(field, nullptr);
         clickItem(window, field);
         typeText(window, QStringLiteral("1234"));
         EXPECT_EQ(held(), QStringLiteral("1234"));
         EXPECT_EQ(shownText(field), QStringLiteral("1234"));
 
-        clickItem(window, shownItem(QStringLiteral("noPasswordBox")));
+        clickItem(window, shownItem(c.noPasswordBox));
         EXPECT_TRUE(form->property("noPassword").toBool());
         EXPECT_EQ(held(), QString());
-        clickItem(window, shownItem(QStringLiteral("noPasswordBox")));
+        clickItem(window, shownItem(c.noPasswordBox));
         EXPECT_FALSE(form->property("noPassword").toBool());
-        field = shownItem(QStringLiteral("passwordField"));
+        field = shownItem(c.passwordField);
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(shownText(field), held());
         EXPECT_EQ(shownText(field), QString());
@@ -448,7 +462,7 @@ TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
         typeText(window, QStringLiteral("98"));
         EXPECT_EQ(held(), QStringLiteral("98"));
         EXPECT_EQ(shownText(field), QStringLiteral("98"));
-        screenshot(QStringLiteral("password-after-uncheck-") + QString::fromLatin1(c.dialog));
+        screenshot(QStringLiteral("password-after-uncheck-") + c.dialog.text());
         form->reject();
         await(std::move(task));
         settle(window);
@@ -463,16 +477,17 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
     backend.json("GET", "/work-orders/1", orderDetails(R"("2025-03-05")"));
     const QDate today = QDate::currentDate();
     const struct {
-        const char* dialog;
-        const char* dueButton;
+        Selector dialog;
+        Selector dueButton;
         QDate expected;
     } cases[] = {
-        {"newOrderDialog", "dueDayButton", QDate(today.year(), today.month(), today.day() == 22 ? 21 : 22)},
-        {"orderDetailsDialog", "dueButton", QDate(2025, 3, 22)},
+        {NewOrderDialog::dialog, NewOrderDialog::dueDayButton,
+         QDate(today.year(), today.month(), today.day() == 22 ? 21 : 22)},
+        {OrderDetailsDialog::dialog, OrderDetailsDialog::dueButton, QDate(2025, 3, 22)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dialog);
-        const bool details = std::string(c.dialog) == "orderDetailsDialog";
+        SCOPED_TRACE(c.dialog.name);
+        const bool details = c.dialog == OrderDetailsDialog::dialog;
         // The details dialog is opened from its card, as a user opens it; its GET is expected.
         QCoro::Task<void> task = details ? orders()->showOrder(session->orders()[0]) : newOrder->addOrder();
         QObject* dialog = waitForDialog(c.dialog);
@@ -482,12 +497,12 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
             qobject_cast<NewOrderForm*>(form)->chooseCustomer(Json(1));
         const size_t fetches = orderFetches();
 
-        clickItem(window, shownItem(QString::fromLatin1(c.dueButton)));
-        QObject* picker = waitForDialog("datePickerDialog");
+        clickItem(window, shownItem(c.dueButton));
+        QObject* picker = waitForDialog(DatePicker::dialog);
         ASSERT_NE(picker, nullptr);
         auto* pickerForm = formOf<DatePickerForm>(picker);
         ASSERT_NE(pickerForm, nullptr);
-        auto* cell = shownItem(QStringLiteral("day_%1").arg(c.expected.day()));
+        auto* cell = shownItem(DatePicker::day(c.expected.day()));
         ASSERT_NE(cell, nullptr);
         clickItem(window, cell);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pickerForm->selected() == c.expected; }, 3000));
@@ -495,12 +510,12 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
         EXPECT_TRUE(pickerForm->isOpen());
         EXPECT_TRUE(form->isOpen());
         EXPECT_EQ(pickerForm->selected(), c.expected);
-        screenshot(QStringLiteral("date-picked-") + QString::fromLatin1(c.dialog));
+        screenshot(QStringLiteral("date-picked-") + c.dialog.text());
         QSignalSpy pickerClosed(pickerForm, &DialogForm::closed);
-        clickItem(window, shownItem(QStringLiteral("datePickerOk")));
+        clickItem(window, shownItem(DatePicker::okButton));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pickerClosed.isEmpty(); }, 3000));
         EXPECT_TRUE(pickerClosed[0][0].toBool());
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, DatePicker::dialog));
 
         const QString dueText =
             QStringLiteral("Entrega prevista: ") + c.expected.toString(QStringLiteral("dd/MM/yyyy"));
@@ -508,18 +523,13 @@ TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
             QTest::qWaitFor([&] { return form->property("dueButtonText").toString() == dueText; }, 3000))
             << form->property("dueButtonText").toString().toStdString();
         EXPECT_TRUE(form->isOpen());
-        EXPECT_EQ(openDialog(window, QString::fromLatin1(details ? "newOrderDialog" : "orderDetailsDialog")),
-                  nullptr);
+        EXPECT_EQ(openDialog(window, details ? NewOrderDialog::dialog : OrderDetailsDialog::dialog), nullptr);
         EXPECT_EQ(orderFetches(), fetches);
         if (form->isOpen())
             form->reject();
         await(std::move(task));
         settle(window);
     }
-}
-
-template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
-    co_await std::move(task);
 }
 
 // Every dialog opens with the focus in its first field (inside the dialog when it has none), and
@@ -535,34 +545,37 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
     picture.fill(QColor("#2E7D32"));
     PhotoForm photo(QStringLiteral("frente.jpg"), picture);
     const struct {
-        const char* dialog;
+        Selector dialog;
         const char* firstField; // a field's label or object name; empty: the dialog has no field
         std::function<QCoro::Task<void>()> open;
     } cases[] = {
-        {"fieldsDialog", "Nome", [&] { return whenDone(registry->addCustomer()); }},
-        {"customerDialog", "Nome", [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
-        {"equipmentDialog", "customerSelector", [&] { return whenDone(registry->addEquipment()); }},
-        {"equipmentDialog", "Tipo de equipamento", [&] { return whenDone(registry->addEquipment(1)); }},
-        {"serviceDialog", "Nome do serviço", [&] { return whenDone(registry->editService()); }},
-        {"serviceDeactivationDialog", "",
+        {Widgets::FieldsDialog::dialog, "Nome", [&] { return whenDone(registry->addCustomer()); }},
+        {CustomerDialog::dialog, "Nome",
+         [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
+        {EquipmentDialog::dialog, EquipmentDialog::customerSelector.name,
+         [&] { return whenDone(registry->addEquipment()); }},
+        {EquipmentDialog::dialog, "Tipo de equipamento", [&] { return whenDone(registry->addEquipment(1)); }},
+        {ServiceDialog::dialog, "Nome do serviço", [&] { return whenDone(registry->editService()); }},
+        {ServiceDeactivationDialog::dialog, "",
          [&] { return whenDone(registry->deactivateService(session->services()[0])); }},
-        {"newOrderDialog", "Problema relatado", [&] { return whenDone(newOrder->addOrder()); }},
-        {"customerPickerDialog", "Pesquisar cliente",
+        {NewOrderDialog::dialog, "Problema relatado", [&] { return whenDone(newOrder->addOrder()); }},
+        {CustomerPicker::dialog, "Pesquisar cliente",
          [&] { return whenDone(ui.showDialog(&customerPicker)); }},
-        {"equipmentPickerDialog", "Pesquisar equipamento deste cliente",
+        {EquipmentPicker::dialog, "Pesquisar equipamento deste cliente",
          [&] { return whenDone(ui.showDialog(&equipmentPicker)); }},
-        {"orderDetailsDialog", "Problema relatado",
+        {OrderDetailsDialog::dialog, "Problema relatado",
          [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
-        {"choiceDialog", "", [&] { return whenDone(orders()->reassignWorkOrder(session->orders()[0])); }},
-        {"photoDialog", "", [&] { return whenDone(ui.showDialog(&photo)); }},
-        {"datePickerDialog", "",
+        {Widgets::ChoiceDialog::dialog, "",
+         [&] { return whenDone(orders()->reassignWorkOrder(session->orders()[0])); }},
+        {OrdersScreen::PhotoDialog::dialog, "", [&] { return whenDone(ui.showDialog(&photo)); }},
+        {DatePicker::dialog, "",
          [&] {
              return whenDone(ui.pickDate(QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2100, 1, 1),
                                          QStringLiteral("Prazo previsto para entrega")));
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.dialog) + " " + c.firstField);
+        SCOPED_TRACE(std::string(c.dialog.name) + " " + c.firstField);
         auto task = c.open();
         QObject* dialog = waitForDialog(c.dialog);
         ASSERT_NE(dialog, nullptr);
@@ -596,10 +609,10 @@ TEST_F(DialogUseTest, DialogsOpenInTheirFirstFieldAndEscapeCancels) {
 TEST_F(DialogUseTest, EnterInAPickerSearchChoosesTheOnlyRow) {
     resizeTo(1280, 800);
     auto task = newOrder->addOrder();
-    auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+    auto* form = formOf<NewOrderForm>(waitForDialog(NewOrderDialog::dialog));
     ASSERT_NE(form, nullptr);
-    clickItem(window, shownItem(QStringLiteral("pickCustomerButton")));
-    auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
+    clickItem(window, shownItem(NewOrderDialog::pickCustomerButton));
+    auto* picker = formOf<CustomerPickerForm>(waitForDialog(CustomerPicker::dialog));
     ASSERT_NE(picker, nullptr);
     typeText(window, QStringLiteral("ferr")); // Maria … Ferreira and Oficina Ferragens
     EXPECT_EQ(picker->rows().size(), 2);
@@ -614,9 +627,9 @@ TEST_F(DialogUseTest, EnterInAPickerSearchChoosesTheOnlyRow) {
     EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(2));
 
     // João Souza has one piece of equipment: Enter in the empty search takes it.
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("customerPickerDialog")));
-    clickItem(window, shownItem(QStringLiteral("pickEquipmentButton")));
-    auto* equipmentPicker = formOf<EquipmentPickerForm>(waitForDialog("equipmentPickerDialog"));
+    ASSERT_TRUE(waitForDialogGone(window, CustomerPicker::dialog));
+    clickItem(window, shownItem(NewOrderDialog::pickEquipmentButton));
+    auto* equipmentPicker = formOf<EquipmentPickerForm>(waitForDialog(EquipmentPicker::dialog));
     ASSERT_NE(equipmentPicker, nullptr);
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenEquipmentId().has_value(); }, 3000));
@@ -631,22 +644,22 @@ TEST_F(DialogUseTest, ChosenCustomerStaysInView) {
         SCOPED_TRACE(width);
         resizeTo(width, 800);
         auto task = newOrder->addOrder();
-        auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+        auto* form = formOf<NewOrderForm>(waitForDialog(NewOrderDialog::dialog));
         ASSERT_NE(form, nullptr);
-        clickItem(window, shownItem(QStringLiteral("pickCustomerButton")));
-        auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
+        clickItem(window, shownItem(NewOrderDialog::pickCustomerButton));
+        auto* picker = formOf<CustomerPickerForm>(waitForDialog(CustomerPicker::dialog));
         ASSERT_NE(picker, nullptr);
         typeText(window, QStringLiteral("souza"));
         settle(window);
-        const auto rows = visibleItems(window, QStringLiteral("pickerRow"));
+        const auto rows = visibleItems(window, RegistryScreen::pickerRow);
         ASSERT_EQ(rows.size(), 1);
         clickItem(window, rows[0]);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return form->chosenCustomerId() == std::optional<Json>(2); }, 3000));
         settle(window);
-        auto* name = findItem(window->contentItem(), QStringLiteral("customerBox"));
+        auto* name = findItem(window->contentItem(), NewOrderDialog::customerBox);
         ASSERT_NE(name, nullptr);
-        auto* scroll = window->findChild<QQuickItem*>(QStringLiteral("newOrderScroll"));
+        auto* scroll = window->findChild<QQuickItem*>(NewOrderDialog::scroll);
         ASSERT_NE(scroll, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return sceneRect(scroll).contains(sceneRect(name)); }, 3000))
             << "box at " << sceneRect(name).y() << ", view from " << sceneRect(scroll).y();
@@ -707,18 +720,18 @@ protected:
         settle(window);
     }
 
-    QQuickItem* shownList(const char* name) {
-        const auto found = visibleItems(window, QString::fromLatin1(name));
+    QQuickItem* shownList(const QString& name) {
+        const auto found = visibleItems(window, name);
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    // The card of `list` at a point of the window: its object name and title.
-    static QString cardAt(QQuickItem* list, QPointF point) {
+    // The card of `list` at a point of the window: its object name and its title (the item `titleName`).
+    static QString cardAt(QQuickItem* list, QPointF point, const QString& titleName) {
         auto* content = list->property("contentItem").value<QQuickItem*>();
         for (auto* card : content->childItems()) {
             if (!card->isVisible() || !sceneRect(card).contains(point))
                 continue;
-            auto* title = findItem(card, QStringLiteral("cardTitle"));
+            auto* title = findItem(card, titleName);
             return card->objectName() + u'|' + (title ? title->property("text").toString() : QString());
         }
         return {};
@@ -733,10 +746,10 @@ TEST_F(ListUseTest, CustomerPickerByArrowKeysAndEnter) {
         SCOPED_TRACE(width);
         resizeTo(width, 800);
         auto task = newOrder->addOrder();
-        auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
+        auto* form = formOf<NewOrderForm>(waitForDialog(NewOrderDialog::dialog));
         ASSERT_NE(form, nullptr);
-        clickItem(window, shownItem(QStringLiteral("pickCustomerButton")));
-        auto* picker = formOf<CustomerPickerForm>(waitForDialog("customerPickerDialog"));
+        clickItem(window, shownItem(NewOrderDialog::pickCustomerButton));
+        auto* picker = formOf<CustomerPickerForm>(waitForDialog(CustomerPicker::dialog));
         ASSERT_NE(picker, nullptr);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -755,7 +768,7 @@ TEST_F(ListUseTest, CustomerPickerByArrowKeysAndEnter) {
         settle(window);
         // The marked row is drawn as such and lies inside the list's view.
         QQuickItem* marked = nullptr;
-        for (auto* row : visibleItems(window, QStringLiteral("pickerRow"))) {
+        for (auto* row : visibleItems(window, RegistryScreen::pickerRow)) {
             if (row->property("marked").toBool())
                 marked = row;
         }
@@ -777,7 +790,7 @@ TEST_F(ListUseTest, CustomerPickerByArrowKeysAndEnter) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->chosenCustomerId().has_value(); }, 3000));
         // "cliente 2" matches Cliente 2, Cliente 12, Cliente 20…: the second row is Cliente 12.
         EXPECT_EQ(form->chosenCustomerId(), std::optional<Json>(12));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("customerPickerDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, CustomerPicker::dialog));
         form->reject();
         await(std::move(task));
         settle(window);
@@ -789,8 +802,11 @@ TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
     loadMany(25);
     const struct {
         int tab;
-        const char* list;
-    } tabs[] = {{0, "orderList"}, {1, "recordList"}, {2, "recordList"}, {4, "serviceList"}};
+        Selector list;
+    } tabs[] = {{0, OrdersScreen::Tab::list},
+                {1, Widgets::SearchableList::list},
+                {2, Widgets::SearchableList::list},
+                {4, ServicesView::list}};
     for (const int width : {1280, 420}) {
         resizeTo(width, 800);
         for (const auto& tab : tabs) {
@@ -810,8 +826,8 @@ TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
                     last = card;
             }
             ASSERT_NE(last, nullptr);
-            auto* button =
-                item(QString::fromLatin1(width < 700 ? "roundActionButton" : "extendedActionButton"));
+            auto* button = item(width < 700 ? MainWindowScreen::BottomBar::roundActionButton
+                                            : MainWindowScreen::Rail::extendedActionButton);
             ASSERT_NE(button, nullptr);
             EXPECT_FALSE(sceneRect(last).intersects(sceneRect(button)))
                 << "card " << sceneRect(last).bottom() << ", button from " << sceneRect(button).top();
@@ -826,13 +842,14 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
     resizeTo(1280, 800);
     const struct {
         int tab;
-        const char* list;
+        Selector list;
+        Selector cardTitle;
         bool change;
         int drop;
-    } cases[] = {{0, "orderList", true, 0},
-                 {0, "orderList", false, 2},
-                 {1, "recordList", true, 0},
-                 {1, "recordList", false, 2}};
+    } cases[] = {{0, OrdersScreen::Tab::list, OrdersScreen::Card::title, true, 0},
+                 {0, OrdersScreen::Tab::list, OrdersScreen::Card::title, false, 2},
+                 {1, Widgets::SearchableList::list, RegistryScreen::Card::title, true, 0},
+                 {1, Widgets::SearchableList::list, RegistryScreen::Card::title, false, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(
             QStringLiteral("tab %1, change %2, drop %3").arg(c.tab).arg(c.change).arg(c.drop).toStdString());
@@ -845,15 +862,15 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
         settle(window);
         // The pointer rests on the middle of the card nearest the middle of the list.
         QPointF pointer = sceneRect(list).center();
-        if (cardAt(list, pointer).isEmpty())
+        if (cardAt(list, pointer, c.cardTitle).isEmpty())
             pointer.ry() += 10; // in the gap between two cards
         QTest::mouseMove(window, pointer.toPoint());
-        const QString before = cardAt(list, pointer);
+        const QString before = cardAt(list, pointer, c.cardTitle);
         ASSERT_FALSE(before.isEmpty());
         const qreal contentY = list->property("contentY").toReal();
 
         loadMany(40, c.change, c.drop);
-        EXPECT_EQ(cardAt(list, pointer), before);
+        EXPECT_EQ(cardAt(list, pointer, c.cardTitle), before);
         if (c.drop == 0)
             EXPECT_EQ(list->property("contentY").toReal(), contentY);
     }
@@ -865,19 +882,18 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
 TEST_F(DialogUseTest, ScrollBarNeverCoversAField) {
     backend.json("GET", "/work-orders/1", orderDetails("null"));
     const struct {
-        const char* dialog;
+        Selector dialog;
         std::function<QCoro::Task<void>()> open;
     } cases[] = {
-        {"fieldsDialog", [&] { return whenDone(registry->addCustomer()); }},
-        {"customerDialog", [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
-        {"newOrderDialog", [&] { return whenDone(newOrder->addOrder()); }},
-        {"orderDetailsDialog", [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
+        {Widgets::FieldsDialog::dialog, [&] { return whenDone(registry->addCustomer()); }},
+        {CustomerDialog::dialog, [&] { return whenDone(registry->showCustomer(session->customers()[0])); }},
+        {NewOrderDialog::dialog, [&] { return whenDone(newOrder->addOrder()); }},
+        {OrderDetailsDialog::dialog, [&] { return whenDone(orders()->showOrder(session->orders()[0])); }},
     };
     for (const int width : {1280, 420}) {
         resizeTo(width, width < 700 ? 640 : 800);
         for (const auto& c : cases) {
-            SCOPED_TRACE(
-                QStringLiteral("%1 at %2").arg(QString::fromLatin1(c.dialog)).arg(width).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.dialog.text()).arg(width).toStdString());
             auto task = c.open();
             QObject* dialog = waitForDialog(c.dialog);
             ASSERT_NE(dialog, nullptr);
@@ -904,7 +920,7 @@ TEST_F(DialogUseTest, ScrollBarNeverCoversAField) {
                 EXPECT_GE(sceneRect(field).left(), sceneRect(scroll).left());
             }
             if (width < 700)
-                screenshot(QStringLiteral("scroll-lane-%1-%2").arg(QString::fromLatin1(c.dialog)).arg(width));
+                screenshot(QStringLiteral("scroll-lane-%1-%2").arg(c.dialog.text()).arg(width));
             qobject_cast<DialogForm*>(dialog->property("form").value<QObject*>())->reject();
             await(std::move(task));
             settle(window);

@@ -9,6 +9,8 @@
 #include "documents/report_pdf.h"
 #include "reports/report_rules.h"
 #include "reports/reports_controller.h"
+#include "screens/reports_screen.h"
+#include "screens/widgets.h"
 #include "shell/pdf_page_provider.h"
 #include "support/async.h"
 #include "window_support.h"
@@ -30,9 +32,9 @@ using namespace kd::test;
 
 namespace {
 
-const char* ownerProfile =
-    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
+using ReportsView = ReportsScreen::Tab;
+using PreviewDialog = ReportsScreen::PreviewDialog;
+using DatePicker = Widgets::DatePicker;
 
 const char* orderRows = R"([
     {"number": 12, "created_at": "2025-03-05T17:07:00Z", "customer_name": "Maria Souza", "equipment": "Notebook Dell",
@@ -43,14 +45,13 @@ const char* orderRows = R"([
 class ReportsWindowTest : public WindowFixture {
 protected:
     void start() {
-        backend.json("GET", "/auth/me", ownerProfile);
-        for (const char* path : {"/work-orders", "/equipment", "/services", "/nfe/imports"})
-            backend.json("GET", path, "[]");
+        backend.json("GET", "/auth/me", ownerProfile({"work_orders", "inventory", "nfe_cupom"}));
+        answerLists({"/work-orders", "/equipment", "/services", "/nfe/imports"});
         backend.json("GET", "/customers", R"([{"id": 21, "name": "Maria Souza"}])");
         backend.json("GET", "/products",
                      R"([{"id": 5, "name": "Bateria de notebook com nome bem comprido para cortar"}])");
         backend.json("GET", "/reports/work-orders", orderRows);
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        keepSessionToken();
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
         reports = session->findChild<ReportsController*>();
@@ -60,49 +61,20 @@ protected:
         backend.clearRequests();
     }
 
-    QQuickItem* shown(const QString& name) {
-        const auto found = visibleItems(window, name);
-        if (found.isEmpty())
-            return nullptr;
-        scrollIntoView(found.front());
-        settle(window);
-        return found.front();
-    }
+    QQuickItem* shown(const QString& name) { return shownItem(window, name); }
     bool isShown(const QString& name) { return !visibleItems(window, name).isEmpty(); }
 
     // Opens the drop-down `choice` and clicks its entry `index`.
-    void choose(const QString& choice, int index) {
-        auto* box = shown(choice + QStringLiteral("Box"));
-        ASSERT_NE(box, nullptr) << choice.toStdString();
+    void choose(const ReportChoiceSelector& choice, int index) {
+        auto* box = shown(choice.box());
+        ASSERT_NE(box, nullptr) << choice.name;
         clickItem(window, box);
-        const QString entry = choice + QStringLiteral("Entry_") + QString::number(index);
+        const QString entry = choice.entry(index);
         ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(entry); }, 3000)) << entry.toStdString();
         QTest::qWait(0);
         settle(window);
         clickItem(window, visibleItems(window, entry).front());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !isShown(entry); }, 3000));
-    }
-
-    // Waits until `text` was asked for and the message bar shows it.
-    bool messageShown(const QString& text) {
-        auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
-        const bool asked = QTest::qWaitFor(
-            [&] {
-                for (const auto& call : messages) {
-                    if (call.at(0).toString() == text)
-                        return true;
-                }
-                return false;
-            },
-            5000);
-        messages.clear();
-        return asked && bar &&
-               QTest::qWaitFor(
-                   [&] {
-                       return bar->isVisible() && bar->opacity() >= 1 &&
-                              bar->property("text").toString() == text;
-                   },
-                   15000);
     }
 
     QString textOf(const QString& name) {
@@ -111,7 +83,6 @@ protected:
     }
 
     ReportsController* reports = nullptr;
-    QSignalSpy messages{&ui, &QmlUi::messageRequested};
 };
 
 const int widths[] = {1280, 420};
@@ -123,56 +94,55 @@ TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
         resizeWindow(window, width, 800);
         reports->updateSettings([](ReportSettings& s) { s = ReportSettings{}; });
         settle(window);
-        EXPECT_TRUE(isShown(QStringLiteral("reportsIntro")));
-        EXPECT_TRUE(isShown(QStringLiteral("movementFilters")));
-        EXPECT_FALSE(isShown(QStringLiteral("orderFilters")));
-        EXPECT_FALSE(isShown(QStringLiteral("clearPeriodButton")));
-        EXPECT_EQ(textOf(QStringLiteral("reportStartButton")), QStringLiteral("De: Qualquer data"));
+        EXPECT_TRUE(isShown(ReportsView::intro));
+        EXPECT_TRUE(isShown(ReportsView::movementFilters));
+        EXPECT_FALSE(isShown(ReportsView::orderFilters));
+        EXPECT_FALSE(isShown(ReportsView::clearPeriodButton));
+        EXPECT_EQ(textOf(ReportsView::startButton), QStringLiteral("De: Qualquer data"));
         screenshot(QStringLiteral("reports-movements-%1").arg(width));
 
         // The start date from the picker: its help text, a day clicked, "OK".
-        clickItem(window, shown(QStringLiteral("reportStartButton")));
-        ASSERT_NE(waitForDialog(window, QStringLiteral("datePickerDialog")), nullptr);
-        EXPECT_EQ(textOf(QStringLiteral("datePickerHelp")), QStringLiteral("Data inicial do relatório"));
+        clickItem(window, shown(ReportsView::startButton));
+        ASSERT_NE(waitForDialog(window, DatePicker::dialog), nullptr);
+        EXPECT_EQ(textOf(DatePicker::help), QStringLiteral("Data inicial do relatório"));
         screenshot(QStringLiteral("reports-date-picker-%1").arg(width));
-        clickItem(window, shown(QStringLiteral("day_10")));
-        clickItem(window, shown(QStringLiteral("datePickerOk")));
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        clickItem(window, shown(DatePicker::day(10)));
+        clickItem(window, shown(DatePicker::okButton));
+        ASSERT_TRUE(waitForDialogGone(window, DatePicker::dialog));
         const QDate tenth(QDate::currentDate().year(), QDate::currentDate().month(), 10);
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().start == tenth; }, 3000));
         settle(window);
-        EXPECT_EQ(textOf(QStringLiteral("reportStartButton")),
-                  QStringLiteral("De: ") + reportDateText(tenth));
-        EXPECT_TRUE(isShown(QStringLiteral("clearPeriodButton")));
+        EXPECT_EQ(textOf(ReportsView::startButton), QStringLiteral("De: ") + reportDateText(tenth));
+        EXPECT_TRUE(isShown(ReportsView::clearPeriodButton));
         screenshot(QStringLiteral("reports-period-%1").arg(width));
 
         // The stock position hides the period, which comes back with the work orders.
-        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportKind"), 1));
+        ASSERT_NO_FATAL_FAILURE(choose(ReportsView::kind, 1));
         EXPECT_EQ(reports->settings().type, reportKind::stockPosition);
-        EXPECT_FALSE(isShown(QStringLiteral("reportPeriod")));
-        EXPECT_TRUE(isShown(QStringLiteral("stockFilters")));
+        EXPECT_FALSE(isShown(ReportsView::period));
+        EXPECT_TRUE(isShown(ReportsView::stockFilters));
         screenshot(QStringLiteral("reports-stock-%1").arg(width));
-        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportKind"), 2));
+        ASSERT_NO_FATAL_FAILURE(choose(ReportsView::kind, 2));
         EXPECT_EQ(reports->settings().type, reportKind::workOrders);
-        EXPECT_TRUE(isShown(QStringLiteral("orderFilters")));
-        EXPECT_TRUE(isShown(QStringLiteral("clearPeriodButton")));
-        clickItem(window, shown(QStringLiteral("clearPeriodButton")));
+        EXPECT_TRUE(isShown(ReportsView::orderFilters));
+        EXPECT_TRUE(isShown(ReportsView::clearPeriodButton));
+        clickItem(window, shown(ReportsView::clearPeriodButton));
         settle(window);
         EXPECT_FALSE(reports->settings().start);
-        EXPECT_FALSE(isShown(QStringLiteral("clearPeriodButton")));
-        EXPECT_EQ(textOf(QStringLiteral("reportStartButton")), QStringLiteral("De: Qualquer data"));
+        EXPECT_FALSE(isShown(ReportsView::clearPeriodButton));
+        EXPECT_EQ(textOf(ReportsView::startButton), QStringLiteral("De: Qualquer data"));
 
         // A number that is not one, typed into the field: the message on screen, nothing asked.
-        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("reportCustomer"), 1));
+        ASSERT_NO_FATAL_FAILURE(choose(ReportsView::customer, 1));
         EXPECT_EQ(reports->settings().customerId, 21);
-        auto* number = shown(QStringLiteral("orderNumberField"));
+        auto* number = shown(ReportsView::orderNumberField);
         ASSERT_NE(number, nullptr);
         auto* input = qobject_cast<QQuickItem*>(number->property("input").value<QObject*>());
         ASSERT_NE(input, nullptr);
         clickItem(window, input);
         typeText(window, QStringLiteral("12a"));
         EXPECT_EQ(reports->settings().orderNumberText, QStringLiteral("12a"));
-        clickItem(window, shown(QStringLiteral("generateReportButton")));
+        clickItem(window, shown(ReportsView::generateButton));
         EXPECT_TRUE(messageShown(QStringLiteral("Informe um número válido para a OS.")));
         screenshot(QStringLiteral("reports-orders-invalid-number-%1").arg(width));
         EXPECT_TRUE(backend.requests().empty());
@@ -187,32 +157,30 @@ TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         for (const bool byEscape : {true, false}) {
-            clickItem(window, shown(QStringLiteral("previewReportButton")));
-            auto* dialog = waitForDialog(window, QStringLiteral("reportPreviewDialog"), 10000);
+            clickItem(window, shown(ReportsView::previewButton));
+            auto* dialog = waitForDialog(window, PreviewDialog::dialog, 10000);
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(reports->previewBusy());
-            EXPECT_EQ(textOf(QStringLiteral("reportPreviewTitle")),
-                      QStringLiteral("Visualização — Ordens de serviço"));
+            EXPECT_EQ(textOf(PreviewDialog::title), QStringLiteral("Visualização — Ordens de serviço"));
             // The box: at most 1120 x 800, at least 20 from the window's edges.
             EXPECT_EQ(dialog->property("width").toReal(), std::min(1120, width - 40));
             EXPECT_EQ(dialog->property("height").toReal(), 760);
             EXPECT_GE(dialog->property("x").toReal(), 19.5);
             EXPECT_GE(dialog->property("y").toReal(), 19.5);
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return isShown(QStringLiteral("reportPreviewPage_0")); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(PreviewDialog::sheet(0)); }, 5000));
             settle(window);
             screenshot(QStringLiteral("reports-preview-%1").arg(width));
             // A click beside the box does not close it.
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
             settle(window);
-            EXPECT_NE(openDialog(window, QStringLiteral("reportPreviewDialog")), nullptr);
+            EXPECT_NE(openDialog(window, PreviewDialog::dialog), nullptr);
             if (byEscape)
                 QTest::keyClick(window, Qt::Key_Escape);
             else
-                clickItem(window, shown(QStringLiteral("closeReportPreviewButton")));
-            ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("reportPreviewDialog")));
+                clickItem(window, shown(PreviewDialog::closeButton));
+            ASSERT_TRUE(waitForDialogGone(window, PreviewDialog::dialog));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->busy(); }, 3000));
-            EXPECT_EQ(textOf(QStringLiteral("previewReportButton")), QStringLiteral("Visualizar PDF"));
+            EXPECT_EQ(textOf(ReportsView::previewButton), QStringLiteral("Visualizar PDF"));
         }
     }
     EXPECT_EQ(backend.requestsTo("GET", "/reports/work-orders").size(), 4u);
@@ -232,8 +200,8 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
             s.start = QDate(2025, 3, 5);
         });
         settle(window);
-        clickItem(window, shown(QStringLiteral("reportStartButton")));
-        auto* dialog = waitForDialog(window, QStringLiteral("datePickerDialog"));
+        clickItem(window, shown(ReportsView::startButton));
+        auto* dialog = waitForDialog(window, DatePicker::dialog);
         ASSERT_NE(dialog, nullptr);
         auto* form = qobject_cast<DatePickerForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(form, nullptr);
@@ -243,24 +211,24 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
 
         // Shift+Tab from the calendar to the month's title, Space opens the year view.
         for (int i = 0; i < 4 && window->activeFocusItem() &&
-                        window->activeFocusItem()->objectName() != QLatin1String("datePickerYearButton");
+                        window->activeFocusItem()->objectName() != DatePicker::yearButton;
              ++i)
             QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
         ASSERT_NE(window->activeFocusItem(), nullptr);
-        ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("datePickerYearButton"));
+        ASSERT_EQ(window->activeFocusItem()->objectName(), DatePicker::yearButton);
         QTest::keyClick(window, Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->yearView(); }, 2000));
         settle(window);
-        ASSERT_FALSE(visibleItems(window, QStringLiteral("year_2025")).isEmpty());
+        ASSERT_FALSE(visibleItems(window, DatePicker::year(2025)).isEmpty());
         screenshot(QStringLiteral("reports-date-years-%1").arg(width));
         // Three years to a row: up three rows and one to the right is 2017.
         for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right})
             QTest::keyClick(window, key);
         EXPECT_EQ(form->selectedYear(), 2017);
         settle(window);
-        const auto year = visibleItems(window, QStringLiteral("year_2017"));
+        const auto year = visibleItems(window, DatePicker::year(2017));
         ASSERT_FALSE(year.isEmpty());
-        auto* years = visibleItems(window, QStringLiteral("datePickerYears")).front();
+        auto* years = visibleItems(window, DatePicker::years).front();
         EXPECT_TRUE(sceneRect(years).contains(sceneRect(year.front())));
         QTest::keyClick(window, Qt::Key_Return);
         EXPECT_FALSE(form->yearView());
@@ -268,18 +236,18 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
         QTest::keyClick(window, Qt::Key_PageUp);
         QTest::keyClick(window, Qt::Key_PageUp);
         settle(window);
-        EXPECT_EQ(textOf(QStringLiteral("datePickerMonth")), QStringLiteral("janeiro de 2017"));
+        EXPECT_EQ(textOf(DatePicker::month), QStringLiteral("janeiro de 2017"));
         QTest::keyClick(window, Qt::Key_Return);
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, DatePicker::dialog));
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().start == QDate(2017, 1, 5); }, 3000));
 
         // The end date typed: a day that does not exist is refused under the field, a good one taken.
-        clickItem(window, shown(QStringLiteral("reportEndButton")));
-        dialog = waitForDialog(window, QStringLiteral("datePickerDialog"));
+        clickItem(window, shown(ReportsView::endButton));
+        dialog = waitForDialog(window, DatePicker::dialog);
         ASSERT_NE(dialog, nullptr);
         form = qobject_cast<DatePickerForm*>(dialog->property("form").value<QObject*>());
         ASSERT_NE(form, nullptr);
-        auto* entry = shown(QStringLiteral("datePickerEntry"));
+        auto* entry = shown(DatePicker::entry);
         ASSERT_NE(entry, nullptr);
         clickItem(window, entry);
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -294,12 +262,13 @@ TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         typeText(window, QStringLiteral("28/02/2017"));
         EXPECT_EQ(entry->property("errorText").toString(), QString());
-        EXPECT_EQ(textOf(QStringLiteral("datePickerMonth")), QStringLiteral("fevereiro de 2017"));
+        EXPECT_EQ(textOf(DatePicker::month), QStringLiteral("fevereiro de 2017"));
         QTest::keyClick(window, Qt::Key_Return);
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("datePickerDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, DatePicker::dialog));
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports->settings().end == QDate(2017, 2, 28); }, 3000));
         settle(window);
-        EXPECT_EQ(textOf(QStringLiteral("reportEndButton")), QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
+        EXPECT_EQ(textOf(ReportsView::endButton),
+                  QStringLiteral("Até: ") + reportDateText(QDate(2017, 2, 28)));
     }
 }
 
@@ -355,29 +324,29 @@ TEST_F(ReportsWindowTest, ProgressWhileTheReportIsBuiltAndItsPagesDrawn) {
         return buildReportPdf(input);
     });
     resizeWindow(window, 1280, 800);
-    clickItem(window, shown(QStringLiteral("previewReportButton")));
+    clickItem(window, shown(ReportsView::previewButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return building.tryAcquire(); }, 5000));
     EXPECT_FALSE(onUiThread);
     // While the builder is held the window still draws: the spinner turns in the button.
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(QStringLiteral("reportSpinner")); }, 3000));
-    EXPECT_EQ(textOf(QStringLiteral("previewReportButton")), QStringLiteral("Preparando visualização..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(ReportsView::spinner); }, 3000));
+    EXPECT_EQ(textOf(ReportsView::previewButton), QStringLiteral("Preparando visualização..."));
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 3; }, 3000)) << frames.count();
     screenshot(QStringLiteral("reports-preview-building-1280"));
-    EXPECT_EQ(openDialog(window, QStringLiteral("reportPreviewDialog")), nullptr);
+    EXPECT_EQ(openDialog(window, PreviewDialog::dialog), nullptr);
 
     // The pages' worker held: the preview opens with its first sheet white and drawing.
     HeldPageDrawing held;
     gate.release();
-    auto* dialog = waitForDialog(window, QStringLiteral("reportPreviewDialog"), 10000);
+    auto* dialog = waitForDialog(window, PreviewDialog::dialog, 10000);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(QStringLiteral("reportPreviewPage_0")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(PreviewDialog::sheet(0)); }, 5000));
     settle(window);
-    auto* image = visibleItems(window, QStringLiteral("reportPreviewImage_0")).value(0);
+    auto* image = visibleItems(window, PreviewDialog::image(0)).value(0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->property("status").toInt(), 2); // Image.Loading
-    EXPECT_TRUE(isShown(QStringLiteral("reportPreviewDrawing_0")));
-    const QRectF sheet = sceneRect(visibleItems(window, QStringLiteral("reportPreviewPage_0"))[0]);
+    EXPECT_TRUE(isShown(PreviewDialog::drawing(0)));
+    const QRectF sheet = sceneRect(visibleItems(window, PreviewDialog::sheet(0))[0]);
     // The band of the running header, above the spinner.
     const QRect header =
         QRectF(sheet.left() + 40, sheet.top() + 20, sheet.width() - 80, sheet.height() * 0.15)
@@ -390,7 +359,7 @@ TEST_F(ReportsWindowTest, ProgressWhileTheReportIsBuiltAndItsPagesDrawn) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000)); // Image.Ready
     settle(window);
-    EXPECT_FALSE(isShown(QStringLiteral("reportPreviewDrawing_0")));
+    EXPECT_FALSE(isShown(PreviewDialog::drawing(0)));
     // The page shown is the page drawn for the width of its sheet.
     const int pixelWidth = qRound((sheet.width() - 32) * window->effectiveDevicePixelRatio());
     auto* form = qobject_cast<ReportPreviewForm*>(dialog->property("form").value<QObject*>());
@@ -401,7 +370,7 @@ TEST_F(ReportsWindowTest, ProgressWhileTheReportIsBuiltAndItsPagesDrawn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !allWhite(window->grabWindow(), header); }, 3000));
     screenshot(QStringLiteral("reports-preview-drawn-1280"));
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("reportPreviewDialog")));
+    ASSERT_TRUE(waitForDialogGone(window, PreviewDialog::dialog));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->busy(); }, 3000));
     EXPECT_TRUE(messages.isEmpty());
 }

@@ -3,6 +3,8 @@
 #include "app/main_screen.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
+#include "screens/main_screen.h"
+#include "screens/stock_screen.h"
 #include "stock/stock_controller.h"
 #include "stock/stock_forms.h"
 #include "support/async.h"
@@ -19,6 +21,14 @@ using namespace kd;
 using namespace kd::test;
 
 namespace {
+
+using AppBar = MainWindowScreen::AppBar;
+using ProductsView = StockScreen::Tab;
+using ProductCard = StockScreen::ProductCard;
+using ProductDialog = StockScreen::ProductDialog;
+using MovementDialog = StockScreen::MovementDialog;
+using ActivationDialog = StockScreen::ActivationDialog;
+using CompanySettingsDialog = StockScreen::CompanySettingsDialog;
 
 const char* products = R"([
     {"id": 1, "name": "Tela LCD 15.6\" HD para notebook Dell Inspiron e Lenovo IdeaPad", "code": "TEL-156",
@@ -40,20 +50,17 @@ const char* products = R"([
      "in_test": true}
 ])";
 
-const char* ownerProfile =
-    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders", "inventory"], "permissions": []})";
+const std::string owner = ownerProfile({"work_orders", "inventory"});
 
 class StockWindowTest : public WindowFixture {
 protected:
-    void start(const char* profile) {
+    void start(const std::string& profile) {
         backend.json("GET", "/auth/me", profile);
         backend.json("GET", "/products", products);
-        for (const char* path : {"/work-orders", "/customers", "/equipment", "/services", "/nfe/imports"})
-            backend.json("GET", path, "[]");
+        answerLists({"/work-orders", "/customers", "/equipment", "/services", "/nfe/imports"});
         backend.json("GET", "/company/product-settings",
                      R"({"require_product_price": true, "require_product_fiscal_data": true})");
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        keepSessionToken();
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
         stock = session->findChild<StockController*>();
@@ -93,42 +100,10 @@ protected:
         return found[index];
     }
 
-    QObject* waitForDialog(const char* name) {
-        QObject* dialog = nullptr;
-        (void)QTest::qWaitFor(
-            [&] { return (dialog = openDialog(window, QString::fromLatin1(name))) != nullptr; }, 3000);
-        return dialog;
-    }
-    template <typename Form> Form* formOf(QObject* dialog) {
-        return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
-    }
+    QObject* waitForDialog(const QString& name) { return kd::test::waitForDialog(window, name); }
     // Closed and destroyed, so its dim no longer takes the clicks.
-    bool dialogGone(const char* name) {
-        return QTest::qWaitFor(
-            [&] { return window->findChildren<QObject*>(QString::fromLatin1(name)).isEmpty(); }, 3000);
-    }
-
-    // Waits until `text` was asked for since the last call and the message bar shows it (after the
-    // messages before it have had their turn).
-    bool messageShown(const QString& text) {
-        auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
-        const bool asked = QTest::qWaitFor(
-            [&] {
-                for (const auto& call : messages) {
-                    if (call.at(0).toString() == text)
-                        return true;
-                }
-                return false;
-            },
-            5000);
-        messages.clear();
-        return asked && bar &&
-               QTest::qWaitFor(
-                   [&] {
-                       return bar->isVisible() && bar->opacity() >= 1 &&
-                              bar->property("text").toString() == text;
-                   },
-                   15000);
+    bool dialogGone(const QString& name) {
+        return QTest::qWaitFor([&] { return window->findChildren<QObject*>(name).isEmpty(); }, 3000);
     }
 
     // The label of the field that has the keyboard focus, or empty.
@@ -136,45 +111,44 @@ protected:
         for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem()) {
             if (!at->property("label").toString().isEmpty())
                 return at->property("label").toString();
-            if (!at->objectName().isEmpty() && at->objectName() == QLatin1String("kindSelector"))
+            if (!at->objectName().isEmpty() && at->objectName() == MovementDialog::kindSelector)
                 return at->objectName();
         }
         return {};
     }
 
     StockController* stock = nullptr;
-    QSignalSpy messages{&ui, &QmlUi::messageRequested};
 };
 
 const int widths[] = {1280, 420};
 
 TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
-        ASSERT_NE(shown(QStringLiteral("productsView")), nullptr);
-        EXPECT_EQ(items(QStringLiteral("productCard")).size(), 3);
+        ASSERT_NE(shown(ProductsView::view), nullptr);
+        EXPECT_EQ(items(ProductCard::card).size(), 3);
         // The inactive product in test carries both chips; the other two none.
-        EXPECT_EQ(items(QStringLiteral("inactiveChip")).size(), 1);
-        EXPECT_EQ(items(QStringLiteral("inTestChip")).size(), 1);
-        EXPECT_EQ(items(QStringLiteral("movementButton")).size(), 3);
-        EXPECT_EQ(items(QStringLiteral("editProductButton")).size(), 3);
-        EXPECT_EQ(items(QStringLiteral("newProductButton")).size(), 1);
+        EXPECT_EQ(items(ProductCard::inactiveChip).size(), 1);
+        EXPECT_EQ(items(ProductCard::inTestChip).size(), 1);
+        EXPECT_EQ(items(ProductCard::movementButton).size(), 3);
+        EXPECT_EQ(items(ProductCard::editButton).size(), 3);
+        EXPECT_EQ(items(ProductsView::newProductButton).size(), 1);
         // The NF-e import is registered by its subsystem, and the owner may move stock.
-        EXPECT_EQ(items(QStringLiteral("nfeImportButton")).size(), 1);
+        EXPECT_EQ(items(ProductsView::nfeImportButton).size(), 1);
         EXPECT_EQ(session->screen().actionText(), QString()); // no floating button on this tab
         screenshot(QStringLiteral("stock-%1").arg(width));
     }
     // A search without match; the button runs the operation registered for the NF-e import.
     stock->productSearch()->setText(QStringLiteral("xyzzy"));
     QTest::qWait(50);
-    auto* empty = shown(QStringLiteral("emptyListText"));
+    auto* empty = shown(ProductsView::emptyText);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->property("text").toString(), QStringLiteral("Nenhum produto encontrado."));
     int imports = 0;
     session->screen().registerOperation(StockController::nfeImportOperation, [&imports] { ++imports; });
-    auto* import = shown(QStringLiteral("nfeImportButton"));
+    auto* import = shown(ProductsView::nfeImportButton);
     ASSERT_NE(import, nullptr);
     clickItem(window, import);
     EXPECT_EQ(imports, 1);
@@ -185,32 +159,34 @@ TEST_F(StockWindowTest, ViewerSeesNoButtons) {
     ASSERT_NO_FATAL_FAILURE(start(R"({"username": "ana", "role": "employee", "modules": ["inventory"],
         "permissions": ["products.view", "inventory.view"]})"));
     resize(1280);
-    EXPECT_EQ(items(QStringLiteral("productCard")).size(), 3);
-    for (const char* name : {"editProductButton", "activationMenuButton", "movementButton",
-                             "newProductButton", "nfeImportButton", "stockButtons", "companySettingsButton"})
-        EXPECT_TRUE(items(QString::fromLatin1(name)).isEmpty()) << name;
-    EXPECT_EQ(items(QStringLiteral("inactiveChip")).size(), 1);
+    EXPECT_EQ(items(ProductCard::card).size(), 3);
+    for (const Selector& name :
+         {ProductCard::editButton, ProductCard::activationMenuButton, ProductCard::movementButton,
+          ProductsView::newProductButton, ProductsView::nfeImportButton, ProductsView::buttons,
+          AppBar::companySettingsButton})
+        EXPECT_TRUE(items(name).isEmpty()) << name.name;
+    EXPECT_EQ(items(ProductCard::inactiveChip).size(), 1);
     screenshot(QStringLiteral("stock-viewer-1280"));
 }
 
 // "Novo produto": focus in "Descrição *", Enter validates (banner and field errors), typing clears a
 // field's error, Escape cancels; with the fields filled Enter saves and the message shows.
 TEST_F(StockWindowTest, ProductDialogByKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     backend.json("POST", "/products", R"({"id": 4})", 201);
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
         backend.clearRequests();
-        clickItem(window, shown(QStringLiteral("newProductButton")));
-        auto* form = formOf<ProductForm>(waitForDialog("productDialog"));
+        clickItem(window, shown(ProductsView::newProductButton));
+        auto* form = formOf<ProductForm>(waitForDialog(ProductDialog::dialog));
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(focusedLabel(), QStringLiteral("Descrição *"));
         QTest::keyClick(window, Qt::Key_Return);
         EXPECT_TRUE(form->isOpen());
         EXPECT_EQ(form->errors().size(), 13u);
-        ASSERT_NE(shown(QStringLiteral("errorBanner")), nullptr);
-        scrollIntoView(shown(QStringLiteral("errorBanner")));
+        ASSERT_NE(shown(ProductDialog::errorBanner), nullptr);
+        scrollIntoView(shown(ProductDialog::errorBanner));
         screenshot(QStringLiteral("product-errors-%1").arg(width));
 
         typeText(window, QStringLiteral("Cabo USB-C"));
@@ -222,12 +198,12 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !closed.isEmpty(); }, 3000));
         EXPECT_FALSE(closed[0][0].toBool());
-        ASSERT_TRUE(dialogGone("productDialog"));
+        ASSERT_TRUE(dialogGone(ProductDialog::dialog));
         EXPECT_TRUE(backend.requests().empty());
 
         // Again, everything typed as a user types it, then Enter in the last rate.
-        clickItem(window, shown(QStringLiteral("newProductButton")));
-        form = formOf<ProductForm>(waitForDialog("productDialog"));
+        clickItem(window, shown(ProductsView::newProductButton));
+        form = formOf<ProductForm>(waitForDialog(ProductDialog::dialog));
         ASSERT_NE(form, nullptr);
         typeText(window, QStringLiteral("Cabo USB-C"));
         const std::pair<const char*, const char*> typed[] = {
@@ -235,7 +211,7 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
             {"icms_cst", "102"}, {"pis_cst", "49"},   {"cofins_cst", "49"}, {"ipi_cst", "99"},
             {"icms_rate", "18"}, {"pis_rate", "0"},   {"cofins_rate", "0"}, {"ipi_rate", "0"}};
         for (const auto& [key, text] : typed) {
-            auto* field = shown(QStringLiteral("productField_") + QString::fromLatin1(key));
+            auto* field = shown(ProductDialog::field(key));
             ASSERT_NE(field, nullptr) << key;
             clickItem(window, field);
             typeText(window, QString::fromLatin1(text));
@@ -243,7 +219,7 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
         screenshot(QStringLiteral("product-filled-%1").arg(width));
         QTest::keyClick(window, Qt::Key_Return);
         EXPECT_TRUE(messageShown(QStringLiteral("Produto cadastrado.")));
-        ASSERT_TRUE(dialogGone("productDialog"));
+        ASSERT_TRUE(dialogGone(ProductDialog::dialog));
         const auto sent = backend.requestsTo("POST", "/products");
         ASSERT_EQ(sent.size(), 1u);
         const Json body = Json::parse(sent[0].body);
@@ -258,7 +234,7 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
 // under it, down to the last rate and on to the buttons, the focus ring around "Salvar"; Tab from
 // there comes back to "Em teste", its box ringed, and Space ticks it. The wheel scrolls the form.
 TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     const QStringList order = {"name",     "code",      "ean",       "brand",      "category", "supplier_name",
                                "supplier_document",     "unit",      "min_stock",  "cost",     "price",
                                "ncm",      "cest",      "cfop",      "origin",     "icms_cst", "pis_cst",
@@ -267,12 +243,12 @@ TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
-        clickItem(window, shown(QStringLiteral("newProductButton")));
-        auto* form = formOf<ProductForm>(waitForDialog("productDialog"));
+        clickItem(window, shown(ProductsView::newProductButton));
+        auto* form = formOf<ProductForm>(waitForDialog(ProductDialog::dialog));
         ASSERT_NE(form, nullptr);
         QTest::keyClick(window, Qt::Key_Return); // every required field gets its message
         settle(window);
-        auto* scroll = items(QStringLiteral("productScroll")).front();
+        auto* scroll = items(ProductDialog::scroll).front();
         auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
         ASSERT_NE(flickable, nullptr);
         window->requestActivate();
@@ -284,11 +260,11 @@ TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
             settle(window);
             QQuickItem* field = nullptr;
             for (QQuickItem* at = window->activeFocusItem(); at && !field; at = at->parentItem()) {
-                if (at->objectName().startsWith(QLatin1String("productField_")))
+                if (ProductDialog::field.holds(at->objectName()))
                     field = at;
             }
             ASSERT_NE(field, nullptr);
-            ASSERT_EQ(field->objectName(), QStringLiteral("productField_") + order[i]);
+            ASSERT_EQ(field->objectName(), ProductDialog::field(order[i]));
             EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(field)))
                 << "field from " << sceneRect(field).y() << " to " << sceneRect(field).bottom() << ", view from "
                 << sceneRect(scroll).y() << " to " << sceneRect(scroll).bottom();
@@ -297,11 +273,11 @@ TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
         screenshot(QStringLiteral("product-tab-last-rate-%1").arg(width));
         QTest::keyClick(window, Qt::Key_Tab); // "Cancelar"
         QTest::keyClick(window, Qt::Key_Tab); // "Salvar"
-        EXPECT_TRUE(showsFocusRing(window, items(QStringLiteral("saveProductButton")).front()));
+        EXPECT_TRUE(showsFocusRing(window, items(ProductDialog::saveButton).front()));
         screenshot(QStringLiteral("product-focus-save-%1").arg(width));
         QTest::keyClick(window, Qt::Key_Tab);
         settle(window);
-        auto* inTest = items(QStringLiteral("inTestBox")).front();
+        auto* inTest = items(ProductDialog::inTestBox).front();
         EXPECT_TRUE(showsFocusRing(window, inTest));
         EXPECT_TRUE(sceneRect(scroll).contains(sceneRect(inTest)));
         QTest::keyClick(window, Qt::Key_Space);
@@ -316,49 +292,49 @@ TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return flickable->property("contentY").toReal() == 0 && still(); }, 3000));
 
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(dialogGone("productDialog"));
+        ASSERT_TRUE(dialogGone(ProductDialog::dialog));
     }
 }
 
 // Editing shows the balance line; the box "Em teste" is clicked; the owner's settings change the stars.
 TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     backend.json("PATCH", "/products/3", R"({"id": 3})");
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
         backend.clearRequests();
-        auto* edit = shown(QStringLiteral("editProductButton"), 2);
+        auto* edit = shown(ProductCard::editButton, 2);
         ASSERT_NE(edit, nullptr);
         clickItem(window, edit);
-        auto* form = formOf<ProductForm>(waitForDialog("productDialog"));
+        auto* form = formOf<ProductForm>(waitForDialog(ProductDialog::dialog));
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->title(), QStringLiteral("Editar produto"));
         EXPECT_TRUE(form->inTest());
-        clickItem(window, shown(QStringLiteral("inTestBox")));
+        clickItem(window, shown(ProductDialog::inTestBox));
         EXPECT_FALSE(form->inTest());
-        auto* balance = shown(QStringLiteral("balanceLine"));
+        auto* balance = shown(ProductDialog::balanceLine);
         ASSERT_NE(balance, nullptr);
         EXPECT_TRUE(balance->property("text").toString().startsWith(QStringLiteral("Saldo atual: 0 PC")));
         stock->tab().setRequirements(false, false);
-        auto* price = shown(QStringLiteral("productField_price"));
+        auto* price = shown(ProductDialog::field("price"));
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->property("label").toString(), QStringLiteral("Preço de venda (R$)"));
         screenshot(QStringLiteral("product-edit-%1").arg(width));
-        clickItem(window, shown(QStringLiteral("saveProductButton")));
+        clickItem(window, shown(ProductDialog::saveButton));
         EXPECT_TRUE(messageShown(QStringLiteral("Produto atualizado.")));
         const auto sent = backend.requestsTo("PATCH", "/products/3");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(Json::parse(sent[0].body)["in_test"], false);
         stock->tab().setRequirements(true, true);
-        ASSERT_TRUE(dialogGone("productDialog"));
+        ASSERT_TRUE(dialogGone(ProductDialog::dialog));
     }
 }
 
 // "Movimentar estoque": focus in the kind selector, the quantity typed, Enter confirms; a refusal's
 // text shows whole.
 TEST_F(StockWindowTest, MovementDialogByKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
@@ -369,14 +345,14 @@ TEST_F(StockWindowTest, MovementDialogByKeyboard) {
                          refused ? R"({"detail": "Saldo insuficiente: disponível 8.000 UN."})"
                                  : R"({"id": 1})",
                          refused ? 422 : 201);
-            clickItem(window, shown(QStringLiteral("movementButton")));
-            auto* form = formOf<MovementForm>(waitForDialog("movementDialog"));
+            clickItem(window, shown(ProductCard::movementButton));
+            auto* form = formOf<MovementForm>(waitForDialog(MovementDialog::dialog));
             ASSERT_NE(form, nullptr);
-            EXPECT_EQ(focusedLabel(), QStringLiteral("kindSelector"));
+            EXPECT_EQ(focusedLabel(), MovementDialog::kindSelector.text());
             EXPECT_EQ(form->kindIndex(), 0);
             if (refused)
                 form->setKindIndex(1);
-            clickItem(window, shown(QStringLiteral("quantityField")));
+            clickItem(window, shown(MovementDialog::quantityField));
             typeText(window, QStringLiteral("2,5"));
             screenshot(QStringLiteral("movement-%1%2").arg(width).arg(refused ? "-refused" : ""));
             QTest::keyClick(window, Qt::Key_Return);
@@ -393,7 +369,7 @@ TEST_F(StockWindowTest, MovementDialogByKeyboard) {
                 screenshot(QStringLiteral("movement-refused-message-%1").arg(width));
                 QTest::keyClick(window, Qt::Key_Escape);
             }
-            ASSERT_TRUE(dialogGone("movementDialog"));
+            ASSERT_TRUE(dialogGone(MovementDialog::dialog));
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !backend.requestsTo("POST", "/stock/movements").empty(); }, 3000));
             EXPECT_EQ(backend.requestsTo("POST", "/stock/movements")[0].body,
@@ -405,25 +381,25 @@ TEST_F(StockWindowTest, MovementDialogByKeyboard) {
 
 // The card's menu offers the entry for its state; Escape cancels the confirmation, Enter confirms.
 TEST_F(StockWindowTest, ActivationThroughTheCardMenu) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     backend.json("PATCH", "/products/1/active", R"({"id": 1})");
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resize(width);
         for (const bool confirm : {false, true}) {
             backend.clearRequests();
-            clickItem(window, shown(QStringLiteral("activationMenuButton")));
+            clickItem(window, shown(ProductCard::activationMenuButton));
             QQuickItem* entry = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (entry = shown(QStringLiteral("activationEntry"))) != nullptr; }, 3000));
+                [&] { return (entry = shown(ProductCard::activationEntry)) != nullptr; }, 3000));
             EXPECT_EQ(entry->property("text").toString(), QStringLiteral("Desativar produto"));
             clickItem(window, entry);
-            auto* form = formOf<ProductActivationForm>(waitForDialog("productActivationDialog"));
+            auto* form = formOf<ProductActivationForm>(waitForDialog(ActivationDialog::dialog));
             ASSERT_NE(form, nullptr);
             EXPECT_EQ(form->title(), QStringLiteral("Desativar produto?"));
             screenshot(QStringLiteral("deactivate-%1").arg(width));
             QTest::keyClick(window, confirm ? Qt::Key_Return : Qt::Key_Escape);
-            ASSERT_TRUE(dialogGone("productActivationDialog"));
+            ASSERT_TRUE(dialogGone(ActivationDialog::dialog));
             if (confirm) {
                 EXPECT_TRUE(messageShown(QStringLiteral("Produto desativado. Ele continua no estoque.")));
                 EXPECT_EQ(backend.requestsTo("PATCH", "/products/1/active")[0].body, R"({"active":false})");
@@ -438,11 +414,11 @@ TEST_F(StockWindowTest, ActivationThroughTheCardMenu) {
 // The owner's "Configurações da empresa" stands in the app bar on every tab; its switches are
 // clicked, Enter saves and the editor follows the answer.
 TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
-    ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
+    ASSERT_NO_FATAL_FAILURE(start(owner));
     for (const int tab : session->availableTabIds()) {
         session->screen().setSelectedTab(tab);
         QTest::qWait(50);
-        EXPECT_EQ(items(QStringLiteral("companySettingsButton")).size(), 1) << tab;
+        EXPECT_EQ(items(AppBar::companySettingsButton).size(), 1) << tab;
     }
     backend.json("PATCH", "/company/product-settings",
                  R"({"require_product_price": false, "require_product_fiscal_data": true})");
@@ -451,13 +427,13 @@ TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
         resize(width);
         stock->tab().setRequirements(true, true);
         backend.clearRequests();
-        clickItem(window, shown(QStringLiteral("companySettingsButton")));
-        auto* form = formOf<CompanySettingsForm>(waitForDialog("companySettingsDialog"));
+        clickItem(window, shown(AppBar::companySettingsButton));
+        auto* form = formOf<CompanySettingsForm>(waitForDialog(CompanySettingsDialog::dialog));
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(form->requirePrice());
-        clickItem(window, shown(QStringLiteral("requirePriceSwitch")));
+        clickItem(window, shown(CompanySettingsDialog::requirePriceSwitch));
         EXPECT_FALSE(form->requirePrice());
-        clickItem(window, shown(QStringLiteral("requireFiscalSwitch")));
+        clickItem(window, shown(CompanySettingsDialog::requireFiscalSwitch));
         EXPECT_FALSE(form->requireFiscalData());
         screenshot(QStringLiteral("company-settings-%1").arg(width));
         QTest::keyClick(window, Qt::Key_Return);

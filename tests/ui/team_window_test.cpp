@@ -1,6 +1,9 @@
 #include "app/main_screen.h"
 #include "app/home_screen_state.h"
 #include "common/qt_printers.h"
+#include "screens/main_screen.h"
+#include "screens/team_screen.h"
+#include "screens/widgets.h"
 #include "shell/application.h"
 #include "support/fake_backend.h"
 #include "team/team_forms.h"
@@ -19,9 +22,8 @@ using namespace kd::test;
 
 namespace {
 
-const char* ownerProfile =
-    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders", "inventory"], "permissions": []})";
+using UsersDialog = TeamScreen::UsersDialog;
+using EditorDialog = TeamScreen::EditorDialog;
 
 const char* users = R"([
     {"id": 1, "username": "dono", "role": "owner", "active": true, "modules": ["work_orders", "inventory"]},
@@ -44,15 +46,13 @@ const struct Size { int width, height; } sizes[] = {{1280, 800}, {420, 800}};
 class TeamWindowTest : public WindowFixture {
 protected:
     void SetUp() override {
-        backend.json("GET", "/auth/me", ownerProfile);
-        for (const char* path :
-             {"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"})
-            backend.json("GET", path, "[]");
+        backend.json("GET", "/auth/me", ownerProfile({"work_orders", "inventory"}));
+        answerLists({"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"});
         // The first fetch answers the five users, later ones the list after a creation.
         backend.on("GET", "/users", [this](const RecordedRequest&) {
             return FakeReply{200, ++userFetches == 1 ? users : usersWithNewOne};
         });
-        vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+        keepSessionToken();
         createSession();
         ASSERT_NO_FATAL_FAILURE(openWindow());
     }
@@ -61,29 +61,21 @@ protected:
 
     // The visible item of that name, scrolled into its dialog's view so a click at its centre reaches it.
     QQuickItem* shownItem(const QString& name, int which = 0) {
-        const auto found = visibleItems(window, name);
-        if (which >= found.size())
-            return nullptr;
-        scrollIntoView(found[which]);
-        return found[which];
-    }
-
-    template <typename Form> Form* formOf(QObject* dialog) {
-        return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
+        return kd::test::shownItem(window, name, which);
     }
 
     // "Acessos da equipe" clicked in the app bar; the list's form once its dialog is open.
     UsersForm* openUsers() {
-        auto* button = shownItem(QStringLiteral("teamAccessButton"));
+        auto* button = shownItem(MainWindowScreen::AppBar::teamAccessButton);
         EXPECT_NE(button, nullptr);
         if (!button)
             return nullptr;
         clickItem(window, button);
-        return formOf<UsersForm>(waitForDialog(window, QStringLiteral("usersDialog")));
+        return formOf<UsersForm>(waitForDialog(window, UsersDialog::dialog));
     }
 
     EmployeeForm* waitForEditor() {
-        return formOf<EmployeeForm>(waitForDialog(window, QStringLiteral("employeeEditorDialog")));
+        return formOf<EmployeeForm>(waitForDialog(window, EditorDialog::dialog));
     }
 
     // Waits until the open dialog tells `text` above its fields.
@@ -91,7 +83,7 @@ protected:
         QString seen;
         if (QTest::qWaitFor(
                 [&] {
-                    auto* label = shownItem(QStringLiteral("dialogFailureText"));
+                    auto* label = shownItem(Widgets::DialogStatus::failureText);
                     seen = label ? label->property("text").toString() : QString();
                     return seen == text;
                 },
@@ -117,7 +109,7 @@ protected:
 
     // Opens the "Perfil" selector with a click and clicks the entry with that label.
     void chooseRole(const QString& label) {
-        auto* selector = shownItem(QStringLiteral("roleSelector"));
+        auto* selector = shownItem(EditorDialog::roleSelector);
         ASSERT_NE(selector, nullptr);
         clickItem(window, selector);
         auto* popup = selector->property("popup").value<QObject*>();
@@ -141,10 +133,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 3000));
     }
 
-    QList<bool> boxes(const char* prefix, int count) {
+    QList<bool> boxes(const SelectorFamily& family, int count) {
         QList<bool> out;
         for (int i = 0; i < count; ++i) {
-            auto* box = shownItem(QString::fromLatin1(prefix) + QString::number(i));
+            auto* box = shownItem(family(i));
             out << (box && box->property("checked").toBool());
         }
         return out;
@@ -165,25 +157,25 @@ TEST_F(TeamWindowTest, UsersList) {
         auto* form = openUsers();
         ASSERT_NE(form, nullptr);
         settle(window);
-        const auto rows = visibleItems(window, QStringLiteral("userRow"));
+        const auto rows = visibleItems(window, UsersDialog::row);
         ASSERT_EQ(rows.size(), 5);
         QStringList subtitles;
-        for (auto* label : visibleItems(window, QStringLiteral("userSubtitle")))
+        for (auto* label : visibleItems(window, UsersDialog::subtitle))
             subtitles << label->property("text").toString();
         EXPECT_EQ(subtitles, (QStringList{"Administrador", "Ativo · Técnico · Ordens de serviço, Estoque",
                                           "Desativado · Vendedor/atendente · Ordens de serviço, NF-e",
                                           "Ativo · Estoque · Estoque", "Ativo · Personalizado · "}));
         QStringList icons;
-        for (auto* icon : visibleItems(window, QStringLiteral("userStateIcon")))
+        for (auto* icon : visibleItems(window, UsersDialog::stateIcon))
             icons << icon->property("name").toString();
         EXPECT_EQ(icons, (QStringList{"person", "person", "person_off", "person", "person"}));
         // No edit button on the owner's row.
-        EXPECT_EQ(visibleItems(window, QStringLiteral("editUserButton")).size(), 4);
-        EXPECT_TRUE(namedItems(rows[0], QStringLiteral("editUserButton")).first()->isVisible() == false);
+        EXPECT_EQ(visibleItems(window, UsersDialog::editButton).size(), 4);
+        EXPECT_TRUE(namedItems(rows[0], UsersDialog::editButton).first()->isVisible() == false);
         screenshot(QStringLiteral("team-users") + suffix(size));
 
-        clickItem(window, shownItem(QStringLiteral("closeUsersButton")));
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("usersDialog")));
+        clickItem(window, shownItem(UsersDialog::closeButton));
+        EXPECT_TRUE(waitForDialogGone(window, UsersDialog::dialog));
         EXPECT_EQ(userFetches, 1);
     }
 }
@@ -200,21 +192,21 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
         backend.clearRequests();
         auto* list = openUsers();
         ASSERT_NE(list, nullptr);
-        clickItem(window, shownItem(QStringLiteral("addUserButton")));
+        clickItem(window, shownItem(UsersDialog::addButton));
         auto* form = waitForEditor();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->title(), QStringLiteral("Adicionar usuário"));
-        EXPECT_FALSE(shownItem(QStringLiteral("activeSwitch")));
-        EXPECT_EQ(boxes("moduleBox_", 2), (QList<bool>{true, false}));
-        EXPECT_EQ(boxes("permissionBox_", 25), QList<bool>(25, false));
+        EXPECT_FALSE(shownItem(EditorDialog::activeSwitch));
+        EXPECT_EQ(boxes(EditorDialog::moduleBox, 2), (QList<bool>{true, false}));
+        EXPECT_EQ(boxes(EditorDialog::permissionBox, 25), QList<bool>(25, false));
         screenshot(QStringLiteral("team-new-user") + suffix(size));
 
         // The focus starts in "Usuário".
         typeText(window, QStringLiteral("  Maria  "));
         EXPECT_EQ(form->username()->text(), QStringLiteral("  Maria  "));
-        typeInto(QStringLiteral("passwordField"), QStringLiteral("1234567"));
+        typeInto(EditorDialog::passwordField, QStringLiteral("1234567"));
         EXPECT_EQ(form->password()->text(), QStringLiteral("1234567"));
-        EXPECT_FALSE(drawnText(shownItem(QStringLiteral("passwordField"))).contains(QStringLiteral("123")));
+        EXPECT_FALSE(drawnText(shownItem(EditorDialog::passwordField)).contains(QStringLiteral("123")));
         QTest::keyClick(window, Qt::Key_Return);
         EXPECT_TRUE(showsFailure(QStringLiteral("A senha inicial precisa ter pelo menos 8 caracteres.")));
         EXPECT_TRUE(form->isOpen());
@@ -222,19 +214,19 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
         screenshot(QStringLiteral("team-new-user-refused") + suffix(size));
 
         ASSERT_NO_FATAL_FAILURE(chooseRole(QStringLiteral("Estoque")));
-        EXPECT_EQ(boxes("moduleBox_", 2), (QList<bool>{false, true}));
+        EXPECT_EQ(boxes(EditorDialog::moduleBox, 2), (QList<bool>{false, true}));
         QList<bool> stock(25, false);
         for (int i : {18, 19, 20, 21, 24})
             stock[i] = true;
-        EXPECT_EQ(boxes("permissionBox_", 25), stock);
+        EXPECT_EQ(boxes(EditorDialog::permissionBox, 25), stock);
         // One box by hand: "Consultar serviços".
-        clickItem(window, shownItem(QStringLiteral("permissionBox_22")));
+        clickItem(window, shownItem(EditorDialog::permissionBox(22)));
         EXPECT_EQ(form->permissions().last(), QStringLiteral("services.view"));
         screenshot(QStringLiteral("team-new-user-stock") + suffix(size));
 
-        typeInto(QStringLiteral("passwordField"), QStringLiteral("8"));
+        typeInto(EditorDialog::passwordField, QStringLiteral("8"));
         QTest::keyClick(window, Qt::Key_Return);
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("employeeEditorDialog")));
+        EXPECT_TRUE(waitForDialogGone(window, EditorDialog::dialog));
         ASSERT_EQ(backend.requestsTo("POST", "/users").size(), 1u);
         const Json body = Json::parse(backend.requestsTo("POST", "/users")[0].body);
         EXPECT_EQ(body["username"], "maria");
@@ -242,16 +234,16 @@ TEST_F(TeamWindowTest, NewUserTypedAndCreated) {
         EXPECT_EQ(body["modules"], Json::array({"inventory"}));
         EXPECT_EQ(body["role"], "stock");
         // The list is fetched again and shows the new user.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return visibleItems(window, QStringLiteral("userRow")).size() == 3; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return visibleItems(window, UsersDialog::row).size() == 3; }, 5000));
         EXPECT_EQ(userFetches, 2);
         QStringList names;
-        for (auto* label : visibleItems(window, QStringLiteral("userRowName")))
+        for (auto* label : visibleItems(window, UsersDialog::rowName))
             names << label->property("text").toString();
         EXPECT_EQ(names, (QStringList{"dono", "joao.tecnico", "maria"}));
         screenshot(QStringLiteral("team-users-after-create") + suffix(size));
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("usersDialog")));
+        EXPECT_TRUE(waitForDialogGone(window, UsersDialog::dialog));
     }
 }
 
@@ -263,15 +255,15 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
         SCOPED_TRACE(size.width);
         resizeWindow(window, size.width, size.height);
         ASSERT_NE(openUsers(), nullptr);
-        clickItem(window, shownItem(QStringLiteral("addUserButton")));
+        clickItem(window, shownItem(UsersDialog::addButton));
         auto* form = waitForEditor();
         ASSERT_NE(form, nullptr);
         settle(window);
-        auto* scroll = visibleItems(window, QStringLiteral("employeeEditorScroll")).front();
+        auto* scroll = visibleItems(window, EditorDialog::scroll).front();
         auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
         ASSERT_NE(flickable, nullptr);
         const auto still = [flickable] { return !flickable->property("moving").toBool(); };
-        auto* last = visibleItems(window, QStringLiteral("permissionBox_24")).front();
+        auto* last = visibleItems(window, EditorDialog::permissionBox(24)).front();
         // Between the view's top and bottom edges (the boxes reach a little left of the view on purpose).
         const auto inView = [&](QQuickItem* item) {
             return sceneRect(item).top() >= sceneRect(scroll).top() - 0.5 &&
@@ -299,7 +291,7 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
         // The keys, from "Usuário".
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        clickItem(window, shownItem(QStringLiteral("usernameField")));
+        clickItem(window, shownItem(EditorDialog::usernameField));
         const auto tab = [this] {
             QTest::keyClick(window, Qt::Key_Tab);
             settle(window);
@@ -308,20 +300,20 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
         tab(); // "Senha inicial"
         auto* role = tab();
         ASSERT_NE(role, nullptr);
-        ASSERT_EQ(role->objectName(), QStringLiteral("roleSelector"));
+        ASSERT_EQ(role->objectName(), EditorDialog::roleSelector);
         EXPECT_TRUE(showsFocusRing(window, role));
         screenshot(QStringLiteral("team-editor-focus-role") + suffix(size));
         auto* module = tab();
-        ASSERT_EQ(module->objectName(), QStringLiteral("moduleBox_0"));
+        ASSERT_EQ(module->objectName(), EditorDialog::moduleBox(0));
         EXPECT_TRUE(showsFocusRing(window, module));
         QTest::keyClick(window, Qt::Key_Space);
         EXPECT_FALSE(form->moduleTicks().at(0).toBool());
-        ASSERT_EQ(tab()->objectName(), QStringLiteral("moduleBox_1"));
+        ASSERT_EQ(tab()->objectName(), EditorDialog::moduleBox(1));
         QQuickItem* box = nullptr;
         for (int i = 0; i < 25; ++i) {
             SCOPED_TRACE(i);
             box = tab();
-            ASSERT_EQ(box->objectName(), QStringLiteral("permissionBox_%1").arg(i));
+            ASSERT_EQ(box->objectName(), EditorDialog::permissionBox(i));
             EXPECT_TRUE(inView(box))
                 << "box at " << sceneRect(box).y() << ", view to " << sceneRect(scroll).bottom();
         }
@@ -330,14 +322,14 @@ TEST_F(TeamWindowTest, EditorByWheelAndKeys) {
         EXPECT_FALSE(form->permissionTicks().at(24).toBool());
         screenshot(QStringLiteral("team-editor-focus-last-box") + suffix(size));
         auto* cancel = tab();
-        ASSERT_EQ(cancel->objectName(), QStringLiteral("cancelEmployeeButton"));
+        ASSERT_EQ(cancel->objectName(), EditorDialog::cancelButton);
         EXPECT_TRUE(showsFocusRing(window, cancel));
         screenshot(QStringLiteral("team-editor-focus-button") + suffix(size));
 
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("employeeEditorDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, EditorDialog::dialog));
         QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(waitForDialogGone(window, QStringLiteral("usersDialog")));
+        ASSERT_TRUE(waitForDialogGone(window, UsersDialog::dialog));
     }
 }
 
@@ -359,15 +351,15 @@ TEST_F(TeamWindowTest, ExistingUserEdited) {
         ASSERT_NE(list, nullptr);
         settle(window);
         // The third row, "bia" (the owner's row has no button).
-        clickItem(window, shownItem(QStringLiteral("editUserButton"), 1));
+        clickItem(window, shownItem(UsersDialog::editButton, 1));
         auto* form = waitForEditor();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->title(), QStringLiteral("Acesso de bia"));
-        auto* activeSwitch = shownItem(QStringLiteral("activeSwitch"));
+        auto* activeSwitch = shownItem(EditorDialog::activeSwitch);
         ASSERT_NE(activeSwitch, nullptr);
         EXPECT_FALSE(activeSwitch->property("checked").toBool());
-        EXPECT_FALSE(shownItem(QStringLiteral("usernameField")));
-        EXPECT_EQ(boxes("moduleBox_", 2), (QList<bool>{true, false}));
+        EXPECT_FALSE(shownItem(EditorDialog::usernameField));
+        EXPECT_EQ(boxes(EditorDialog::moduleBox, 2), (QList<bool>{true, false}));
         screenshot(QStringLiteral("team-edit-user") + suffix(size));
 
         // The focus starts in the password field.
@@ -379,14 +371,14 @@ TEST_F(TeamWindowTest, ExistingUserEdited) {
         screenshot(QStringLiteral("team-edit-user-refused") + suffix(size));
 
         // Empty the password again, switch the access on, save: the backend refuses.
-        clickItem(window, shownItem(QStringLiteral("passwordField")));
+        clickItem(window, shownItem(EditorDialog::passwordField));
         QTest::keyClick(window, Qt::Key_End);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(window, Qt::Key_Backspace);
         EXPECT_EQ(form->password()->text(), QString());
-        clickItem(window, shownItem(QStringLiteral("activeSwitch")));
+        clickItem(window, shownItem(EditorDialog::activeSwitch));
         EXPECT_TRUE(form->active());
-        clickItem(window, shownItem(QStringLiteral("saveEmployeeButton")));
+        clickItem(window, shownItem(EditorDialog::saveButton));
         // The backend's refusal shows inside the open editor.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return form->failure() == QStringLiteral("Permissão desconhecida: orders.export."); }, 3000))
@@ -403,13 +395,13 @@ TEST_F(TeamWindowTest, ExistingUserEdited) {
 
         // Escape cancels: no second request, no refetch.
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("employeeEditorDialog")));
+        EXPECT_TRUE(waitForDialogGone(window, EditorDialog::dialog));
         EXPECT_TRUE(list->isOpen());
         EXPECT_EQ(backend.requestsTo("PATCH", "/users/6").size(), 1u);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !list->busy(); }, 3000));
         EXPECT_EQ(userFetches, 1);
-        clickItem(window, shownItem(QStringLiteral("closeUsersButton")));
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("usersDialog")));
+        clickItem(window, shownItem(UsersDialog::closeButton));
+        EXPECT_TRUE(waitForDialogGone(window, UsersDialog::dialog));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "window_support.h"
 
+#include "screens/widgets.h"
 #include "shell/application.h"
 #include "support/async.h"
 
@@ -205,7 +206,7 @@ QObject* openDialog(QQuickWindow* window, const QString& name) {
     const QRectF near = sceneRect(control).adjusted(-16, -16, 16, 16);
     const bool shown = QTest::qWaitFor(
         [&] {
-            const auto rings = visibleItems(window, QStringLiteral("focusRing"));
+            const auto rings = visibleItems(window, Widgets::focusRing);
             ring = rings.isEmpty() ? nullptr : rings.front();
             return ring && ring->width() > 0 && near.contains(sceneRect(ring)) &&
                    sceneRect(ring).intersects(sceneRect(control));
@@ -219,6 +220,53 @@ QObject* openDialog(QQuickWindow* window, const QString& name) {
 
 QRectF sceneRect(const QQuickItem* item) {
     return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+}
+
+QQuickItem* shownItem(QQuickWindow* window, const QString& name, int index) {
+    const auto found = visibleItems(window, name);
+    if (found.size() <= index)
+        return nullptr;
+    scrollIntoView(found[index]);
+    settle(window);
+    return found[index];
+}
+
+std::string ownerProfile(std::initializer_list<const char*> modules) {
+    Json profile = {
+        {"company_name", "Oficina Demo"}, {"username", "dono"},          {"user_id", 1}, {"role", "owner"},
+        {"modules", Json::array()},       {"permissions", Json::array()}};
+    for (const char* module : modules)
+        profile["modules"].push_back(module);
+    return profile.dump();
+}
+
+void WindowFixture::keepSessionToken() {
+    vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+}
+
+void WindowFixture::answerLists(std::initializer_list<const char*> paths, const std::string& body) {
+    for (const char* path : paths)
+        backend.json("GET", path, body);
+}
+
+bool WindowFixture::messageShown(const QString& text) {
+    auto* bar = findItem(window->contentItem(), Widgets::MessageBar::bar);
+    const bool asked = QTest::qWaitFor(
+        [&] {
+            for (const auto& call : messages) {
+                if (call.at(0).toString() == text)
+                    return true;
+            }
+            return false;
+        },
+        5000);
+    messages.clear();
+    return asked && bar &&
+           QTest::qWaitFor(
+               [&] {
+                   return bar->isVisible() && bar->opacity() >= 1 && bar->property("text").toString() == text;
+               },
+               15000);
 }
 
 void WindowFixture::TearDown() {

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QQmlApplicationEngine>
 #include <QColor>
+#include <QQmlApplicationEngine>
 #include <QRectF>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <initializer_list>
+#include <string>
 
 class QQuickItem;
 class QQuickWindow;
@@ -83,6 +87,25 @@ QObject* openDialog(QQuickWindow* window, const QString& name);
 // The item's rectangle in window coordinates.
 QRectF sceneRect(const QQuickItem* item);
 
+// The form a dialog was opened for, as its type; null without a dialog or for a form of another type.
+template <typename Form> Form* formOf(QObject* dialog) {
+    return dialog ? qobject_cast<Form*>(dialog->property("form").value<QObject*>()) : nullptr;
+}
+
+// The shown item of that name (the `index`th in drawing order), scrolled into its view so that a click
+// at its centre reaches it; null when fewer are shown.
+QQuickItem* shownItem(QQuickWindow* window, const QString& name, int index = 0);
+
+// The operation's task as one that gives nothing back, so that tasks of several kinds fill one table.
+template <typename T> QCoro::Task<void> whenDone(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
+// The profile of the shop's owner ("dono", user 1 of "Oficina Demo") with these modules open; the
+// owner holds every permission. As the backend answers GET /auth/me.
+std::string ownerProfile(std::initializer_list<const char*> modules = {"work_orders", "inventory",
+                                                                       "nfe_cupom"});
+
 // A whole window over the fake backend, built as the program builds it. Tests script the backend
 // and the stores, then call createSession() and openWindow() (wrapped in ASSERT_NO_FATAL_FAILURE).
 class WindowFixture : public ::testing::Test {
@@ -92,6 +115,13 @@ protected:
     // Loads Main.qml over the session, activates the window and runs the start-up.
     void openWindow();
     void screenshot(const QString& name) { saveScreenshot(window, name); }
+    // A token kept from an earlier session: the window starts signed in.
+    void keepSessionToken();
+    // Answers these lists (GET of each path) with `body`.
+    void answerLists(std::initializer_list<const char*> paths, const std::string& body = "[]");
+    // Waits until `text` was asked for since the last call and the message bar shows it (after the
+    // messages before it have had their turn).
+    bool messageShown(const QString& text);
 
     QmlWarningGuard qmlWarnings; // first: it outlives the window it watches
     FakeBackend backend;
@@ -101,6 +131,8 @@ protected:
     QQmlApplicationEngine engine;
     HomeScreenState* session = nullptr;
     QQuickWindow* window = nullptr;
+    // Every message the operations asked the window to show.
+    QSignalSpy messages{&ui, &QmlUi::messageRequested};
 };
 
 } // namespace kd::test

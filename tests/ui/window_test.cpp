@@ -1,11 +1,12 @@
-#include "app/main_screen.h"
 #include "api/api_client.h"
-#include "shell/application.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
 #include "app/main_screen.h"
 #include "app/tabs.h"
 #include "app/qml_ui.h"
+#include "screens/main_screen.h"
+#include "screens/widgets.h"
+#include "shell/application.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
 #include "window_support.h"
@@ -32,20 +33,22 @@ using namespace kd::test;
 
 namespace {
 
-const char* ownerProfile =
-    R"({"company_name": "Oficina Demo", "username": "dono", "user_id": 1, "role": "owner",
-    "modules": ["work_orders", "inventory", "nfe_cupom"], "permissions": []})";
+using AppBar = MainWindowScreen::AppBar;
+using Rail = MainWindowScreen::Rail;
+using BottomBar = MainWindowScreen::BottomBar;
+using FieldsDialog = Widgets::FieldsDialog;
+
+const std::string owner = ownerProfile();
 
 // A whole window over a fake backend, as the program builds it.
 class WindowTest : public WindowFixture {
 protected:
-    void start(bool withToken, const char* profile = ownerProfile) {
+    void start(bool withToken, const std::string& profile = owner) {
         backend.json("GET", "/auth/me", profile);
-        for (const char* path :
-             {"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"})
-            backend.json("GET", path, R"([{"id": 1}])");
+        answerLists({"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"},
+                    R"([{"id": 1}])");
         if (withToken)
-            vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+            keepSessionToken();
         preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
         createSession();
         session->screen().registerTabAction(
@@ -55,12 +58,12 @@ protected:
 
     void resize(int width) { resizeWindow(window, width, 720); }
 
-    QQuickItem* item(const char* name) {
-        if (auto* found = window->findChild<QQuickItem*>(QString::fromLatin1(name)))
+    QQuickItem* item(const QString& name) {
+        if (auto* found = window->findChild<QQuickItem*>(name))
             return found;
-        return findItem(window->contentItem(), QString::fromLatin1(name));
+        return findItem(window->contentItem(), name);
     }
-    bool shown(const char* name) {
+    bool shown(const QString& name) {
         auto* found = item(name);
         return found && found->isVisible() && found->width() > 0 && found->height() > 0;
     }
@@ -71,23 +74,23 @@ TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedB
     ASSERT_EQ(session->contentState(), Screen::TabContent);
 
     resize(699);
-    EXPECT_TRUE(shown("navigationBar"));
-    EXPECT_FALSE(shown("navigationRail"));
-    EXPECT_TRUE(shown("roundActionButton"));
-    EXPECT_FALSE(shown("extendedActionButton"));
-    EXPECT_FALSE(shown("companyName")); // only on wide windows
-    EXPECT_TRUE(shown("barEntry_0"));
-    EXPECT_TRUE(shown("barEntry_6"));
+    EXPECT_TRUE(shown(BottomBar::bar));
+    EXPECT_FALSE(shown(Rail::rail));
+    EXPECT_TRUE(shown(BottomBar::roundActionButton));
+    EXPECT_FALSE(shown(Rail::extendedActionButton));
+    EXPECT_FALSE(shown(AppBar::companyName)); // only on wide windows
+    EXPECT_TRUE(shown(BottomBar::entry(0)));
+    EXPECT_TRUE(shown(BottomBar::entry(6)));
     screenshot(QStringLiteral("main-699"));
 
     resize(700);
-    EXPECT_TRUE(shown("navigationRail"));
-    EXPECT_FALSE(shown("navigationBar"));
-    EXPECT_TRUE(shown("extendedActionButton"));
-    EXPECT_FALSE(shown("roundActionButton"));
-    EXPECT_TRUE(shown("companyName"));
-    EXPECT_TRUE(shown("teamAccessButton"));
-    EXPECT_TRUE(shown("companySettingsButton")); // the stock subsystem opens it for the owner
+    EXPECT_TRUE(shown(Rail::rail));
+    EXPECT_FALSE(shown(BottomBar::bar));
+    EXPECT_TRUE(shown(Rail::extendedActionButton));
+    EXPECT_FALSE(shown(BottomBar::roundActionButton));
+    EXPECT_TRUE(shown(AppBar::companyName));
+    EXPECT_TRUE(shown(AppBar::teamAccessButton));
+    EXPECT_TRUE(shown(AppBar::companySettingsButton)); // the stock subsystem opens it for the owner
     screenshot(QStringLiteral("main-700"));
 }
 
@@ -95,28 +98,28 @@ TEST_F(WindowTest, SignInViewWithoutToken) {
     start(false);
     resize(1000);
     EXPECT_EQ(session->contentState(), Screen::SignIn);
-    EXPECT_TRUE(shown("authCard"));
-    EXPECT_FALSE(shown("signOutButton"));
-    EXPECT_FALSE(shown("navigationRail"));
-    EXPECT_FALSE(shown("roundActionButton") || shown("extendedActionButton"));
+    EXPECT_TRUE(shown(MainWindowScreen::SignIn::card));
+    EXPECT_FALSE(shown(AppBar::signOutButton));
+    EXPECT_FALSE(shown(Rail::rail));
+    EXPECT_FALSE(shown(BottomBar::roundActionButton) || shown(Rail::extendedActionButton));
     screenshot(QStringLiteral("sign-in"));
 }
 
 TEST_F(WindowTest, ErrorCardWhenTheBackendCannotBeReachedAtStart) {
     backend.json("GET", "/auth/me", R"({"detail": "Serviço indisponível"})", 503);
-    vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
+    keepSessionToken();
     createSession();
     ASSERT_NO_FATAL_FAILURE(openWindow());
     resize(900);
-    EXPECT_TRUE(shown("errorCard"));
-    EXPECT_FALSE(shown("noModules"));
+    EXPECT_TRUE(shown(MainWindowScreen::LoadError::card));
+    EXPECT_FALSE(shown(MainWindowScreen::NoModules::text));
     screenshot(QStringLiteral("error-card"));
 }
 
 TEST_F(WindowTest, NoModulesText) {
     start(true, R"({"username": "joao", "role": "seller", "modules": [], "permissions": []})");
     resize(900);
-    EXPECT_TRUE(shown("noModules"));
+    EXPECT_TRUE(shown(MainWindowScreen::NoModules::text));
     screenshot(QStringLiteral("no-modules"));
 }
 
@@ -130,7 +133,7 @@ TEST_F(WindowTest, FieldsDialogDismissCancelsAndSaveConfirms) {
         auto* name = new FormField(QStringLiteral("Nome"), QStringLiteral("Ana"), {});
         auto* notes = new FormField(QStringLiteral("Observações"), {}, {.lines = 3});
         auto task = session->formDialog({name, notes});
-        QObject* dialog = waitForDialog(window, QStringLiteral("fieldsDialog"));
+        QObject* dialog = waitForDialog(window, FieldsDialog::dialog);
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->property("form").value<QObject*>(), name->parent());
         if (save) {
@@ -141,7 +144,7 @@ TEST_F(WindowTest, FieldsDialogDismissCancelsAndSaveConfirms) {
             QMetaObject::invokeMethod(dialog, "close");
         }
         EXPECT_EQ(await(std::move(task)), save);
-        EXPECT_TRUE(waitForDialogGone(window, QStringLiteral("fieldsDialog")));
+        EXPECT_TRUE(waitForDialogGone(window, FieldsDialog::dialog));
     }
 }
 
@@ -164,7 +167,7 @@ TEST_F(WindowTest, SearchableListEmptyTextsAndClearButton) {
     ASSERT_NE(list, nullptr) << component.errorString().toStdString();
     qobject_cast<QQuickItem*>(list.get())->setParentItem(window->contentItem());
     const auto emptyText = [&] {
-        auto* label = findItem(qobject_cast<QQuickItem*>(list.get()), QStringLiteral("emptyListText"));
+        auto* label = findItem(qobject_cast<QQuickItem*>(list.get()), Widgets::SearchableList::emptyText);
         return label ? label->property("text").toString() : QStringLiteral("(none)");
     };
     EXPECT_EQ(emptyText(), QStringLiteral("Ainda não há registros."));
@@ -294,7 +297,7 @@ TEST_F(WindowTest, TabViewsAndDialogsComeFromTheRegistrations) {
 TEST_F(WindowTest, MessagesAreShownInTurn) {
     start(true);
     resize(1000);
-    auto* bar = findItem(window->contentItem(), QStringLiteral("snackbar"));
+    auto* bar = findItem(window->contentItem(), Widgets::MessageBar::bar);
     ASSERT_NE(bar, nullptr);
     const int displayMs = 600;
     bar->setProperty("displayMs", displayMs);
@@ -319,7 +322,7 @@ TEST_F(WindowTest, BottomBarLabelsKeepApartWhenNarrow) {
     QList<QRectF> painted;
     QStringList texts;
     for (int tab = 0; tab <= 6; ++tab) {
-        auto* entry = item(("barEntry_" + std::to_string(tab)).c_str());
+        auto* entry = item(BottomBar::entry(tab));
         ASSERT_NE(entry, nullptr) << tab;
         QQuickItem* label = nullptr;
         for (auto* child : entry->childItems()) {
@@ -341,7 +344,7 @@ TEST_F(WindowTest, BottomBarLabelsKeepApartWhenNarrow) {
     // One size for every label: "Relatórios" is not drawn smaller than "OS".
     QList<int> sizes;
     for (int tab = 0; tab <= 6; ++tab)
-        sizes << item(("barLabel_" + std::to_string(tab)).c_str())->property("font").value<QFont>().pixelSize();
+        sizes << item(BottomBar::label(tab))->property("font").value<QFont>().pixelSize();
     for (const int size : sizes) {
         EXPECT_EQ(size, sizes.first()) << texts.join(u", ").toStdString();
         EXPECT_GE(size, 9);
@@ -358,9 +361,9 @@ TEST_F(WindowTest, FormDialogByKeyboardWithFilledSave) {
     auto* notes = new FormField(QStringLiteral("Observações"), {}, {.lines = 3});
     auto* phone = new FormField(QStringLiteral("Telefone"), {}, {.keyboard = QStringLiteral("phone")});
     auto task = session->formDialog({name, notes, phone});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, QStringLiteral("fieldsDialog")) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(window, FieldsDialog::dialog) != nullptr; }, 3000));
 
-    auto* save = findItem(window->contentItem(), QStringLiteral("fieldsSaveButton"));
+    auto* save = findItem(window->contentItem(), FieldsDialog::saveButton);
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->property("filled").toBool());
     const QRectF rect = sceneRect(save);
