@@ -282,8 +282,8 @@ TEST_F(NewOrderTest, CustomerPickerSearchesAndShowsTheFirstThirty) {
         ASSERT_EQ(picker.rows().size(), c.rows);
         EXPECT_EQ(picker.emptyText(), c.empty);
         if (c.rows > 0) {
-            EXPECT_EQ(picker.rows()[0].toMap().value("name").toString(), c.first);
-            EXPECT_EQ(picker.rows()[0].toMap().value("subtitle").toString(), c.firstSubtitle);
+            EXPECT_EQ(rowValue(picker.rows()[0], "title").toString(), c.first);
+            EXPECT_EQ(rowValue(picker.rows()[0], "subtitle").toString(), c.firstSubtitle);
         }
     }
     // Customer 1 matches "4" through its document, then come 4, 14, 24, 34 and 40.
@@ -315,8 +315,8 @@ TEST_F(NewOrderTest, EquipmentPickerListsTheCustomersEquipment) {
         picker.setSearchText(QString::fromUtf8(c.search));
         QStringList titles, subtitles;
         for (const auto& row : picker.rows()) {
-            titles << row.toMap().value("title").toString();
-            subtitles << row.toMap().value("subtitle").toString();
+            titles << rowValue(row, "title").toString();
+            subtitles << rowValue(row, "subtitle").toString();
         }
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(subtitles, c.subtitles);

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,6 +14,7 @@ AppDialog {
 
     // The table's columns: "Produto", "Código", "Preço de venda", "Saldo disponível", 24 apart; the
     // whole table fits the dialog's 780 at 1280 wide, so the balance is seen without scrolling.
+    // A list of numbers is no QML property type before Qt 6.5.
     readonly property var columnWidths: [270, 110, 130, 140]
     readonly property int columnSpacing: 24
     readonly property int tableWidth: 270 + 110 + 130 + 140 + 3 * 24 + 2 * 16
@@ -79,19 +81,19 @@ AppDialog {
                         header: Rectangle {
                             objectName: "partTableHeading"
                             z: 2
-                            width: dialog.tableWidth // qmllint disable unqualified
+                            width: dialog.tableWidth
                             height: 48
                             color: Theme.surfaceContainerHighest
                             Row {
                                 x: 16
                                 height: parent.height
-                                spacing: dialog.columnSpacing // qmllint disable unqualified
+                                spacing: dialog.columnSpacing
                                 Repeater {
                                     model: ["Produto", "Código", "Preço de venda", "Saldo disponível"]
                                     delegate: Label {
                                         required property string modelData
                                         required property int index
-                                        width: dialog.columnWidths[index] // qmllint disable unqualified
+                                        width: dialog.columnWidths[index]
                                         height: parent.height
                                         verticalAlignment: Text.AlignVCenter
                                         horizontalAlignment: index >= 2 ? Text.AlignRight : Text.AlignLeft
@@ -103,10 +105,9 @@ AppDialog {
                                 }
                             }
                         }
-                        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                         delegate: ItemDelegate {
                             id: partRow
-                            required property var modelData
+                            required property partChoiceRow modelData
                             required property int index
                             objectName: "partRow_" + index
                             width: ListView.view.width
@@ -127,9 +128,9 @@ AppDialog {
                                 }
                             }
                             contentItem: Row {
-                                spacing: dialog.columnSpacing // qmllint disable unqualified
+                                spacing: dialog.columnSpacing
                                 Label {
-                                    width: dialog.columnWidths[0] // qmllint disable unqualified
+                                    width: dialog.columnWidths[0]
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     text: partRow.modelData.name
@@ -140,7 +141,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                                 Label {
-                                    width: dialog.columnWidths[1] // qmllint disable unqualified
+                                    width: dialog.columnWidths[1]
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     text: partRow.modelData.code
@@ -149,7 +150,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                                 Label {
-                                    width: dialog.columnWidths[2] // qmllint disable unqualified
+                                    width: dialog.columnWidths[2]
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     horizontalAlignment: Text.AlignRight
@@ -158,7 +159,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                                 Label {
-                                    width: dialog.columnWidths[3] // qmllint disable unqualified
+                                    width: dialog.columnWidths[3]
                                     height: partRow.availableHeight
                                     verticalAlignment: Text.AlignVCenter
                                     horizontalAlignment: Text.AlignRight
@@ -168,7 +169,7 @@ AppDialog {
                                     color: Theme.textOnSurface
                                 }
                             }
-                            onClicked: dialog.form.selectRow(index) // qmllint disable unqualified
+                            onClicked: dialog.form.selectRow(index)
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,7 +8,7 @@ import KovraDunel
 ColumnLayout {
     id: view
     objectName: "ordersView"
-    readonly property var vm: Orders.list
+    readonly property OrdersViewModel vm: Orders.list
     spacing: 0
 
     SearchField {
@@ -52,7 +53,7 @@ ColumnLayout {
             Repeater {
                 model: view.vm.chips
                 delegate: FilterChip {
-                    required property var modelData
+                    required property orderChip modelData
                     objectName: "chip_" + (modelData.kind === "status" ? modelData.value : modelData.kind)
                     text: modelData.label
                     selected: modelData.selected
