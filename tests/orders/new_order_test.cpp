@@ -393,6 +393,50 @@ TEST_F(NewOrderTest, CustomerRegisteredFromTheFormIsChosenAfterTheReload) {
     }
 }
 
+// A picker that answers after the user signed out changes nothing in the form it was opened from.
+TEST_F(NewOrderTest, PickersAnsweringAfterSignOutChangeNothing) {
+    struct Case {
+        const char* label;
+        std::function<void(NewOrderForm&)> open;
+        ScriptedUi::Step answer; // signs out, then answers the picker
+        std::function<bool(const NewOrderForm&)> changed;
+    };
+    const Case cases[] = {
+        {"customer picker", [](NewOrderForm& form) { form.pickCustomer(); },
+         edit<CustomerPickerForm>([this](CustomerPickerForm& picker) {
+             session->signOut();
+             picker.setSearchText(QStringLiteral("maria"));
+             picker.choose(0);
+         }),
+         [](const NewOrderForm& form) { return form.chosenCustomerId().has_value(); }},
+        {"equipment picker",
+         [](NewOrderForm& form) {
+             form.chooseCustomer(1);
+             form.pickEquipment();
+         },
+         edit<EquipmentPickerForm>([this](EquipmentPickerForm& picker) {
+             session->signOut();
+             picker.choose(0);
+         }),
+         [](const NewOrderForm& form) { return form.chosenEquipmentId().has_value(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        signIn(startingProfile());
+        serveAll();
+        ui.then(onForm(c.open));
+        ui.then(c.answer);
+        ui.then(settle());
+        ui.then(onForm([&c](NewOrderForm& form) {
+            EXPECT_FALSE(c.changed(form));
+            form.reject();
+        }));
+        await(newOrder->addOrder());
+        EXPECT_TRUE(ui.scriptDone());
+        EXPECT_TRUE(ui.messages.isEmpty());
+    }
+}
+
 TEST_F(NewOrderTest, EditedEquipmentMovedToAnotherCustomerIsDropped) {
     struct Case {
         const char* label;
