@@ -1,5 +1,6 @@
 #include "orders/new_order.h"
 
+#include "app/main_screen.h"
 #include "app/access.h"
 #include "app/home_screen_state.h"
 #include "app/operation.h"
@@ -45,7 +46,7 @@ NewOrderController::NewOrderController(HomeScreenState& session, RegistryControl
     : QObject(&session), m_session(session), m_registry(registry), m_photos(std::move(photos)) {}
 
 void NewOrderController::registerAction() {
-    m_session.registerTabAction(OrdersTab,
+    m_session.screen().registerTabAction(OrdersTab,
                                 {QString::fromLatin1(permission::ordersCreate), QStringLiteral("Nova ordem"),
                                  QStringLiteral("add"), [this] { startAddOrder(); }});
 }
