@@ -35,7 +35,7 @@ Rectangle {
             model: bar.entries
             delegate: Item {
                 id: entry
-                required property tabEntry modelData
+                required property var modelData // a tabEntry (Qt 6.4 QML takes no C++ value type as a property type)
                 required property int index
                 readonly property bool selected: index === bar.currentIndex
                 Layout.fillWidth: true

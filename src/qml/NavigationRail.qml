@@ -23,7 +23,7 @@ Rectangle {
             model: rail.entries
             delegate: Item {
                 id: entry
-                required property tabEntry modelData
+                required property var modelData // a tabEntry (Qt 6.4 QML takes no C++ value type as a property type)
                 required property int index
                 readonly property bool selected: index === rail.currentIndex
                 width: 92

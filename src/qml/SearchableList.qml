@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import KovraDunel
 
 // A search field over a lazily drawn list, or the text for an empty list.
 ColumnLayout {
     id: root
     property string label
     property string searchText
-    property RecordListModel model
+    // The rows: a RecordListModel in the tabs, any model a view takes elsewhere.
+    property var model
     property int count: list.count
     property Component delegate
     // What an empty list says while no search is typed.

@@ -119,7 +119,7 @@ AppDialog {
                 delegate: Rectangle {
                     id: row
                     objectName: "invoiceRow"
-                    required property invoiceLineRow modelData
+                    required property var modelData // an invoiceLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                     required property int index
                     width: dialog.tableWidth
                     height: Math.max(48, description.implicitHeight + 12, codes.implicitHeight + 12)

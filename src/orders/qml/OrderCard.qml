@@ -183,7 +183,7 @@ Rectangle {
                     Repeater {
                         model: Orders.list.statusMenu()
                         delegate: MenuItem {
-                            required property statusChoice modelData
+                            required property var modelData // a statusChoice (Qt 6.4 QML takes no C++ value type as a property type)
                             text: modelData.label
                             onTriggered: Orders.startChangeStatus(actions.row, modelData.status)
                         }

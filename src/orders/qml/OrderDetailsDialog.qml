@@ -182,7 +182,7 @@ AppDialog {
                     id: photoRepeater
                     model: dialog.form.photos
                     delegate: PhotoChip {
-                        required property orderPhotoRow modelData
+                        required property var modelData // an orderPhotoRow (Qt 6.4 QML takes no C++ value type as a property type)
                         objectName: "photoChip_" + modelData.index
                         text: modelData.label
                         onClicked: dialog.form.openPhoto(modelData.index)
@@ -217,7 +217,7 @@ AppDialog {
                 model: dialog.form.items
                 delegate: RowLayout {
                     id: itemRow
-                    required property orderItemRow modelData
+                    required property var modelData // an orderItemRow (Qt 6.4 QML takes no C++ value type as a property type)
                     required property int index
                     objectName: "itemRow_" + index
                     Layout.fillWidth: true

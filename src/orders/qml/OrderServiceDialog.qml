@@ -51,7 +51,7 @@ AppDialog {
                     ScrollBar.vertical: ScrollBar {}
                     delegate: ItemDelegate {
                         id: serviceRow
-                        required property serviceChoiceRow modelData
+                        required property var modelData // a serviceChoiceRow (Qt 6.4 QML takes no C++ value type as a property type)
                         required property int index
                         objectName: "serviceRow_" + index
                         width: ListView.view.width

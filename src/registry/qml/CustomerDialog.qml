@@ -48,7 +48,7 @@ AppDialog {
                 model: dialog.form.equipmentRows
                 delegate: RowLayout {
                     id: equipmentRow
-                    required property twoLineRow modelData
+                    required property var modelData // a twoLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
@@ -94,7 +94,7 @@ AppDialog {
                 model: dialog.form.orderRows
                 delegate: Rectangle {
                     id: orderItem
-                    required property customerOrderRow modelData
+                    required property var modelData // a customerOrderRow (Qt 6.4 QML takes no C++ value type as a property type)
                     required property int index
                     Layout.fillWidth: true
                     implicitHeight: orderRow.implicitHeight + 12

@@ -53,7 +53,7 @@ AppDialog {
                     onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
                     ScrollBar.vertical: ScrollBar {}
                     delegate: PickerRow {
-                        required property twoLineRow modelData
+                        required property var modelData // a twoLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                         required property int index
                         width: ListView.view.width
                         iconName: "person"

@@ -48,7 +48,7 @@ AppDialog {
                     visible: count > 0
                     ScrollBar.vertical: ScrollBar {}
                     delegate: PickerRow {
-                        required property twoLineRow modelData
+                        required property var modelData // a twoLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                         required property int index
                         width: ListView.view.width
                         iconName: "devices_other"
