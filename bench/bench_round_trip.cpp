@@ -54,7 +54,8 @@ constexpr int kServices = 200;
 constexpr int kImports = 1'000;
 const std::string kPassword = "dono-bench-1";
 
-const char* const kStatuses[] = {"Aberta", "Em andamento", "Aguardando peça", "Concluída"};
+const kd::OrderStatus::Value kStatuses[] = {kd::OrderStatus::Open, kd::OrderStatus::InProgress,
+                                            kd::OrderStatus::AwaitingPart, kd::OrderStatus::Done};
 
 std::string digits(int value, int width) {
     std::string text = std::to_string(value);
@@ -280,7 +281,7 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
         s.lastOrdersMs = 0;
         if (quiet)
             kd::releaseJsonReader(); // as the session does after readerIdleMs without a load
-        const QString status = QString::fromUtf8(kStatuses[++turn % 4]);
+        const kd::OrderStatus::Value status = kStatuses[++turn % 4];
         QElapsedTimer timer;
         timer.start();
         await(s.orders->changeStatus(order, status));
@@ -293,7 +294,7 @@ void BM_StatusChangeRoundTrip(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         serverTimes.push_back(s.lastOrdersMs);
         const kd::Json* now = byId(s.session->orders(), kd::field(order, "id"));
-        if (s.session->hasLoadError() || !now || kd::field(*now, "status") != status.toStdString()) {
+        if (s.session->hasLoadError() || !now || kd::field(*now, "status") != kd::orderStatusText(status).toStdString()) {
             state.SkipWithError("the list did not show the new status");
             return;
         }

@@ -4,13 +4,12 @@
 #include "app/dialog_form.h"
 #include "app/lists_seen.h"
 #include "app/main_screen.h"
+#include "app/operation.h"
 #include "app/tabs.h"
 #include "app/ui.h"
 #include "common/answers.h"
 #include "common/errors.h"
 #include "common/json_reader.h"
-
-#include <QPointer>
 
 #include <array>
 
@@ -125,21 +124,18 @@ void HomeScreenState::resetProfile() {
 // --- start-up, loading, sign-in ---------------------------------------------------------------
 
 QCoro::Task<void> HomeScreenState::fetchProfile() {
-    QPointer<HomeScreenState> self(this);
-    const quint64 generation = m_generation;
+    const Lifetime life(*this, this);
     const Json profile = co_await m_api->request(QStringLiteral("/auth/me"));
-    if (!self || m_generation != generation)
+    if (!life.alive())
         co_return;
     applyProfile(requireObject(profile, QStringLiteral("o perfil")));
 }
 
 QCoro::Task<void> HomeScreenState::initialize() {
-    QPointer<HomeScreenState> self(this);
-    const quint64 generation = m_generation;
-    const auto current = [&self, this, generation] { return self && m_generation == generation; };
+    const Lifetime life(*this, this);
     try {
         co_await m_api->restore();
-        if (!current())
+        if (!life.alive())
             co_return;
         setLoginUserText(m_api->savedUsername());
         if (!m_api->configError().isEmpty())
@@ -148,11 +144,11 @@ QCoro::Task<void> HomeScreenState::initialize() {
             bool rejected = false;
             try {
                 co_await fetchProfile();
-                if (!current())
+                if (!life.alive())
                     co_return;
                 co_await load();
             } catch (const std::exception& error) {
-                if (!current())
+                if (!life.alive())
                     co_return;
                 const QString text = errorText(error);
                 rejected = text.contains(QLatin1String("401"));
@@ -163,19 +159,18 @@ QCoro::Task<void> HomeScreenState::initialize() {
                 co_await m_api->clearToken();
         }
     } catch (const std::exception& error) {
-        if (!current())
+        if (!life.alive())
             co_return;
         setLoadError(stripException(errorText(error)));
     }
-    if (!self)
+    if (!life.ownerAlive())
         co_return;
     m_initialized = true;
     emit sessionChanged();
 }
 
 QCoro::Task<void> HomeScreenState::load() {
-    QPointer<HomeScreenState> self(this);
-    const quint64 generation = m_generation;
+    const Lifetime life(*this, this);
     const quint64 loadNumber = ++m_loadsStarted;
     m_loading = true;
     m_loadError.reset();
@@ -223,7 +218,7 @@ QCoro::Task<void> HomeScreenState::load() {
             if (!failure)
                 failure = stripException(errorText(error));
         }
-        if (!self)
+        if (!life.ownerAlive())
             co_return;
     }
     // An unchanged answer names the list that was held when the request left. When the list held now
@@ -233,16 +228,16 @@ QCoro::Task<void> HomeScreenState::load() {
         if (!tab.path)
             continue;
         const auto i = static_cast<size_t>(tab.id);
-        if (failure || m_generation != generation || !requests.at(i) || lists[i] || !tags[i] ||
+        if (failure || !life.alive() || !requests.at(i) || lists[i] || !tags[i] ||
             m_listTags[i] == sent[i] || m_listLoads[i] > loadNumber)
             continue;
         try {
             ApiClient::ListAnswer answer = co_await m_api->requestList(QString::fromLatin1(tab.path), {});
-            if (!self)
+            if (!life.ownerAlive())
                 co_return;
             take(i, answer);
         } catch (const std::exception& error) {
-            if (!self)
+            if (!life.ownerAlive())
                 co_return;
             failure = stripException(errorText(error));
         }
@@ -251,7 +246,7 @@ QCoro::Task<void> HomeScreenState::load() {
     // load only a short while.
     m_readerIdle.start();
     // Somebody signed in or out meanwhile: these lists belong to a session that has ended.
-    if (m_generation != generation)
+    if (!life.alive())
         co_return;
 
     if (failure) {
@@ -280,8 +275,7 @@ QCoro::Task<void> HomeScreenState::load() {
 }
 
 QCoro::Task<void> HomeScreenState::reload() {
-    QPointer<HomeScreenState> self(this);
-    const quint64 generation = m_generation;
+    const Lifetime life(*this, this);
     if (m_profileLoaded || !hasToken()) {
         co_await load();
         co_return;
@@ -292,11 +286,11 @@ QCoro::Task<void> HomeScreenState::reload() {
     bool rejected = false;
     try {
         co_await fetchProfile();
-        if (!self || m_generation != generation)
+        if (!life.alive())
             co_return;
         co_await load();
     } catch (const std::exception& error) {
-        if (!self || m_generation != generation)
+        if (!life.alive())
             co_return;
         const QString text = errorText(error);
         m_loading = false;
@@ -308,11 +302,10 @@ QCoro::Task<void> HomeScreenState::reload() {
 }
 
 QCoro::Task<void> HomeScreenState::signIn() {
-    QPointer<HomeScreenState> self(this);
     // A new session begins: nothing started before it may change what it shows.
-    const quint64 generation = ++m_generation;
+    ++m_generation;
+    const Lifetime life(*this, this);
     dropListTags();
-    const auto current = [&self, this, generation] { return self && m_generation == generation; };
     m_signingIn = true;
     emit sessionChanged();
     try {
@@ -321,43 +314,42 @@ QCoro::Task<void> HomeScreenState::signIn() {
                         {"password", m_loginPasswordText.toStdString()}};
         const Json answer =
             co_await m_api->request(QStringLiteral("/auth/login"), QStringLiteral("POST"), body);
-        if (!current())
+        if (!life.alive())
             co_return;
         const Json& token = field(answer, "access_token");
         if (!token.is_string())
             fail(QStringLiteral("Resposta inválida da API: o login não trouxe um token de acesso."));
         co_await m_api->saveToken(QString::fromStdString(token.get<std::string>()));
-        if (!current())
+        if (!life.alive())
             co_return;
         applyProfile(answer);
         setLoadError(std::nullopt);
         co_await load();
     } catch (const std::exception& error) {
-        if (!current())
+        if (!life.alive())
             co_return;
         message(stripException(errorText(error)));
     }
-    if (!current())
+    if (!life.alive())
         co_return;
     m_signingIn = false;
     emit sessionChanged();
 }
 
 QCoro::Task<void> HomeScreenState::signOut() {
-    QPointer<HomeScreenState> self(this);
     // Whatever is still running for the user who leaves changes nothing from here on.
     ++m_generation;
     dropListTags();
     m_readerIdle.stop();
     releaseJsonReader();
-    const quint64 generation = m_generation;
+    const Lifetime life(*this, this);
     try {
         co_await m_api->clearToken();
     } catch (const std::exception& error) {
-        if (self && m_generation == generation)
+        if (life.alive())
             message(stripException(errorText(error)));
     }
-    if (!self || m_generation != generation)
+    if (!life.alive())
         co_return;
     resetProfile();
     clearLists();

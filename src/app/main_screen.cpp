@@ -1,6 +1,7 @@
 #include "app/main_screen.h"
 
 #include "app/home_screen_state.h"
+#include "app/list_rows.h"
 
 namespace kd {
 
@@ -50,11 +51,9 @@ QVariantList destinations(const QList<int>& ids, bool rail) {
     QVariantList out;
     for (const int id : ids) {
         const TabInfo& tab = tabInfo(id);
-        out.append(
-            QVariantMap{{QStringLiteral("tabId"), id},
-                        {QStringLiteral("label"), QString::fromUtf16(rail ? tab.railLabel : tab.barLabel)},
-                        {QStringLiteral("icon"), QString::fromUtf16(tab.icon)},
-                        {QStringLiteral("selectedIcon"), QString::fromUtf16(tab.selectedIcon)}});
+        out.append(QVariant::fromValue(TabEntry{id, QString::fromUtf16(rail ? tab.railLabel : tab.barLabel),
+                                                QString::fromUtf16(tab.icon),
+                                                QString::fromUtf16(tab.selectedIcon)}));
     }
     return out;
 }

@@ -12,13 +12,15 @@ QString FailureText::of(const QString& errorText) const {
     return leadIn + (form == Stripped ? stripException(errorText) : errorText);
 }
 
-Operation::Operation(HomeScreenState& session, QObject* owner, FailureText failure)
-    : m_session(&session), m_owner(owner), m_failure(std::move(failure)), m_generation(session.generation()) {
-}
+Lifetime::Lifetime(HomeScreenState& session, QObject* owner)
+    : m_session(&session), m_owner(owner), m_generation(session.generation()) {}
 
-bool Operation::alive() const {
+bool Lifetime::alive() const {
     return m_session && m_owner && m_session->generation() == m_generation;
 }
+
+Operation::Operation(HomeScreenState& session, QObject* owner, FailureText failure)
+    : m_session(&session), m_lifetime(session, owner), m_failure(std::move(failure)) {}
 
 Ui& Operation::ui() const {
     return m_session->ui();

@@ -46,6 +46,27 @@ private:
     quint64 m_run = 0;
 };
 
+// Whether code that awaited something may still act when it resumes. Made when the code begins, it
+// remembers the session's generation:
+// - alive(): the owner and the session still exist and nobody signed in or out since; what the code
+//   changes belongs to the user who began it.
+// - ownerAlive(): the owner still exists; for what belongs to the screen rather than to a user (a
+//   controller's busy flag, the buttons of a run).
+// Every Operation checks alive() after each step; code that runs no Operation of its own (the
+// session's loads, a step between two operations, a sub-operation that fails by exception) holds one.
+class Lifetime {
+public:
+    Lifetime(HomeScreenState& session, QObject* owner);
+
+    bool alive() const;
+    bool ownerAlive() const { return !m_owner.isNull(); }
+
+private:
+    QPointer<HomeScreenState> m_session;
+    QPointer<QObject> m_owner;
+    quint64 m_generation;
+};
+
 // One user action in progress. It sends the action's requests, reports a failure once in the form
 // the action names, and tells the caller whether to go on. The action stops quietly once its owner
 // (the controller or form that started it) is gone, or once somebody signed in or out since it
@@ -65,7 +86,9 @@ public:
     Operation(HomeScreenState& session, QObject* owner, FailureText failure = {});
 
     // The owner and the session still exist and the session's generation has not moved.
-    bool alive() const;
+    bool alive() const { return m_lifetime.alive(); }
+    // The owner still exists, whoever is signed in now.
+    bool ownerAlive() const { return m_lifetime.ownerAlive(); }
     HomeScreenState& session() const { return *m_session; }
     Ui& ui() const;
 
@@ -143,9 +166,8 @@ private:
 
     QPointer<HomeScreenState> m_session;
     QPointer<DialogForm> m_place;
-    QPointer<QObject> m_owner;
+    Lifetime m_lifetime;
     FailureText m_failure;
-    quint64 m_generation;
 };
 
 } // namespace kd

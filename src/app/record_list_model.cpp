@@ -63,7 +63,7 @@ std::vector<bool> longestIncreasing(const std::vector<int>& values) {
 }
 } // namespace
 
-RecordListModel::RecordListModel(QList<QByteArray> roles, SearchValues values, Display display,
+RecordListModel::RecordListModel(QList<QByteArray> roles, SearchValues values, Values display,
                                  QObject* parent)
     : QAbstractListModel(parent), m_roles(std::move(roles)), m_values(std::move(values)),
       m_display(std::move(display)) {}
@@ -260,12 +260,12 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-const QVariantMap& RecordListModel::displayed(int row) const {
+const QVariantList& RecordListModel::displayed(int row) const {
     if (row != m_displayedRow) {
         const size_t i = m_shown.at(static_cast<size_t>(row));
         if (i >= recordCount())
             throw std::out_of_range("RecordListModel::displayed");
-        m_displayed = withRecord(i, m_display);
+        m_displayed = withRecord(i, [this, i](const Json& record) { return m_display(record, i); });
         m_displayedRow = row;
     }
     return m_displayed;
@@ -276,7 +276,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count() || field < 0 || field >= m_roles.size() ||
         m_shown[static_cast<size_t>(index.row())] >= recordCount())
         return {};
-    return displayed(index.row()).value(QString::fromLatin1(m_roles[field]));
+    return displayed(index.row()).value(field);
 }
 
 QHash<int, QByteArray> RecordListModel::roleNames() const {

@@ -5,14 +5,67 @@
 #include "common/search.h"
 
 #include <QAbstractListModel>
-#include <QVariantMap>
+#include <QVariantList>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kd {
+
+// The display fields of a list's rows, declared once: an enum of the fields ending in Count, and
+// their role names in the same order (the names QML delegates declare as required properties).
+//
+//     enum class CustomerRole { Name, Subtitle, Count };
+//     inline constexpr auto customerRoles = roleTable<CustomerRole>({"name", "subtitle"});
+//
+// A name missing, one too many or twice does not compile; C++ sets a field by its enum.
+template <typename Role> struct RoleTable {
+    static constexpr size_t count = static_cast<size_t>(Role::Count);
+    std::array<std::string_view, count> names;
+
+    constexpr std::string_view operator[](Role role) const { return names[static_cast<size_t>(role)]; }
+    QList<QByteArray> list() const {
+        QList<QByteArray> out;
+        for (const std::string_view name : names)
+            out << QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+        return out;
+    }
+};
+
+template <typename Role, size_t N> consteval RoleTable<Role> roleTable(const char* const (&names)[N]) {
+    static_assert(N == static_cast<size_t>(Role::Count), "one role name per field of the enum");
+    RoleTable<Role> out{};
+    for (size_t i = 0; i < N; ++i) {
+        out.names[i] = names[i];
+        if (out.names[i].empty())
+            throw "a role name is empty";
+        for (size_t j = 0; j < i; ++j) {
+            if (out.names[j] == out.names[i])
+                throw "two fields share a role name";
+        }
+    }
+    return out;
+}
+
+// The values of one row, one per field of `Role`, set and read by field.
+template <typename Role> class RowValues {
+public:
+    RowValues() : m_values(static_cast<qsizetype>(Role::Count)) {}
+
+    void set(Role role, QVariant value) { m_values[static_cast<qsizetype>(role)] = std::move(value); }
+    const QVariant& operator[](Role role) const { return m_values[static_cast<qsizetype>(role)]; }
+    // In the order of the fields, as the list model keeps them.
+    QVariantList values() && { return std::move(m_values); }
+
+private:
+    QVariantList m_values;
+};
 
 // A list of session records as QML draws it: searched through prebuilt search keys, then filtered,
 // in list order. Each display field is a role of its own; a row's fields are computed only when a
@@ -23,12 +76,20 @@ class RecordListModel : public QAbstractListModel {
 public:
     // The searchable values of a record (nulls allowed), in the order the search uses them.
     using SearchValues = std::function<std::vector<Json>(const Json& record)>;
-    // What a delegate shows for one record: one value per role name.
-    using Display = std::function<QVariantMap(const Json& record)>;
+    // What a delegate shows for one record (given with its index in the records): one value per
+    // field of `Role`.
+    template <typename Role> using Display = std::function<RowValues<Role>(const Json& record, size_t recordIndex)>;
     // Filters applied after the search, given the record's index in the records.
     using Filter = std::function<bool(size_t recordIndex)>;
 
-    RecordListModel(QList<QByteArray> roles, SearchValues values, Display display, QObject* parent = nullptr);
+    template <typename Role>
+    RecordListModel(const RoleTable<Role>& roles, SearchValues values, std::type_identity_t<Display<Role>> display,
+                    QObject* parent = nullptr)
+        : RecordListModel(roles.list(), std::move(values),
+                          [display = std::move(display)](const Json& record, size_t index) {
+                              return display(record, index).values();
+                          },
+                          parent) {}
 
     // New records (after a load): rebuilds the search keys once, then searches and filters again.
     // Rows whose record keeps its "id" stay rows of the list, so a view keeps its place in it.
@@ -68,6 +129,10 @@ signals:
     void refreshed();
 
 private:
+    // The display values of a record, in the order of the role names.
+    using Values = std::function<QVariantList(const Json& record, size_t recordIndex)>;
+    RecordListModel(QList<QByteArray> roles, SearchValues values, Values display, QObject* parent);
+
     // The record `i`, kept as long as its list.
     const Json& record(size_t i) const;
     // Calls `use` with record `i`: the record itself, or a copy for a session list (valid during
@@ -80,7 +145,7 @@ private:
         return use((*m_records)[i]);
     }
     // The display values of a row; the last row asked for is kept until the list changes.
-    const QVariantMap& displayed(int row) const;
+    const QVariantList& displayed(int row) const;
     // The search and the filter over the records: the searched indices and the shown ones.
     std::pair<std::vector<size_t>, std::vector<size_t>> search() const;
     // The ids of the shown rows, or none when the records have no usable ids.
@@ -93,7 +158,7 @@ private:
 
     QList<QByteArray> m_roles;
     SearchValues m_values;
-    Display m_display;
+    Values m_display;
     Filter m_filter;
     const std::vector<Json>* m_records = nullptr;
     const RecordList* m_list = nullptr;
@@ -107,7 +172,7 @@ private:
     // integer id.
     std::vector<qint64> m_ids;
     mutable int m_displayedRow = -1;
-    mutable QVariantMap m_displayed;
+    mutable QVariantList m_displayed;
 };
 
 } // namespace kd

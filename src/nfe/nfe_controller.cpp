@@ -54,10 +54,12 @@ private:
 
 NfeController::NfeController(HomeScreenState& session) : QObject(&session), m_session(session) {
     m_invoices = new RecordListModel(
-        {"title", "subtitle"}, invoiceSearchValues,
-        [](const Json& record) {
-            return QVariantMap{{QStringLiteral("title"), invoiceTitle(record)},
-                               {QStringLiteral("subtitle"), invoiceSubtitle(record)}};
+        invoiceRoles, invoiceSearchValues,
+        [](const Json& record, size_t) {
+            RowValues<InvoiceRole> row;
+            row.set(InvoiceRole::Title, invoiceTitle(record));
+            row.set(InvoiceRole::Subtitle, invoiceSubtitle(record));
+            return row;
         },
         this);
     connect(&m_session, &HomeScreenState::listChanged, this, [this](Tab tab) {

@@ -17,6 +17,10 @@ class InvoiceForm;
 class Operation;
 struct PickedFile;
 
+// What a row of the NF-e history shows, one role per field.
+enum class InvoiceRole { Title, Subtitle, Count };
+inline constexpr auto invoiceRoles = roleTable<InvoiceRole>({"title", "subtitle"});
+
 // Incoming invoices: the NF-e import started from the stock tab (preview, review, import) and the NF-e
 // history tab with its two dialogs and the completion of old imports with their XML. Owned by the
 // session; QML reaches it as the singleton Invoices.

@@ -426,13 +426,11 @@ InvoiceForm::InvoiceForm(const Json& detail, QObject* parent)
         return;
     for (const Json& line : items) {
         m_lines.push_back(line);
-        m_rows << QVariantMap{
-            {QStringLiteral("description"), textOrEmpty(line, "description")},
-            {QStringLiteral("codes"), displayValue(field(line, "product_code")) + QStringLiteral(" / ") +
-                                          displayValue(field(line, "ncm"))},
-            {QStringLiteral("quantity"), formatQuantity(kd::field(line, "quantity"), plain(line, "unit"))},
-            {QStringLiteral("unitPrice"), formatMoney(kd::field(line, "unit_price"), 10)},
-            {QStringLiteral("total"), formatMoney(kd::field(line, "total"))}};
+        m_rows << QVariant::fromValue(InvoiceLineRow{
+            textOrEmpty(line, "description"),
+            displayValue(field(line, "product_code")) + QStringLiteral(" / ") + displayValue(field(line, "ncm")),
+            formatQuantity(kd::field(line, "quantity"), plain(line, "unit")),
+            formatMoney(kd::field(line, "unit_price"), 10), formatMoney(kd::field(line, "total"))});
     }
 }
 

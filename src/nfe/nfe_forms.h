@@ -14,6 +14,22 @@
 
 namespace kd {
 
+// A line of an imported invoice in its dialog's table.
+struct InvoiceLineRow {
+    Q_GADGET
+    Q_PROPERTY(QString description MEMBER description)
+    Q_PROPERTY(QString codes MEMBER codes)
+    Q_PROPERTY(QString quantity MEMBER quantity)
+    Q_PROPERTY(QString unitPrice MEMBER unitPrice)
+    Q_PROPERTY(QString total MEMBER total)
+public:
+    QString description;
+    QString codes; // "product code / NCM"
+    QString quantity;
+    QString unitPrice;
+    QString total;
+};
+
 // One input of a new product in the NF-e review: its edit, label, input kind and the message the
 // last "Salvar entrada" left under it.
 class NfeField : public QObject {

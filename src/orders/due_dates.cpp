@@ -40,10 +40,13 @@ bool isOrderDueSoon(const Json& order, QDate today) {
 }
 
 QString dueLabel(const Json& order) {
-    const auto day = orderDueDate(order);
-    if (!day)
+    return dueDayLabel(orderDueDate(order));
+}
+
+QString dueDayLabel(const std::optional<QDate>& dueDay) {
+    if (!dueDay)
         return QStringLiteral("Sem previsão de entrega");
-    return QStringLiteral("Entrega prevista: ") + formatDate(*day);
+    return QStringLiteral("Entrega prevista: ") + formatDate(*dueDay);
 }
 
 QDate localToday() {

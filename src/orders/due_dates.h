@@ -26,6 +26,8 @@ bool isDueDaySoon(const std::optional<QDate>& dueDay, bool closed, QDate today);
 
 // "Entrega prevista: DD/MM/YYYY", or "Sem previsão de entrega".
 QString dueLabel(const Json& order);
+// The same from an already parsed due day.
+QString dueDayLabel(const std::optional<QDate>& dueDay);
 
 // The local calendar date now.
 QDate localToday();

@@ -92,22 +92,21 @@ QCoro::Task<void> NewOrderController::addOrder() {
 
 QCoro::Task<void> NewOrderController::pickCustomer(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
-    QPointer<NewOrderController> self(this);
+    Operation op(m_session, this);
     CustomerPickerForm picker(m_session.customers());
-    const bool chosen = co_await m_session.ui().showDialog(&picker);
-    if (!self || !chosen || !picker.chosenId() || !stillOpen(form))
+    if (!co_await op.dialog(&picker) || !picker.chosenId() || !stillOpen(form))
         co_return;
     form->chooseCustomer(*picker.chosenId());
 }
 
 QCoro::Task<void> NewOrderController::registerCustomer(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
-    QPointer<NewOrderController> self(this);
+    const Operation op(m_session, this);
     std::set<std::string> before;
     for (size_t i = 0; i < m_session.customers().size(); ++i)
         before.insert(m_session.customers().value(i, "id").dump());
     co_await m_registry.addCustomer();
-    if (!self || !stillOpen(form))
+    if (!op.alive() || !stillOpen(form))
         co_return;
     const RecordList& customers = m_session.customers();
     std::optional<size_t> newest;
@@ -131,13 +130,14 @@ QCoro::Task<void> NewOrderController::editCustomer(QPointer<NewOrderForm> form) 
 
 QCoro::Task<void> NewOrderController::pickEquipment(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
-    QPointer<NewOrderController> self(this);
+    Operation op(m_session, this);
     if (!form || !form->chosenCustomerId())
         co_return;
     const Json customerId = *form->chosenCustomerId();
     EquipmentPickerForm picker(m_session.equipment(), customerId, form->rights().manageEquipment);
-    co_await m_session.ui().showDialog(&picker);
-    if (!self || !stillOpen(form))
+    // The picker's answer says what was chosen, whether it was confirmed or not.
+    co_await op.dialog(&picker);
+    if (!op.alive() || !stillOpen(form))
         co_return;
     switch (picker.answer()) {
     case EquipmentPickerForm::Answer::Chosen:
@@ -148,7 +148,7 @@ QCoro::Task<void> NewOrderController::pickEquipment(QPointer<NewOrderForm> form)
         break;
     case EquipmentPickerForm::Answer::RegisterNew: {
         const auto id = co_await m_registry.addEquipment(intValue(customerId));
-        if (self && id && stillOpen(form))
+        if (op.alive() && id && stillOpen(form))
             form->chooseEquipment(*id);
         break;
     }
@@ -159,12 +159,12 @@ QCoro::Task<void> NewOrderController::pickEquipment(QPointer<NewOrderForm> form)
 
 QCoro::Task<void> NewOrderController::editEquipment(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
-    QPointer<NewOrderController> self(this);
+    const Operation op(m_session, this);
     if (!form || !form->shownEquipment() || !form->chosenEquipmentId())
         co_return;
     const Json equipmentId = *form->chosenEquipmentId();
     co_await m_registry.showEquipment(*form->shownEquipment());
-    if (!self || !stillOpen(form))
+    if (!op.alive() || !stillOpen(form))
         co_return;
     const RecordList& equipment = m_session.equipment();
     std::optional<size_t> found;
@@ -184,25 +184,24 @@ QCoro::Task<void> NewOrderController::editEquipment(QPointer<NewOrderForm> form)
 
 QCoro::Task<void> NewOrderController::pickDueDay(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
-    QPointer<NewOrderController> self(this);
-    const auto day =
-        co_await m_session.ui().pickDate(QDate::currentDate(), QDate(2020, 1, 1), QDate(2100, 1, 1),
-                                         QStringLiteral("Prazo previsto para entrega"));
-    if (!self || !day || !stillOpen(form))
+    const Operation op(m_session, this);
+    const auto day = co_await op.ui().pickDate(QDate::currentDate(), QDate(2020, 1, 1), QDate(2100, 1, 1),
+                                               QStringLiteral("Prazo previsto para entrega"));
+    if (!op.alive() || !day || !stillOpen(form))
         co_return;
     form->setDueDay(*day);
 }
 
 QCoro::Task<void> NewOrderController::pickPhotos(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
-    QPointer<NewOrderController> self(this);
+    Operation op(m_session, this);
     if (!m_photos.select)
         co_return;
     auto files = co_await m_photos.select(NewOrderForm::maxPhotos);
-    if (!self || files.empty() || !stillOpen(form))
+    if (!op.alive() || files.empty() || !stillOpen(form))
         co_return;
     if (form->addPhotos(std::move(files)))
-        m_session.message(QStringLiteral("A OS aceita no máximo 10 fotos."));
+        op.message(QStringLiteral("A OS aceita no máximo 10 fotos."));
 }
 
 } // namespace kd

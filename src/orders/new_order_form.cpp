@@ -1,6 +1,7 @@
 #include "orders/new_order_form.h"
 
 #include "app/home_screen_state.h"
+#include "app/list_rows.h"
 #include "common/dates.h"
 #include "orders/new_order.h"
 
@@ -287,8 +288,8 @@ void CustomerPickerForm::search() {
                     subtitle << textForm(value);
             }
             const Json& name = field(customer, "name");
-            m_rows.append(QVariantMap{{QStringLiteral("name"), name.is_null() ? QString() : textForm(name)},
-                                      {QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" • "))}});
+            m_rows.append(QVariant::fromValue(
+                TwoLineRow{name.is_null() ? QString() : textForm(name), subtitle.join(QStringLiteral(" • "))}));
         }
     }
     emit resultsChanged();
@@ -366,9 +367,8 @@ void EquipmentPickerForm::search() {
         if (title.isEmpty())
             title = QStringLiteral("Equipamento sem descrição");
         const auto serial = nonBlank(field(record, "serial_number"));
-        m_rows.append(QVariantMap{
-            {QStringLiteral("title"), title},
-            {QStringLiteral("subtitle"), serial ? QStringLiteral("Série: ") + *serial : QString()}});
+        m_rows.append(
+            QVariant::fromValue(TwoLineRow{title, serial ? QStringLiteral("Série: ") + *serial : QString()}));
     }
     emit resultsChanged();
 }

@@ -6,6 +6,7 @@
 #include "app/home_screen_state.h"
 #include "common/dates.h"
 #include "orders/due_dates.h"
+#include "orders/order_rows.h"
 #include "orders/orders_controller.h"
 
 namespace kd {
@@ -146,9 +147,8 @@ QVariantList OrderDetailsForm::photos() const {
     int index = 0;
     for (const auto& photo : photos) {
         const Json& name = field(photo, "filename");
-        out.append(
-            QVariantMap{{QStringLiteral("index"), index++},
-                        {QStringLiteral("label"), name.is_null() ? QStringLiteral("Foto") : textForm(name)}});
+        out.append(QVariant::fromValue(
+            OrderPhotoRow{index++, name.is_null() ? QStringLiteral("Foto") : textForm(name)}));
     }
     return out;
 }
@@ -159,11 +159,11 @@ QVariantList OrderDetailsForm::items() const {
     if (!items.is_array())
         return out;
     for (const auto& item : items) {
-        out.append(QVariantMap{{QStringLiteral("title"), textForm(field(item, "description"))},
-                               {QStringLiteral("subtitle"),
-                                QStringLiteral("Quantidade: ") + formatQuantity(field(item, "quantity")) +
-                                    QStringLiteral(" • Unitário: ") + formatMoney(field(item, "unit_price"))},
-                               {QStringLiteral("removable"), itemRemovable(item)}});
+        out.append(QVariant::fromValue(
+            OrderItemRow{textForm(field(item, "description")),
+                         QStringLiteral("Quantidade: ") + formatQuantity(field(item, "quantity")) +
+                             QStringLiteral(" • Unitário: ") + formatMoney(field(item, "unit_price")),
+                         itemRemovable(item)}));
     }
     return out;
 }

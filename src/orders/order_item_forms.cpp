@@ -2,6 +2,7 @@
 
 #include "common/br_format.h"
 
+#include "orders/order_rows.h"
 #include "orders/orders_controller.h"
 
 namespace kd {
@@ -147,13 +148,10 @@ void OrderPartForm::setQuantityText(const QString& text) {
 QVariantList OrderPartForm::rows() const {
     return m_choice.rows([](const Json& product, bool selected) {
         const QString code = textOrEmpty(field(product, "code"));
-        return QVariantMap{
-            {QStringLiteral("name"), textOrEmpty(field(product, "name"))},
-            {QStringLiteral("code"), code.isEmpty() ? QStringLiteral("—") : code},
-            {QStringLiteral("price"), partPriceText(field(product, "price"))},
-            {QStringLiteral("stock"), partStockText(product)},
-            {QStringLiteral("selected"), selected},
-        };
+        return QVariant::fromValue(PartChoiceRow{textOrEmpty(field(product, "name")),
+                                                 code.isEmpty() ? QStringLiteral("—") : code,
+                                                 partPriceText(field(product, "price")), partStockText(product),
+                                                 selected});
     });
 }
 
@@ -247,13 +245,10 @@ void OrderServiceForm::setPriceText(const QString& text) {
 
 QVariantList OrderServiceForm::rows() const {
     return m_choice.rows([](const Json& service, bool selected) {
-        return QVariantMap{
-            {QStringLiteral("title"), textOrEmpty(field(service, "name"))},
-            {QStringLiteral("subtitle"), formatMoney(field(service, "unit_price")) +
-                                             QStringLiteral(" • ") +
-                                             displayValue(field(service, "category"))},
-            {QStringLiteral("selected"), selected},
-        };
+        return QVariant::fromValue(ServiceChoiceRow{
+            textOrEmpty(field(service, "name")),
+            formatMoney(field(service, "unit_price")) + QStringLiteral(" • ") + displayValue(field(service, "category")),
+            selected});
     });
 }
 

@@ -103,11 +103,10 @@ QCoro::Task<void> OrdersController::addFromDialog(QPointer<OrderDetailsForm> for
                                                   QString refreshFailureLeadIn) {
     if (!form)
         co_return;
-    QPointer<OrdersController> self(this);
-    const bool added = co_await (this->*add)(form->shownOrder());
-    if (!self || !added || !form || !form->isOpen())
-        co_return;
     Operation op(m_session, this, FailureText::whole(std::move(refreshFailureLeadIn)));
+    const bool added = co_await (this->*add)(form->shownOrder());
+    if (!op.alive() || !added || !form || !form->isOpen())
+        co_return;
     const auto fresh = co_await op.request(orderPath(field(form->shownOrder(), "id")));
     if (fresh && op.isObject(*fresh, QStringLiteral("a OS")) && form)
         form->mergeShownOrder(*fresh);
@@ -133,16 +132,13 @@ QCoro::Task<void> OrdersController::removeItemFromDialog(QPointer<OrderDetailsFo
     if (!items.is_array() || index < 0 || static_cast<size_t>(index) >= items.size())
         co_return;
     const Json item = items[static_cast<size_t>(index)];
-    QPointer<OrdersController> self(this);
+    Operation op(m_session, this, FailureText::silent());
     const bool removed = co_await removeOrderItem(order, item);
-    if (!self || !removed || !form || !form->isOpen())
+    if (!op.alive() || !removed || !form || !form->isOpen())
         co_return;
     // The dialog stays open with what was typed in it, saved or not; only the record it shows is
     // fetched again. The lists follow the stock the removal gave back.
     co_await refreshShownOrder(form);
-    if (!self)
-        co_return;
-    Operation op(m_session, this, FailureText::silent());
     co_await op.reload();
 }
 
@@ -176,12 +172,9 @@ QCoro::Task<std::optional<WorkOrderPdf>> OrdersController::buildWorkOrderPdf(Jso
 
 QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis, QString solution,
                                                    QString observations, QPointer<DialogForm> from) {
-    QPointer<OrdersController> self(this);
-    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations, from);
-    if (!pdf || !self)
-        co_return;
     Operation op(m_session, this);
-    if (!op.alive())
+    const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations, from);
+    if (!pdf || !op.alive())
         co_return;
     // The print dialog's own failures are not reported.
     co_await op.ui().printDocument(workOrderPrintJob(pdf->pages, workOrderDocumentName(order), false));
@@ -189,13 +182,12 @@ QCoro::Task<void> OrdersController::printWorkOrder(Json order, QString diagnosis
 
 QCoro::Task<void> OrdersController::previewWorkOrderPdf(Json order, QString diagnosis, QString solution,
                                                         QString observations, QPointer<DialogForm> from) {
-    QPointer<OrdersController> self(this);
+    Operation op(m_session, this);
     const quint64 run = m_previewRuns.begin();
     const auto pdf = co_await buildWorkOrderPdf(order, diagnosis, solution, observations, from);
     // Of two previews asked for one after the other, only the later one opens.
-    if (!pdf || !self || !m_previewRuns.current(run))
+    if (!pdf || !op.alive() || !m_previewRuns.current(run))
         co_return;
-    Operation op(m_session, this);
     WorkOrderPreviewForm page(std::move(*pdf), textOrEmpty(field(order, "number")), this);
     co_await op.dialog(&page);
 }

@@ -28,10 +28,10 @@ const Json* OrdersController::orderAt(int row) {
 
 // --- status -------------------------------------------------------------------------------------
 
-QCoro::Task<void> OrdersController::changeStatus(Json order, QString status) {
+QCoro::Task<void> OrdersController::changeStatus(Json order, OrderStatus::Value status) {
     Operation op(m_session, this);
     // Bodies are built before the co_await: g++ 12 cannot keep a braced list alive across it.
-    const Json body{{"status", status.toStdString()}};
+    const Json body{{"status", orderStatusText(status).toStdString()}};
     if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/status")),
                              QStringLiteral("PATCH"), body))
         co_return;
@@ -95,18 +95,18 @@ QCoro::Task<void> OrdersController::claimFromDialog(QPointer<OrderDetailsForm> f
         co_return;
     // The claim, the reload and the refresh take a while: progress in the dialog from the click on.
     BusyScope busy(form);
-    QPointer<OrdersController> self(this);
+    const Lifetime life(m_session, this);
     co_await claimWorkOrder(form->shownOrder());
-    if (self)
+    if (life.alive())
         co_await refreshShownOrder(form);
 }
 
 QCoro::Task<void> OrdersController::reassignFromDialog(QPointer<OrderDetailsForm> form) {
     if (!form)
         co_return;
-    QPointer<OrdersController> self(this);
+    const Lifetime life(m_session, this);
     co_await reassignWorkOrder(form->shownOrder());
-    if (self)
+    if (life.alive())
         co_await refreshShownOrder(form);
 }
 
@@ -124,13 +124,15 @@ QCoro::Task<std::vector<PickedFile>> OrdersController::selectOrderPhotos(int rem
 }
 
 QCoro::Task<void> OrdersController::uploadOrderPhotos(Json orderId, std::vector<PickedFile> files) {
-    QPointer<OrdersController> self(this);
+    // A step of the caller's operation, which reports the first failure; it stops quietly once the
+    // session it began in has ended.
+    const Lifetime life(m_session, this);
     const QString path = orderPath(orderId, QStringLiteral("/photos"));
     for (const auto& file : files) {
         if (file.bytes.isEmpty())
             fail(QStringLiteral("Não foi possível ler ") + file.name + QStringLiteral("."));
         co_await m_session.api().request(path, QStringLiteral("POST"), photoUploadBody(file));
-        if (!self)
+        if (!life.alive())
             co_return;
     }
 }
@@ -263,9 +265,12 @@ void OrdersController::startShowOrder(int row) {
         showOrder(*order);
 }
 
-void OrdersController::startChangeStatus(int row, const QString& menuEntry) {
+void OrdersController::startChangeStatus(int row, OrderStatus::Value status) {
+    // A number from QML that names no status changes nothing.
+    if (orderStatusText(status).isEmpty())
+        return;
     if (const Json* order = orderAt(row))
-        changeStatus(*order, OrdersViewModel::statusForMenuEntry(menuEntry));
+        changeStatus(*order, status);
 }
 
 void OrdersController::startClaim(int row) {

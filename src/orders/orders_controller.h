@@ -42,7 +42,7 @@ public:
     void setFontsFolder(std::shared_ptr<const FontsFolder> fonts);
 
     // --- operations ---------------------------------------------------------------------------
-    QCoro::Task<void> changeStatus(Json order, QString status);
+    QCoro::Task<void> changeStatus(Json order, OrderStatus::Value status);
     QCoro::Task<void> showOrder(Json order);
     QCoro::Task<void> saveOrder(QPointer<OrderDetailsForm> form);
     QCoro::Task<void> pickDueDay(QPointer<OrderDetailsForm> form);
@@ -87,7 +87,7 @@ public:
     // --- entry points for QML: start an operation and return at once ------------------------
     // `row` is a row of the list model as shown (list()->model()).
     Q_INVOKABLE void startShowOrder(int row);
-    Q_INVOKABLE void startChangeStatus(int row, const QString& menuEntry);
+    Q_INVOKABLE void startChangeStatus(int row, kd::OrderStatus::Value status);
     Q_INVOKABLE void startClaim(int row);
     Q_INVOKABLE void startReassign(int row);
     void startSaveOrder(OrderDetailsForm* form);

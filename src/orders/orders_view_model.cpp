@@ -4,6 +4,7 @@
 #include "app/home_screen_state.h"
 #include "orders/due_dates.h"
 #include "orders/order_rules.h"
+#include "orders/order_rows.h"
 #include "orders/orders_tab_state.h"
 
 namespace kd {
@@ -26,10 +27,8 @@ bool isNullOrEmpty(const Json& value) {
 OrdersViewModel::OrdersViewModel(HomeScreenState& session, OrdersTabState& tab, QObject* parent)
     : QObject(parent), m_session(session), m_tab(tab), m_today(localToday),
       m_model(
-          {"badge", "title", "statusLine", "dueLabel", "dueStyle", "equipment", "complaint", "showClaim",
-           "showReassign", "showStatusMenu"},
-          [this](const Json& order) { return searchValues(order); },
-          [this](const Json& order) { return card(order); }, this) {
+          orderCardRoles, [this](const Json& order) { return searchValues(order); },
+          [this](const Json& order, size_t index) { return card(order, index); }, this) {
     connect(&m_model, &RecordListModel::refreshed, this, &OrdersViewModel::countSearched);
     connect(&session, &HomeScreenState::listsChanged, this, &OrdersViewModel::reload);
     connect(&tab.search(), &SearchText::changed, this, [this] {
@@ -66,20 +65,27 @@ void OrdersViewModel::setToday(Today today) {
 }
 
 const QStringList& OrdersViewModel::statusValues() {
-    static const QStringList values{QStringLiteral("Aberta"),          QStringLiteral("Em andamento"),
-                                    QStringLiteral("Aguardando peça"), QStringLiteral("Concluída"),
-                                    QStringLiteral("Entregue"),        QStringLiteral("Cancelada")};
+    static const QStringList values = [] {
+        QStringList out;
+        for (const OrderStatus::Value status : OrderStatus::all)
+            out << orderStatusText(status);
+        return out;
+    }();
     return values;
 }
 
 QStringList OrdersViewModel::statusMenuEntries() {
-    QStringList entries = statusValues();
-    entries.last() = QStringLiteral("Cancelar OS");
+    QStringList entries;
+    for (const OrderStatus::Value status : OrderStatus::all)
+        entries << orderStatusMenuText(status);
     return entries;
 }
 
-QString OrdersViewModel::statusForMenuEntry(const QString& entry) {
-    return entry == QLatin1String("Cancelar OS") ? QStringLiteral("Cancelada") : entry;
+QVariantList OrdersViewModel::statusMenu() {
+    QVariantList out;
+    for (const OrderStatus::Value status : OrderStatus::all)
+        out.append(QVariant::fromValue(StatusChoice{status, orderStatusMenuText(status)}));
+    return out;
 }
 
 QString OrdersViewModel::searchLabel() {
@@ -115,16 +121,29 @@ void OrdersViewModel::rebuildCaches() {
     m_facts.clear();
     m_facts.reserve(orders.size());
     for (size_t i = 0; i < orders.size(); ++i) {
-        OrderFacts facts;
-        // The two members the due date rules read, without the rest of the order.
-        const Json due{{"status", orders.value(i, "status")}, {"due_date", orders.value(i, "due_date")}};
-        const Json& status = field(due, "status");
-        facts.status = status.is_string() ? static_cast<int>(statusValues().indexOf(textForm(status))) : -1;
-        facts.unassigned = orders.value(i, "assigned_user_id").is_null();
-        facts.closed = isOrderClosed(due);
-        facts.dueDay = orderDueDate(due);
-        m_facts.push_back(facts);
+        // The members the facts read, without the rest of the order.
+        m_facts.push_back(factsOf({{"status", orders.value(i, "status")},
+                                   {"due_date", orders.value(i, "due_date")},
+                                   {"assigned_user_id", orders.value(i, "assigned_user_id")}}));
     }
+}
+
+OrdersViewModel::OrderFacts OrdersViewModel::factsOf(const Json& order) {
+    OrderFacts facts;
+    const Json& status = field(order, "status");
+    if (status.is_string()) {
+        if (const auto known = orderStatusOf(textForm(status)))
+            facts.status = *known;
+    }
+    facts.unassigned = field(order, "assigned_user_id").is_null();
+    facts.closed = isOrderClosed(order);
+    facts.dueDay = orderDueDate(order);
+    return facts;
+}
+
+OrdersViewModel::OrderFacts OrdersViewModel::factsAt(const Json& order, size_t index) const {
+    // The cache is parallel to the session's orders; an order from elsewhere is read as it is.
+    return index < m_facts.size() ? m_facts[index] : factsOf(order);
 }
 
 void OrdersViewModel::reload() {
@@ -158,10 +177,7 @@ QVariantList OrdersViewModel::chips() const {
     const bool flag = m_tab.unassignedOnly() || m_tab.overdueOnly();
     QVariantList out;
     auto add = [&out](const QString& kind, const QString& value, const QString& label, bool selected) {
-        out.append(QVariantMap{{QStringLiteral("kind"), kind},
-                               {QStringLiteral("value"), value},
-                               {QStringLiteral("label"), label},
-                               {QStringLiteral("selected"), selected}});
+        out.append(QVariant::fromValue(OrderChip{kind, value, label, selected}));
     };
     const QString todos = QStringLiteral("Todos");
     add(QStringLiteral("status"), todos, QStringLiteral("Todas (%1)").arg(m_counts.all),
@@ -212,42 +228,40 @@ void OrdersViewModel::setSearchText(const QString& text) {
     m_tab.search().setText(text);
 }
 
-QVariantMap OrdersViewModel::card(const Json& order) const {
+RowValues<OrderCardRole> OrdersViewModel::card(const Json& order, size_t index) const {
     const QDate today = m_today();
+    const OrderFacts facts = factsAt(order, index);
     const Json& customerName = field(order, "customer_name");
     const Json& technician = field(order, "assigned_username");
     const Json& equipment = field(order, "equipment");
     const Json& complaint = field(order, "complaint");
     const Json& assignedId = field(order, "assigned_user_id");
-    const QString status = textForm(field(order, "status"));
 
     QString dueStyle = QStringLiteral("normal");
-    if (isOrderOverdue(order, today))
+    if (isDueDayOverdue(facts.dueDay, facts.closed, today))
         dueStyle = QStringLiteral("overdue");
-    else if (isOrderDueSoon(order, today))
+    else if (isDueDaySoon(facts.dueDay, facts.closed, today))
         dueStyle = QStringLiteral("soon");
 
     const bool owner = m_session.isOwner();
     const auto userId = m_session.userId();
     const bool assignedToMe = userId && intValue(assignedId) == userId;
-    return {
-        {QStringLiteral("badge"), QStringLiteral("#") + textForm(field(order, "number"))},
-        {QStringLiteral("title"),
-         customerName.is_null() ? QStringLiteral("Cliente") : textForm(customerName)},
-        {QStringLiteral("statusLine"),
-         status + QStringLiteral(" • ") +
-             (isNullOrEmpty(technician) ? QStringLiteral("Sem técnico")
-                                        : QStringLiteral("Técnico: ") + textForm(technician))},
-        {QStringLiteral("dueLabel"), dueLabel(order)},
-        {QStringLiteral("dueStyle"), dueStyle},
-        {QStringLiteral("equipment"), isNullOrEmpty(equipment) ? QString() : textForm(equipment)},
-        {QStringLiteral("complaint"), isNullOrEmpty(complaint) ? QString() : textForm(complaint)},
-        {QStringLiteral("showClaim"), m_session.can(permission::ordersClaim) && assignedId.is_null() &&
-                                          status != QLatin1String("Cancelada")},
-        {QStringLiteral("showReassign"), owner && m_session.can(permission::ordersReassign)},
-        {QStringLiteral("showStatusMenu"),
-         m_session.can(permission::ordersChangeStatus) && (owner || assignedToMe)},
-    };
+    using enum OrderCardRole;
+    RowValues<OrderCardRole> row;
+    row.set(Badge, QStringLiteral("#") + textForm(field(order, "number")));
+    row.set(Title, customerName.is_null() ? QStringLiteral("Cliente") : textForm(customerName));
+    row.set(StatusLine, textForm(field(order, "status")) + QStringLiteral(" • ") +
+                            (isNullOrEmpty(technician) ? QStringLiteral("Sem técnico")
+                                                       : QStringLiteral("Técnico: ") + textForm(technician)));
+    row.set(DueLabel, dueDayLabel(facts.dueDay));
+    row.set(DueStyle, dueStyle);
+    row.set(Equipment, isNullOrEmpty(equipment) ? QString() : textForm(equipment));
+    row.set(Complaint, isNullOrEmpty(complaint) ? QString() : textForm(complaint));
+    row.set(ShowClaim, m_session.can(permission::ordersClaim) && assignedId.is_null() &&
+                           facts.status != OrderStatus::Cancelled);
+    row.set(ShowReassign, owner && m_session.can(permission::ordersReassign));
+    row.set(ShowStatusMenu, m_session.can(permission::ordersChangeStatus) && (owner || assignedToMe));
+    return row;
 }
 
 } // namespace kd

@@ -2,6 +2,7 @@
 
 #include "app/lists_seen.h"
 #include "app/record_list_model.h"
+#include "orders/order_status.h"
 #include "common/json.h"
 
 #include <QDate>
@@ -17,6 +18,24 @@ namespace kd {
 
 class HomeScreenState;
 class OrdersTabState;
+
+// What one order's card shows (OrderCard.qml), one role per field.
+enum class OrderCardRole {
+    Badge,
+    Title,
+    StatusLine,
+    DueLabel,
+    DueStyle,
+    Equipment,
+    Complaint,
+    ShowClaim,
+    ShowReassign,
+    ShowStatusMenu,
+    Count
+};
+inline constexpr auto orderCardRoles =
+    roleTable<OrderCardRole>({"badge", "title", "statusLine", "dueLabel", "dueStyle", "equipment", "complaint",
+                              "showClaim", "showReassign", "showStatusMenu"});
 
 // The work orders tab: the searched and filtered list, the chip row with its counts over the
 // searched list, the empty text and what each card shows.
@@ -52,8 +71,9 @@ public:
 
     // The six status values in menu order, and the menu entries ("Cancelar OS" for "Cancelada").
     static const QStringList& statusValues();
-    Q_INVOKABLE static QStringList statusMenuEntries();
-    Q_INVOKABLE static QString statusForMenuEntry(const QString& entry);
+    static QStringList statusMenuEntries();
+    // The status menu of a card: one StatusChoice per status, in menu order.
+    Q_INVOKABLE static QVariantList statusMenu();
 
     // Filter transitions: one selection among a status, "Sem técnico" and "Atrasadas".
     Q_INVOKABLE void selectStatus(const QString& status);
@@ -62,8 +82,8 @@ public:
     QString searchText() const;
     Q_INVOKABLE void setSearchText(const QString& text);
 
-    // What one card shows, one model role per key.
-    QVariantMap card(const Json& order) const;
+    // What the card of the order at `index` in the session's orders shows.
+    RowValues<OrderCardRole> card(const Json& order, size_t index) const;
 
     // Re-reads lists, filters and rights from the session.
     void reload();
@@ -85,11 +105,14 @@ private:
     RecordListModel m_model;
     // Per order, parallel to the session's list: computed once per load.
     struct OrderFacts {
-        int status = -1; // index into statusValues(), -1 for any other text
+        int status = -1; // an OrderStatus, -1 for any other text
         bool unassigned = false;
         bool closed = false;
         std::optional<QDate> dueDay;
     };
+    // The facts of an order from its status and due date, and those of the order at `index`.
+    static OrderFacts factsOf(const Json& statusAndDue);
+    OrderFacts factsAt(const Json& order, size_t index) const;
     std::vector<OrderFacts> m_facts;
     std::unordered_map<qint64, size_t> m_customersById; // index in the customers
     // Orders' search keys read their customer's document, address and phone.

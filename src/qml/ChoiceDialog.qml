@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import KovraDunel
@@ -19,14 +20,13 @@ AppDialog {
         boundsBehavior: Flickable.StopAtBounds
         model: dialog.form.options
         ScrollBar.vertical: ScrollBar { policy: options.contentHeight > options.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
         delegate: ItemDelegate {
             required property string modelData
             required property int index
             objectName: "choice_" + index
             width: ListView.view.width
             text: modelData
-            onClicked: dialog.form.choose(index) // qmllint disable unqualified
+            onClicked: dialog.form.choose(index)
         }
     }
 }

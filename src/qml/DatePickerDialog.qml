@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,6 +17,7 @@ AppDialog {
     objectName: "datePickerDialog"
     padding: 0
     topPadding: 0
+    // A QLocale, which Qt 6.4's QML names no type for.
     readonly property var brLocale: Qt.locale("pt_BR")
     readonly property int cellSize: 40
     readonly property int yearColumns: 3
@@ -169,7 +171,7 @@ AppDialog {
                 DayOfWeekRow {
                     id: weekdays
                     objectName: "datePickerWeekdays"
-                    // QLocale is a valid property type that Qt 6.4's qmllint does not know.
+                    // Qt 6.4's qmllint knows no type for QLocale, the type of this valid binding.
                     locale: dialog.brLocale // qmllint disable type
                     Layout.fillWidth: true
                     delegate: Label {
@@ -189,8 +191,6 @@ AppDialog {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     readonly property real cellWidth: width / 7
-                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
-                    // qmllint disable unqualified
                     Repeater {
                         model: dialog.form.leadingBlanks + dialog.form.shownDays
                         delegate: Item {
@@ -251,7 +251,6 @@ AppDialog {
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
 
@@ -271,7 +270,6 @@ AppDialog {
                 ScrollBar.vertical: ScrollBar {}
                 onVisibleChanged: if (visible) positionViewAtIndex(currentIndex, GridView.Center)
                 onCurrentIndexChanged: if (visible) positionViewAtIndex(currentIndex, GridView.Contain)
-                // qmllint disable unqualified
                 delegate: Item {
                     id: yearCell
                     required property int index
@@ -306,7 +304,6 @@ AppDialog {
                         }
                     }
                 }
-                // qmllint enable unqualified
             }
         }
     }

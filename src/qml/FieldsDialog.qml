@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import KovraDunel
@@ -21,11 +22,10 @@ AppDialog {
             spacing: 0
             Repeater {
                 model: dialog.form.fields
-                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
-                    required property var modelData
+                    required property FormField modelData
                     Layout.fillWidth: true
-                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
+                    surfaceColor: dialog.surfaceColor
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
@@ -33,7 +33,7 @@ AppDialog {
                     obscureText: modelData.obscureText
                     keyboard: modelData.keyboard
                     onEdited: text => modelData.text = text
-                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
+                    onAccepted: dialog.pressDefault()
                 }
             }
         }

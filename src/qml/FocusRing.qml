@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 
 // The keyboard's focus ring, drawn in the overlay above every dialog: once Tab (or an arrow key)
@@ -20,7 +19,7 @@ Rectangle {
         if (!control)
             return null
         const box = control instanceof T.CheckBox || control instanceof T.RadioButton || control instanceof T.Switch
-                  ? control.indicator : null // qmllint disable type
+                  ? (control as T.AbstractButton).indicator : null
         if (box && box.visible)
             return box
         return control.background && control.background.visible ? control.background : control

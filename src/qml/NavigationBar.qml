@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -5,6 +6,8 @@ import QtQuick.Layouts
 // Material 3 bottom navigation bar.
 Rectangle {
     id: bar
+    // Session.railEntries or barEntries: tabEntry values (a list of value types is no QML property type
+    // before Qt 6.5).
     property var entries: []
     property int currentIndex: -1
     signal activated(int position)
@@ -30,12 +33,11 @@ Rectangle {
         Repeater {
             id: entryRepeater
             model: bar.entries
-            // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
                 id: entry
-                required property var modelData
+                required property var modelData // a tabEntry (Qt 6.4 QML takes no C++ value type as a property type)
                 required property int index
-                readonly property bool selected: index === bar.currentIndex // qmllint disable unqualified
+                readonly property bool selected: index === bar.currentIndex
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 objectName: "barEntry_" + modelData.tabId
@@ -71,11 +73,11 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
                     text: entry.modelData.label
-                    font.pixelSize: bar.labelPixelSize // qmllint disable unqualified
+                    font.pixelSize: bar.labelPixelSize
                     font.weight: entry.selected ? Font.DemiBold : Font.Medium
                     color: entry.selected ? Theme.textOnSurface : Theme.textOnSurfaceVariant
                 }
-                TapHandler { onTapped: bar.activated(entry.index) } // qmllint disable unqualified
+                TapHandler { onTapped: bar.activated(entry.index) }
             }
         }
     }

@@ -1,9 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
 // Material 3 navigation rail: an icon in a pill indicator with its label below, all labels shown.
 Rectangle {
     id: rail
+    // Session.railEntries or barEntries: tabEntry values (a list of value types is no QML property type
+    // before Qt 6.5).
     property var entries: []
     property int currentIndex: -1
     signal activated(int position)
@@ -18,12 +21,11 @@ Rectangle {
         spacing: 12
         Repeater {
             model: rail.entries
-            // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
                 id: entry
-                required property var modelData
+                required property var modelData // a tabEntry (Qt 6.4 QML takes no C++ value type as a property type)
                 required property int index
-                readonly property bool selected: index === rail.currentIndex // qmllint disable unqualified
+                readonly property bool selected: index === rail.currentIndex
                 width: 92
                 height: 60
                 objectName: "railEntry_" + modelData.tabId
@@ -50,7 +52,7 @@ Rectangle {
                     color: entry.selected ? Theme.textOnSurface : Theme.textOnSurfaceVariant
                 }
                 HoverHandler { id: hover }
-                TapHandler { onTapped: rail.activated(entry.index) } // qmllint disable unqualified
+                TapHandler { onTapped: rail.activated(entry.index) }
             }
         }
     }

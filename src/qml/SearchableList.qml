@@ -7,6 +7,7 @@ ColumnLayout {
     id: root
     property string label
     property string searchText
+    // The rows: a RecordListModel in the tabs, any model a view takes elsewhere.
     property var model
     property int count: list.count
     property Component delegate

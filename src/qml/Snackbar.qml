@@ -8,6 +8,8 @@ Rectangle {
     property alias text: label.text
     property int displayMs: 4000
     // Messages not shown yet, oldest first.
+    // The messages waiting for the bar, oldest first: a JavaScript queue (a list of strings is no QML
+    // property type before Qt 6.5).
     property var pending: []
     readonly property bool showing: hideTimer.running || gapTimer.running
     objectName: "snackbar"

@@ -6,6 +6,7 @@
 
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
+#include "app/list_rows.h"
 #include "app/main_screen.h"
 #include "app/qml_ui.h"
 #include "app/record_list_model.h"
@@ -144,6 +145,20 @@ struct RecordListModelForeign {
     QML_FOREIGN(kd::RecordListModel)
     QML_NAMED_ELEMENT(RecordListModel)
     QML_UNCREATABLE("Record lists belong to their tab's controller.")
+};
+
+// A row of a short list: modelData.title, modelData.subtitle.
+struct TwoLineRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::TwoLineRow)
+    QML_VALUE_TYPE(twoLineRow)
+};
+
+// A destination of the rail and the bar: modelData.tabId, modelData.label, ...
+struct TabEntryForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::TabEntry)
+    QML_VALUE_TYPE(tabEntry)
 };
 
 } // namespace kd

@@ -12,7 +12,6 @@
 #include "registry/registry_text.h"
 
 #include <QCoroTimer>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <chrono>
@@ -39,38 +38,43 @@ std::vector<Json> ofCustomer(const RecordList& list, const Json& id) {
 
 RegistryController::RegistryController(HomeScreenState& session) : QObject(&session), m_session(session) {
     m_customers = new RecordListModel(
-        {"name", "subtitle"}, customerSearchValues,
-        [](const Json& customer) {
-            return QVariantMap{{QStringLiteral("name"), editText(field(customer, "name"))},
-                               {QStringLiteral("subtitle"), customerSubtitle(customer)}};
+        customerRoles, customerSearchValues,
+        [](const Json& customer, size_t) {
+            RowValues<CustomerRole> row;
+            row.set(CustomerRole::Name, editText(field(customer, "name")));
+            row.set(CustomerRole::Subtitle, customerSubtitle(customer));
+            return row;
         },
         this);
     m_equipment = new RecordListModel(
-        {"title", "subtitle"},
+        equipmentRoles,
         [this](const Json& record) {
             const Json owner = ownerOf(record);
             return equipmentSearchValues(record, owner.is_null() ? nullptr : &owner);
         },
-        [this](const Json& record) {
+        [this](const Json& record, size_t) {
             const Json owner = ownerOf(record);
-            return QVariantMap{
-                {QStringLiteral("title"), equipmentTitle(record)},
-                {QStringLiteral("subtitle"), equipmentSubtitle(record, owner.is_null() ? nullptr : &owner)}};
+            RowValues<EquipmentRole> row;
+            row.set(EquipmentRole::Title, equipmentTitle(record));
+            row.set(EquipmentRole::Subtitle, equipmentSubtitle(record, owner.is_null() ? nullptr : &owner));
+            return row;
         },
         this);
     m_services = new RecordListModel(
-        {"title", "subtitle", "firstLine", "description", "status", "active"}, serviceSearchValues,
-        [](const Json& service) {
-            return QVariantMap{
-                {QStringLiteral("title"), serviceTitle(service)},
-                {QStringLiteral("subtitle"), serviceSubtitle(service)},
-                // The same two lines in parts, so the card can cut a long description
-                // and still show whether the service is active.
-                {QStringLiteral("firstLine"), serviceSubtitle(service).section(QLatin1Char('\n'), 0, 0)},
-                {QStringLiteral("description"), displayValue(field(service, "description"))},
-                {QStringLiteral("status"),
-                 serviceActive(service) ? QStringLiteral("Ativo") : QStringLiteral("Inativo")},
-                {QStringLiteral("active"), serviceActive(service)}};
+        serviceRoles, serviceSearchValues,
+        [](const Json& service, size_t) {
+            const QString subtitle = serviceSubtitle(service);
+            const bool active = serviceActive(service);
+            RowValues<ServiceRole> row;
+            row.set(ServiceRole::Title, serviceTitle(service));
+            row.set(ServiceRole::Subtitle, subtitle);
+            // The same two lines in parts, so the card can cut a long description and still show
+            // whether the service is active.
+            row.set(ServiceRole::FirstLine, subtitle.section(QLatin1Char('\n'), 0, 0));
+            row.set(ServiceRole::Description, displayValue(field(service, "description")));
+            row.set(ServiceRole::Status, active ? QStringLiteral("Ativo") : QStringLiteral("Inativo"));
+            row.set(ServiceRole::Active, active);
+            return row;
         },
         this);
 
@@ -139,8 +143,6 @@ void RegistryController::registerActions() {
 // --- customers --------------------------------------------------------------------------------
 
 QCoro::Task<void> RegistryController::showCustomer(Json customer) {
-    QPointer<RegistryController> self(this);
-    const quint64 generation = m_session.generation();
     const bool canManage = canManageCustomers();
     const Json& id = field(customer, "id");
     CustomerForm form(customer, canManage, ofCustomer(m_session.equipment(), id),
@@ -155,14 +157,14 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     } else {
         co_await op.dialog(&form);
     }
-    if (!self || m_session.generation() != generation)
+    if (!op.alive())
         co_return;
 
     if (form.chosenOrder()) {
         const Json order = *form.chosenOrder();
         // Let the event that closed the dialog finish before the next dialog opens.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self || m_session.generation() != generation)
+        if (!op.alive())
             co_return;
         if (m_openOrder)
             m_openOrder(order);

@@ -17,6 +17,15 @@ namespace kd {
 
 class HomeScreenState;
 
+// What the rows of the three lists show (RegistryCard.qml), one role per field.
+enum class CustomerRole { Name, Subtitle, Count };
+inline constexpr auto customerRoles = roleTable<CustomerRole>({"name", "subtitle"});
+enum class EquipmentRole { Title, Subtitle, Count };
+inline constexpr auto equipmentRoles = roleTable<EquipmentRole>({"title", "subtitle"});
+enum class ServiceRole { Title, Subtitle, FirstLine, Description, Status, Active, Count };
+inline constexpr auto serviceRoles =
+    roleTable<ServiceRole>({"title", "subtitle", "firstLine", "description", "status", "active"});
+
 // Customers, equipment and the service catalogue: the three tabs' lists and every operation on
 // their records. Owned by the session; QML reaches it as the singleton Registry.
 class RegistryController : public QObject {

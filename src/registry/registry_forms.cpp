@@ -1,5 +1,6 @@
 #include "registry/registry_forms.h"
 
+#include "app/list_rows.h"
 #include "common/br_format.h"
 
 #include "registry/registry_text.h"
@@ -44,11 +45,8 @@ CustomerForm::CustomerForm(const Json& customer, bool canManage, const std::vect
     for (const auto& record : equipment) {
         if (field(record, "customer_id") != id)
             continue;
-        m_equipmentRows.append(QVariantMap{
-            {QStringLiteral("title"), equipmentTitle(record)},
-            {QStringLiteral("subtitle"),
-             QStringLiteral("Série: ") + displayValue(field(record, "serial_number"))},
-        });
+        m_equipmentRows.append(QVariant::fromValue(TwoLineRow{
+            equipmentTitle(record), QStringLiteral("Série: ") + displayValue(field(record, "serial_number"))}));
     }
     for (const auto& order : orders) {
         if (m_orders.size() == maxOrders)
@@ -56,12 +54,10 @@ CustomerForm::CustomerForm(const Json& customer, bool canManage, const std::vect
         if (field(order, "customer_id") != id)
             continue;
         m_orders.push_back(order);
-        m_orderRows.append(QVariantMap{
-            {QStringLiteral("badge"), QStringLiteral("#") + editText(field(order, "number"))},
-            {QStringLiteral("title"), editText(field(order, "status")) + QStringLiteral(" • ") +
-                                          displayValue(field(order, "equipment"))},
-            {QStringLiteral("subtitle"), displayValue(field(order, "complaint"))},
-        });
+        m_orderRows.append(QVariant::fromValue(CustomerOrderRow{
+            QStringLiteral("#") + editText(field(order, "number")),
+            editText(field(order, "status")) + QStringLiteral(" • ") + displayValue(field(order, "equipment")),
+            displayValue(field(order, "complaint"))}));
     }
 }
 

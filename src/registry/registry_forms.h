@@ -11,6 +11,18 @@
 
 namespace kd {
 
+// An order of the customer in the customer dialog: its number, status and equipment, complaint.
+struct CustomerOrderRow {
+    Q_GADGET
+    Q_PROPERTY(QString badge MEMBER badge)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+public:
+    QString badge;
+    QString title;
+    QString subtitle;
+};
+
 // The customer details dialog: five fields, editable only with the manage right, the customer's
 // equipment and first orders. A tap on an order row closes the dialog without saving.
 class CustomerForm : public kd::DialogForm {

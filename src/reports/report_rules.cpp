@@ -167,14 +167,32 @@ QString recordName(const std::vector<Json>& records, qint64 id, const QString& f
     return fallback;
 }
 
+ReportKind reportKindOf(const QString& title) {
+    if (title == reportKind::movements)
+        return ReportKind::Movements;
+    if (title == reportKind::stockPosition)
+        return ReportKind::StockPosition;
+    if (title == reportKind::invoices)
+        return ReportKind::Invoices;
+    return ReportKind::WorkOrders;
+}
+
 QString reportFileName(const QString& kind, const QDateTime& now) {
-    QString prefix = QStringLiteral("relatorio_ordens_servico_");
-    if (kind == reportKind::movements)
+    QString prefix;
+    switch (reportKindOf(kind)) {
+    case ReportKind::Movements:
         prefix = QStringLiteral("relatorio_movimentacoes_");
-    else if (kind == reportKind::stockPosition)
+        break;
+    case ReportKind::StockPosition:
         prefix = QStringLiteral("relatorio_posicao_estoque_");
-    else if (kind == reportKind::invoices)
+        break;
+    case ReportKind::Invoices:
         prefix = QStringLiteral("relatorio_nfe_entrada_");
+        break;
+    case ReportKind::WorkOrders:
+        prefix = QStringLiteral("relatorio_ordens_servico_");
+        break;
+    }
     QString digits;
     for (const QChar c : now.toLocalTime().toString(Qt::ISODate)) {
         if (c.isDigit())
@@ -184,12 +202,16 @@ QString reportFileName(const QString& kind, const QDateTime& now) {
 }
 
 QString reportPreviewTitle(const QString& kind) {
-    if (kind == reportKind::movements)
+    switch (reportKindOf(kind)) {
+    case ReportKind::Movements:
         return QStringLiteral("Visualização — Movimentações de estoque");
-    if (kind == reportKind::stockPosition)
+    case ReportKind::StockPosition:
         return QStringLiteral("Visualização — Posição do estoque");
-    if (kind == reportKind::invoices)
+    case ReportKind::Invoices:
         return QStringLiteral("Visualização — NF-e de entrada");
+    case ReportKind::WorkOrders:
+        break;
+    }
     return QStringLiteral("Visualização — Ordens de serviço");
 }
 

@@ -17,12 +17,19 @@
 
 namespace kd {
 
+// The four reports. The screen and the tab's settings name a report by its title (reportKind); the
+// code chooses what to do by its kind.
+enum class ReportKind { Movements, StockPosition, WorkOrders, Invoices };
+
 namespace reportKind {
 inline const QString movements = QStringLiteral("Movimentações de estoque");
 inline const QString stockPosition = QStringLiteral("Posição atual do estoque");
 inline const QString workOrders = QStringLiteral("Ordens de serviço");
 inline const QString invoices = QStringLiteral("Notas fiscais de entrada");
 } // namespace reportKind
+
+// The kind a title names; any other title reads as the work orders report.
+ReportKind reportKindOf(const QString& title);
 
 // The stored values that mean "no filter".
 inline const QString allMovementKinds = QStringLiteral("Todas");

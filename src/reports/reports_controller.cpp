@@ -8,7 +8,6 @@
 #include "reports/report_rules.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -62,8 +61,9 @@ QString recordName(const RecordList& records, qint64 id, const QString& fallback
     return fallback;
 }
 
-bool isBackendKind(const QString& kind) {
-    return kind != reportKind::stockPosition && kind != reportKind::invoices;
+// The reports the backend answers; the client builds the others from its lists.
+bool isBackendKind(ReportKind kind) {
+    return kind != ReportKind::StockPosition && kind != ReportKind::Invoices;
 }
 
 } // namespace
@@ -127,18 +127,21 @@ QString ReportsController::reportType() const {
 }
 
 QString ReportsController::filterSection() const {
-    const QString& type = m_settings.type;
-    if (type == reportKind::movements)
+    switch (reportKindOf(m_settings.type)) {
+    case ReportKind::Movements:
         return QStringLiteral("movements");
-    if (type == reportKind::stockPosition)
+    case ReportKind::StockPosition:
         return QStringLiteral("stock");
-    if (type == reportKind::invoices)
+    case ReportKind::Invoices:
         return QStringLiteral("invoices");
+    case ReportKind::WorkOrders:
+        break;
+    }
     return QStringLiteral("orders");
 }
 
 bool ReportsController::showPeriod() const {
-    return m_settings.type != reportKind::stockPosition;
+    return reportKindOf(m_settings.type) != ReportKind::StockPosition;
 }
 
 QString ReportsController::startText() const {
@@ -356,17 +359,18 @@ QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
     const ReportSettings settings = m_settings;
     if (settings.busy)
         co_return;
-    if (settings.type != reportKind::stockPosition && settings.start && settings.end &&
+    const ReportKind kind = reportKindOf(settings.type);
+    if (kind != ReportKind::StockPosition && settings.start && settings.end &&
         *settings.start > *settings.end) {
         m_session.message(QStringLiteral("A data inicial precisa ser anterior ou igual à data final."));
         co_return;
     }
-    if (settings.type == reportKind::workOrders && !settings.orderNumberText.trimmed().isEmpty() &&
+    if (kind == ReportKind::WorkOrders && !settings.orderNumberText.trimmed().isEmpty() &&
         !reportOrderNumber(settings.orderNumberText)) {
         m_session.message(QStringLiteral("Informe um número válido para a OS."));
         co_return;
     }
-    QPointer<ReportsController> self(this);
+    const Lifetime life(m_session, this);
     // From the click on, the button that started the run shows it working.
     const quint64 run = m_runs.begin();
     m_runGeneration = m_session.generation();
@@ -378,7 +382,7 @@ QCoro::Task<void> ReportsController::generateReport(bool previewInApp) {
     // However the run ended, the buttons come back while the screen is there, even for a run that a
     // sign-out made silent: the flags belong to the screen, not to the user. A run a sign-out already
     // let go of leaves them to the newer one.
-    if (!self || !m_runs.current(run))
+    if (!life.ownerAlive() || !m_runs.current(run))
         co_return;
     releaseButtons();
 }
@@ -392,13 +396,13 @@ void ReportsController::releaseButtons() {
 
 std::function<ReportsController::BuiltReport()> ReportsController::documentWork(QString filterLine,
                                                                                 std::vector<Json> rows,
-                                                                                QString kind,
+                                                                                ReportKind kind,
                                                                                 bool previewInApp) const {
     ReportPdfInput input;
     input.filterLine = std::move(filterLine);
-    input.isInvoices = kind == reportKind::invoices;
-    input.isStockPosition = kind == reportKind::stockPosition;
-    input.isMovements = kind == reportKind::movements;
+    input.isInvoices = kind == ReportKind::Invoices;
+    input.isStockPosition = kind == ReportKind::StockPosition;
+    input.isMovements = kind == ReportKind::Movements;
     input.rows = QList<Json>(rows.begin(), rows.end());
     input.companyName = m_session.companyName();
     input.generatedAt = QDateTime::currentDateTime();
@@ -417,7 +421,7 @@ std::function<ReportsController::BuiltReport()> ReportsController::documentWork(
 
 QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool previewInApp, quint64 run) {
     Operation op(m_session, this, FailureText::whole(QStringLiteral("Não foi possível gerar o relatório: ")));
-    const QString kind = settings.type;
+    const ReportKind kind = reportKindOf(settings.type);
 
     QueryParameters query;
     if (settings.start)
@@ -428,7 +432,8 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
     std::vector<Json> rows;
     QString filterLine;
     QString path;
-    if (kind == reportKind::movements) {
+    switch (kind) {
+    case ReportKind::Movements: {
         if (settings.movementKind != allMovementKinds)
             query.append({QStringLiteral("kind"), settings.movementKind});
         if (settings.productId)
@@ -438,16 +443,20 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
                                                                 QStringLiteral("Produto selecionado"))
                                                    : allStock;
         filterLine = movementFilterLine(settings.start, settings.end, product, settings.movementKind);
-    } else if (kind == reportKind::stockPosition) {
+        break;
+    }
+    case ReportKind::StockPosition:
         rows = stockPositionRows(m_session.products().toVector(), settings.stockFilter,
                                  settings.productSearchText);
         filterLine = stockFilterLine(settings.stockFilter, settings.productSearchText);
-    } else if (kind == reportKind::invoices) {
+        break;
+    case ReportKind::Invoices:
         rows = invoiceRows(m_session.nfeImports().toVector(), settings.start, settings.end, settings.supplier,
                            settings.invoiceNumberText);
         filterLine =
             invoiceFilterLine(settings.start, settings.end, settings.supplier, settings.invoiceNumberText);
-    } else {
+        break;
+    case ReportKind::WorkOrders: {
         const auto number = reportOrderNumber(settings.orderNumberText);
         if (settings.status != allStatuses)
             query.append({QStringLiteral("status_filter"), settings.status});
@@ -460,6 +469,8 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
                                                                   QStringLiteral("Cliente selecionado"))
                                                      : QStringLiteral("Todos os clientes");
         filterLine = workOrderFilterLine(settings.start, settings.end, customer, settings.status, number);
+        break;
+    }
     }
 
     if (isBackendKind(kind)) {
@@ -482,23 +493,22 @@ QCoro::Task<void> ReportsController::produceReport(ReportSettings settings, bool
     const qsizetype rowCount = static_cast<qsizetype>(rows.size());
     // Laying out the pages and writing the PDF (and, for the preview, opening it): off the UI thread,
     // the button's progress showing meanwhile.
-    QPointer<ReportsController> self(this);
     const std::function<BuiltReport()> work = documentWork(filterLine, std::move(rows), kind, previewInApp);
     const auto built = co_await op.offThread(work);
     // Of two runs that overlap (a sign-out let go of the older), only the newer shows its result.
-    if (!built || !self || !m_runs.current(run))
+    if (!built || !op.alive() || !m_runs.current(run))
         co_return;
     if (built->failure) {
         op.report(built->failure);
         co_return;
     }
     const QByteArray& pdf = built->pdf;
-    const QString fileName = reportFileName(kind, QDateTime::currentDateTime());
+    const QString fileName = reportFileName(settings.type, QDateTime::currentDateTime());
 
     if (!op.alive())
         co_return;
     if (previewInApp) {
-        ReportPreviewForm preview(built->pages, reportPreviewTitle(kind));
+        ReportPreviewForm preview(built->pages, reportPreviewTitle(settings.type));
         co_await op.dialog(&preview);
         co_return;
     }

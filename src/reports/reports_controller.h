@@ -156,7 +156,7 @@ private:
     };
     // The work that builds the document of those rows on a worker thread: it reads only its own
     // copies, and catches the builder's failure to report it back on the UI thread.
-    std::function<BuiltReport()> documentWork(QString filterLine, std::vector<Json> rows, QString kind,
+    std::function<BuiltReport()> documentWork(QString filterLine, std::vector<Json> rows, ReportKind kind,
                                               bool previewInApp) const;
     // Ends the run that holds the buttons: they come back.
     void releaseButtons();

@@ -7,7 +7,6 @@
 #include "stock/stock_forms.h"
 #include "stock/stock_text.h"
 
-#include <QVariantMap>
 
 namespace kd {
 
@@ -19,19 +18,20 @@ QString productPath(qint64 id, const QString& tail = {}) {
 
 StockController::StockController(HomeScreenState& session) : QObject(&session), m_session(session) {
     m_products = new RecordListModel(
-        {"name", "stockLine", "commercialLine", "fiscalLine", "active", "inTest", "activationText"},
-        productSearchValues,
-        [](const Json& product) {
+        productRoles, productSearchValues,
+        [](const Json& product, size_t) {
+            using enum ProductRole;
             const Json& name = field(product, "name");
             const bool active = productActive(product);
-            return QVariantMap{{QStringLiteral("name"), name.is_null() ? QString() : textForm(name)},
-                               {QStringLiteral("stockLine"), productStockLine(product)},
-                               {QStringLiteral("commercialLine"), productCommercialLine(product)},
-                               {QStringLiteral("fiscalLine"), productFiscalLine(product)},
-                               {QStringLiteral("active"), active},
-                               {QStringLiteral("inTest"), productInTest(product)},
-                               {QStringLiteral("activationText"), active ? QStringLiteral("Desativar produto")
-                                                                         : QStringLiteral("Ativar produto")}};
+            RowValues<ProductRole> row;
+            row.set(Name, name.is_null() ? QString() : textForm(name));
+            row.set(StockLine, productStockLine(product));
+            row.set(CommercialLine, productCommercialLine(product));
+            row.set(FiscalLine, productFiscalLine(product));
+            row.set(Active, active);
+            row.set(InTest, productInTest(product));
+            row.set(ActivationText, active ? QStringLiteral("Desativar produto") : QStringLiteral("Ativar produto"));
+            return row;
         },
         this);
     connect(&m_session, &HomeScreenState::listChanged, this, [this](Tab tab) {

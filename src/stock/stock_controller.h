@@ -13,6 +13,11 @@ namespace kd {
 
 class HomeScreenState;
 
+// What a product's card shows (ProductCard.qml), one role per field.
+enum class ProductRole { Name, StockLine, CommercialLine, FiscalLine, Active, InTest, ActivationText, Count };
+inline constexpr auto productRoles = roleTable<ProductRole>(
+    {"name", "stockLine", "commercialLine", "fiscalLine", "active", "inTest", "activationText"});
+
 // Products and stock: the Estoque tab's list, the product editor, activation, manual stock movements
 // and the company's product settings. Owned by the session; QML reaches it as the singleton Stock.
 class StockController : public QObject {

@@ -67,13 +67,13 @@ QCoro::Task<void> TeamController::manageUsers() {
     if (m_listOpening)
         co_return;
     m_listOpening = true;
-    QPointer<TeamController> self(this);
     const auto answer = co_await op.request(QStringLiteral("/users"));
     if (answer && op.isArray(*answer, usersWhat)) {
         UsersForm form(*answer, this);
         co_await op.dialog(&form);
     }
-    if (self)
+    // The flag belongs to the screen, whoever is signed in now.
+    if (op.ownerAlive())
         m_listOpening = false;
 }
 
@@ -92,9 +92,9 @@ QCoro::Task<bool> TeamController::employeeEditor(std::optional<Json> employee) {
 
 QCoro::Task<void> TeamController::editFromList(QPointer<UsersForm> form, std::optional<Json> employee) {
     ListOperation running(form);
-    QPointer<TeamController> self(this);
+    const Operation op(m_session, this);
     const bool saved = co_await employeeEditor(std::move(employee));
-    if (!self || !saved || !form || !form->isOpen())
+    if (!op.alive() || !saved || !form || !form->isOpen())
         co_return;
     co_await reloadEmployees(form);
 }

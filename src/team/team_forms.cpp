@@ -13,12 +13,14 @@ UsersForm::UsersForm(const Json& users, TeamController* controller, QObject* par
     : DialogForm(QStringLiteral("UsersDialog"), parent), m_controller(controller) {
     setTitle(QStringLiteral("Usuários da empresa"));
     m_list = new RecordListModel(
-        {"username", "subtitle", "active", "editable"}, [](const Json&) { return std::vector<Json>{}; },
-        [](const Json& user) {
-            return QVariantMap{{QStringLiteral("username"), textForm(field(user, "username"))},
-                               {QStringLiteral("subtitle"), userSubtitle(user)},
-                               {QStringLiteral("active"), field(user, "active") == Json(true)},
-                               {QStringLiteral("editable"), !isOwnerRecord(user)}};
+        userRoles, [](const Json&) { return std::vector<Json>{}; },
+        [](const Json& user, size_t) {
+            RowValues<UserRole> row;
+            row.set(UserRole::Username, textForm(field(user, "username")));
+            row.set(UserRole::Subtitle, userSubtitle(user));
+            row.set(UserRole::Active, field(user, "active") == Json(true));
+            row.set(UserRole::Editable, !isOwnerRecord(user));
+            return row;
         },
         this);
     setUsers(users);

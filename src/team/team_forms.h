@@ -15,6 +15,10 @@ namespace kd {
 
 class TeamController;
 
+// What a row of the users list shows (UsersDialog.qml), one role per field.
+enum class UserRole { Username, Subtitle, Active, Editable, Count };
+inline constexpr auto userRoles = roleTable<UserRole>({"username", "subtitle", "active", "editable"});
+
 // "Usuários da empresa": the company's users in the order the backend sent them, with "Adicionar
 // usuário" in the title and "Editar acesso" on every row but the owner's. The list belongs to the
 // dialog alone and is replaced after each save in the editor.

@@ -1,9 +1,8 @@
 #include "update/update_controller.h"
 
 #include "app/home_screen_state.h"
+#include "app/operation.h"
 #include "common/errors.h"
-
-#include <QPointer>
 
 #include <exception>
 
@@ -31,9 +30,9 @@ void UpdateController::startCheck() {
 QCoro::Task<void> UpdateController::checkForWindowsUpdate() {
     // The check belongs to the application's start, not to a sign-in: signing in or out while it
     // runs changes nothing of it, so only the screen's end stops it.
-    QPointer<UpdateController> self(this);
+    const Lifetime life(m_session, this);
     const std::optional<UpdateRecord> record = co_await m_updater.checkForUpdate();
-    if (!self || !record)
+    if (!life.ownerAlive() || !record)
         co_return;
     m_session.message(
         QStringLiteral("Atualização %1 encontrada. O Windows poderá pedir autorização para instalar.")
@@ -44,7 +43,7 @@ QCoro::Task<void> UpdateController::checkForWindowsUpdate() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure)
+    if (!life.ownerAlive() || !failure)
         co_return;
     m_session.message(stripException(errorText(failure)));
 }

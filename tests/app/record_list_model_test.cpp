@@ -16,13 +16,17 @@ std::vector<Json> named(std::initializer_list<std::pair<Json, const char*>> reco
     return out;
 }
 
+enum class NameRole { Name, Count };
+constexpr auto nameRoles = roleTable<NameRole>({"name"});
+
 // A model over a list that a reload replaces in place, as the session's lists are.
 struct Lists {
     std::vector<Json> records;
-    RecordListModel model{{QByteArrayLiteral("name")},
-                          [](const Json& record) { return std::vector<Json>{field(record, "name")}; },
-                          [](const Json& record) {
-                              return QVariantMap{{QStringLiteral("name"), textForm(field(record, "name"))}};
+    RecordListModel model{nameRoles, [](const Json& record) { return std::vector<Json>{field(record, "name")}; },
+                          [](const Json& record, size_t) {
+                              RowValues<NameRole> row;
+                              row.set(NameRole::Name, textForm(field(record, "name")));
+                              return row;
                           }};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 

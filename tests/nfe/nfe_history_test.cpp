@@ -111,17 +111,17 @@ TEST_F(NfeHistory, DetailDialogWithItsLines) {
                   QStringLiteral("Chave de acesso: 42211275277525000178550030000276771368212013"));
         EXPECT_TRUE(form.hasLines());
         ASSERT_EQ(form.rows().size(), 2);
-        const auto first = form.rows()[0].toMap();
-        EXPECT_EQ(first.value(QStringLiteral("description")).toString(), QStringLiteral("Cabo USB-C 1 m"));
-        EXPECT_EQ(first.value(QStringLiteral("codes")).toString(), QStringLiteral("CB-1 / 85444200"));
-        EXPECT_EQ(first.value(QStringLiteral("quantity")).toString(), QStringLiteral("10 UN"));
-        EXPECT_EQ(first.value(QStringLiteral("unitPrice")).toString(), QStringLiteral("R$ 8,50"));
-        EXPECT_EQ(first.value(QStringLiteral("total")).toString(), QStringLiteral("R$ 85,00"));
-        const auto second = form.rows()[1].toMap();
-        EXPECT_EQ(second.value(QStringLiteral("description")).toString(), QString());
-        EXPECT_EQ(second.value(QStringLiteral("codes")).toString(), QStringLiteral("— / —"));
+        const auto first = form.rows()[0];
+        EXPECT_EQ(rowValue(first, "description").toString(), QStringLiteral("Cabo USB-C 1 m"));
+        EXPECT_EQ(rowValue(first, "codes").toString(), QStringLiteral("CB-1 / 85444200"));
+        EXPECT_EQ(rowValue(first, "quantity").toString(), QStringLiteral("10 UN"));
+        EXPECT_EQ(rowValue(first, "unitPrice").toString(), QStringLiteral("R$ 8,50"));
+        EXPECT_EQ(rowValue(first, "total").toString(), QStringLiteral("R$ 85,00"));
+        const auto second = form.rows()[1];
+        EXPECT_EQ(rowValue(second, "description").toString(), QString());
+        EXPECT_EQ(rowValue(second, "codes").toString(), QStringLiteral("— / —"));
         // An invoice's unit price keeps the decimals that matter, never a tail of zeros.
-        EXPECT_EQ(second.value(QStringLiteral("unitPrice")).toString(), QStringLiteral("R$ 2,50"));
+        EXPECT_EQ(rowValue(second, "unitPrice").toString(), QStringLiteral("R$ 2,50"));
         // "Completar com XML" does nothing for an import that has its lines.
         form.recover();
         form.showLine(0);

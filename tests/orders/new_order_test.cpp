@@ -283,8 +283,8 @@ TEST_F(NewOrderTest, CustomerPickerSearchesAndShowsTheFirstThirty) {
         ASSERT_EQ(picker.rows().size(), c.rows);
         EXPECT_EQ(picker.emptyText(), c.empty);
         if (c.rows > 0) {
-            EXPECT_EQ(picker.rows()[0].toMap().value("name").toString(), c.first);
-            EXPECT_EQ(picker.rows()[0].toMap().value("subtitle").toString(), c.firstSubtitle);
+            EXPECT_EQ(rowValue(picker.rows()[0], "title").toString(), c.first);
+            EXPECT_EQ(rowValue(picker.rows()[0], "subtitle").toString(), c.firstSubtitle);
         }
     }
     // Customer 1 matches "4" through its document, then come 4, 14, 24, 34 and 40.
@@ -316,8 +316,8 @@ TEST_F(NewOrderTest, EquipmentPickerListsTheCustomersEquipment) {
         picker.setSearchText(QString::fromUtf8(c.search));
         QStringList titles, subtitles;
         for (const auto& row : picker.rows()) {
-            titles << row.toMap().value("title").toString();
-            subtitles << row.toMap().value("subtitle").toString();
+            titles << rowValue(row, "title").toString();
+            subtitles << rowValue(row, "subtitle").toString();
         }
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(subtitles, c.subtitles);
@@ -391,6 +391,50 @@ TEST_F(NewOrderTest, CustomerRegisteredFromTheFormIsChosenAfterTheReload) {
         }));
         await(newOrder->addOrder());
         EXPECT_TRUE(ui.scriptDone());
+    }
+}
+
+// A picker that answers after the user signed out changes nothing in the form it was opened from.
+TEST_F(NewOrderTest, PickersAnsweringAfterSignOutChangeNothing) {
+    struct Case {
+        const char* label;
+        std::function<void(NewOrderForm&)> open;
+        ScriptedUi::Step answer; // signs out, then answers the picker
+        std::function<bool(const NewOrderForm&)> changed;
+    };
+    const Case cases[] = {
+        {"customer picker", [](NewOrderForm& form) { form.pickCustomer(); },
+         edit<CustomerPickerForm>([this](CustomerPickerForm& picker) {
+             session->signOut();
+             picker.setSearchText(QStringLiteral("maria"));
+             picker.choose(0);
+         }),
+         [](const NewOrderForm& form) { return form.chosenCustomerId().has_value(); }},
+        {"equipment picker",
+         [](NewOrderForm& form) {
+             form.chooseCustomer(1);
+             form.pickEquipment();
+         },
+         edit<EquipmentPickerForm>([this](EquipmentPickerForm& picker) {
+             session->signOut();
+             picker.choose(0);
+         }),
+         [](const NewOrderForm& form) { return form.chosenEquipmentId().has_value(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        signIn(startingProfile());
+        serveAll();
+        ui.then(onForm(c.open));
+        ui.then(c.answer);
+        ui.then(settle());
+        ui.then(onForm([&c](NewOrderForm& form) {
+            EXPECT_FALSE(c.changed(form));
+            form.reject();
+        }));
+        await(newOrder->addOrder());
+        EXPECT_TRUE(ui.scriptDone());
+        EXPECT_TRUE(ui.messages.isEmpty());
     }
 }
 

@@ -184,10 +184,10 @@ TEST_F(OrderDetailsTest, LayoutRules) {
     EXPECT_TRUE(form->claimShown());
     EXPECT_EQ(form->dueButtonText(), QStringLiteral("Sem previsão de entrega"));
     ASSERT_EQ(form->photos().size(), 2);
-    EXPECT_EQ(form->photos()[0].toMap()["label"].toString(), QStringLiteral("frente.jpg"));
-    EXPECT_EQ(form->photos()[1].toMap()["label"].toString(), QStringLiteral("Foto"));
+    EXPECT_EQ(rowValue(form->photos()[0], "label").toString(), QStringLiteral("frente.jpg"));
+    EXPECT_EQ(rowValue(form->photos()[1], "label").toString(), QStringLiteral("Foto"));
     ASSERT_EQ(form->items().size(), 1);
-    EXPECT_EQ(form->items()[0].toMap()["subtitle"].toString(),
+    EXPECT_EQ(rowValue(form->items()[0], "subtitle").toString(),
               QStringLiteral("Quantidade: 1 • Unitário: R$ 350,50"));
 
     // A refresh brings the assignment and a due date; typed texts and rights stay.

@@ -69,7 +69,7 @@ ScriptedUi::Step onService(std::function<void(OrderServiceForm&)> change) {
 QStringList names(const QVariantList& rows, const char* key) {
     QStringList out;
     for (const QVariant& row : rows)
-        out << row.toMap().value(QString::fromLatin1(key)).toString();
+        out << rowValue(row, key).toString();
     return out;
 }
 
@@ -452,8 +452,8 @@ TEST_F(OrderItemsTest, DetailsButtonsFollowTheItemsRightTheModuleAndInventoryVie
         EXPECT_EQ(form.addServiceShown(), c.addService);
         const QVariantList items = form.items();
         ASSERT_EQ(items.size(), 2);
-        EXPECT_EQ(items[0].toMap().value(QStringLiteral("removable")).toBool(), c.removePart);
-        EXPECT_EQ(items[1].toMap().value(QStringLiteral("removable")).toBool(), c.removeService);
+        EXPECT_EQ(rowValue(items[0], "removable").toBool(), c.removePart);
+        EXPECT_EQ(rowValue(items[1], "removable").toBool(), c.removeService);
     }
 }
 
@@ -477,7 +477,7 @@ TEST_F(OrderItemsTest, AdditionsFromTheDialogRefreshTheShownOrderOrSayTheyCouldN
         f.setText("diagnosisText", QStringLiteral("digitado"));
         await(controller->addPartFromDialog(&f));
         ASSERT_EQ(f.items().size(), 1);
-        EXPECT_EQ(f.items()[0].toMap().value(QStringLiteral("title")), QStringLiteral("Tela iPhone 11"));
+        EXPECT_EQ(rowValue(f.items()[0], "title"), QStringLiteral("Tela iPhone 11"));
         EXPECT_EQ(f.diagnosisText(), QStringLiteral("digitado"));
         EXPECT_EQ(f.shownOrder()["complaint"], "Não liga");
         EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Peça associada à OS e retirada do estoque.")});
@@ -528,7 +528,7 @@ TEST_F(OrderItemsTest, RemovalFromTheDialogKeepsTheTypedTexts) {
             5000));
         EXPECT_TRUE(f.isOpen());
         ASSERT_EQ(f.items().size(), 1);
-        EXPECT_EQ(f.items()[0].toMap().value(QStringLiteral("title")), QStringLiteral("Mão de obra"));
+        EXPECT_EQ(rowValue(f.items()[0], "title"), QStringLiteral("Mão de obra"));
         EXPECT_EQ(f.solutionText(), QStringLiteral("Troca do conector, não salvo"));
         EXPECT_EQ(f.observationsText(), QStringLiteral("não salvo"));
         f.reject();

@@ -42,7 +42,7 @@ ScriptedUi::Step onDetails(std::function<void(OrderDetailsForm&)> change) {
 TEST_F(OrdersOperationsTest, StatusChangeReloadsOrShowsTheStrippedError) {
     signIn(ownerProfile(), {.orders = listedOrders, .customers = customers});
     backend.json("PATCH", "/work-orders/6/status", "{}");
-    controller->startChangeStatus(1, QStringLiteral("Cancelar OS"));
+    controller->startChangeStatus(1, OrderStatus::Cancelled);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !backend.requestsTo("GET", "/work-orders").empty() && !session->loading(); }, 5000));
     EXPECT_EQ(requestLines().at(0), R"(PATCH /work-orders/6/status {"status":"Cancelada"})");
@@ -51,7 +51,7 @@ TEST_F(OrdersOperationsTest, StatusChangeReloadsOrShowsTheStrippedError) {
     backend.clearRequests();
     backend.json("PATCH", "/work-orders/6/status",
                  R"({"detail": "Seu perfil não permite alterar o status."})", 403);
-    await(controller->changeStatus(session->orders()[1], QStringLiteral("Entregue")));
+    await(controller->changeStatus(session->orders()[1], OrderStatus::Delivered));
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Seu perfil não permite alterar o status.")});
     EXPECT_EQ(backend.requests().size(), 1u); // no reload
 }
@@ -225,7 +225,7 @@ TEST_F(OrdersOperationsTest, OperationsEndingAfterSignOutStayQuiet) {
         backend.hold();
         backend.clearRequests();
         ui.messages.clear();
-        auto running = refused ? controller->changeStatus(session->orders()[1], QStringLiteral("Concluída"))
+        auto running = refused ? controller->changeStatus(session->orders()[1], OrderStatus::Done)
                                : controller->claimWorkOrder(session->orders()[1]);
         await(session->signOut());
         backend.release();

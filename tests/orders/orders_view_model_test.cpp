@@ -49,22 +49,31 @@ protected:
     QStringList chipLabels() {
         QStringList out;
         for (const auto& chip : vm().chips())
-            out << chip.toMap()[QStringLiteral("label")].toString();
+            out << rowValue(chip, "label").toString();
         return out;
     }
     QStringList selectedChips() {
         QStringList out;
         for (const auto& chip : vm().chips()) {
-            const auto map = chip.toMap();
-            if (map[QStringLiteral("selected")].toBool())
-                out << map[QStringLiteral("label")].toString();
+            if (rowValue(chip, "selected").toBool())
+                out << rowValue(chip, "label").toString();
         }
         return out;
     }
+    // The card of an order by role name, as its delegate reads it.
     QVariantMap cardOf(int number) {
-        for (const auto& order : session->orders()) {
-            if (order["number"] == number)
-                return vm().card(order);
+        const RecordList& orders = session->orders();
+        for (size_t i = 0; i < orders.size(); ++i) {
+            const Json order = orders.json(i);
+            if (order["number"] != number)
+                continue;
+            const auto row = vm().card(order, i);
+            QVariantMap named;
+            for (int field = 0; field < static_cast<int>(OrderCardRole::Count); ++field) {
+                const auto role = static_cast<OrderCardRole>(field);
+                named.insert(QString::fromLatin1(orderCardRoles[role]), row[role]);
+            }
+            return named;
         }
         ADD_FAILURE() << "no order " << number;
         return {};

@@ -67,23 +67,23 @@ TEST_F(RegistryTest, CustomerDetailsListEquipmentAndTheFirstEightOrders) {
                                       "Rua das Flores, 10"}));
 
         ASSERT_EQ(form.equipmentRows().size(), 2);
-        EXPECT_EQ(form.equipmentRows()[0].toMap().value("title").toString(),
+        EXPECT_EQ(rowValue(form.equipmentRows()[0], "title").toString(),
                   QStringLiteral("Notebook Dell Inspiron"));
-        EXPECT_EQ(form.equipmentRows()[0].toMap().value("subtitle").toString(),
+        EXPECT_EQ(rowValue(form.equipmentRows()[0], "subtitle").toString(),
                   QStringLiteral("Série: SN-1"));
-        EXPECT_EQ(form.equipmentRows()[1].toMap().value("subtitle").toString(), QStringLiteral("Série: —"));
+        EXPECT_EQ(rowValue(form.equipmentRows()[1], "subtitle").toString(), QStringLiteral("Série: —"));
 
         ASSERT_EQ(form.orderRows().size(), 8);
         QStringList badges;
         for (const auto& row : form.orderRows())
-            badges << row.toMap().value("badge").toString();
+            badges << rowValue(row, "badge").toString();
         EXPECT_EQ(badges, (QStringList{"#1", "#2", "#3", "#4", "#5", "#6", "#7", "#8"}));
-        EXPECT_EQ(form.orderRows()[0].toMap().value("title").toString(),
+        EXPECT_EQ(rowValue(form.orderRows()[0], "title").toString(),
                   QStringLiteral("Aberta • Notebook Dell"));
-        EXPECT_EQ(form.orderRows()[1].toMap().value("title").toString(), QStringLiteral("Aberta • —"));
-        EXPECT_EQ(form.orderRows()[0].toMap().value("subtitle").toString(), QStringLiteral("Não liga"));
-        EXPECT_EQ(form.orderRows()[1].toMap().value("subtitle").toString(), QStringLiteral("—"));
-        EXPECT_EQ(form.orderRows()[2].toMap().value("subtitle").toString(), QStringLiteral("—"));
+        EXPECT_EQ(rowValue(form.orderRows()[1], "title").toString(), QStringLiteral("Aberta • —"));
+        EXPECT_EQ(rowValue(form.orderRows()[0], "subtitle").toString(), QStringLiteral("Não liga"));
+        EXPECT_EQ(rowValue(form.orderRows()[1], "subtitle").toString(), QStringLiteral("—"));
+        EXPECT_EQ(rowValue(form.orderRows()[2], "subtitle").toString(), QStringLiteral("—"));
     }));
     ui.then(press(false));
     await(registry->showCustomer(session->customers()[0]));

@@ -110,6 +110,15 @@ protected:
     FakeBackend backend;
 };
 
+// A member of a row of a form's short list (a value type QML reads as modelData), by name; an
+// invalid value for a name the row does not have.
+inline QVariant rowValue(const QVariant& row, const char* name) {
+    const QMetaObject* type = row.metaType().metaObject();
+    const int index = type ? type->indexOfProperty(name) : -1;
+    EXPECT_GE(index, 0) << "no member " << name << " in " << row.metaType().name();
+    return index < 0 ? QVariant() : type->property(index).readOnGadget(row.constData());
+}
+
 // The values a list model shows, one display field per row.
 inline QStringList shownTexts(const RecordListModel& model, const char* field) {
     QStringList out;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,6 +16,7 @@ AppDialog {
 
     // Column widths of the table: description, codes, quantity, unit price, total, fiscal data.
     // Money columns are wide enough for "R$ 12.345,67" at 13 px.
+    // A list of numbers is no QML property type before Qt 6.5.
     readonly property var columnWidths: [228, 140, 100, 116, 116, 56]
     readonly property int tableWidth: columnWidths.reduce((sum, w) => sum + w, 0)
 
@@ -90,7 +92,7 @@ AppDialog {
                 Layout.fillHeight: true
                 header: Rectangle {
                     z: 2
-                    width: dialog.tableWidth // qmllint disable unqualified
+                    width: dialog.tableWidth
                     height: 40
                     color: Theme.surfaceContainerHighest
                     Row {
@@ -100,7 +102,7 @@ AppDialog {
                             delegate: Label {
                                 required property string modelData
                                 required property int index
-                                width: dialog.columnWidths[index] // qmllint disable unqualified
+                                width: dialog.columnWidths[index]
                                 height: 40
                                 leftPadding: 8
                                 rightPadding: 8
@@ -117,9 +119,9 @@ AppDialog {
                 delegate: Rectangle {
                     id: row
                     objectName: "invoiceRow"
-                    required property var modelData
+                    required property var modelData // an invoiceLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                     required property int index
-                    width: dialog.tableWidth // qmllint disable unqualified
+                    width: dialog.tableWidth
                     height: Math.max(48, description.implicitHeight + 12, codes.implicitHeight + 12)
                     color: index % 2 === 0 ? "transparent" : Theme.surfaceContainerLow
                     Row {
@@ -127,7 +129,7 @@ AppDialog {
                         Label {
                             id: description
                             objectName: "invoiceRowDescription"
-                            width: dialog.columnWidths[0] // qmllint disable unqualified
+                            width: dialog.columnWidths[0]
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -140,7 +142,7 @@ AppDialog {
                         }
                         Label {
                             id: codes
-                            width: dialog.columnWidths[1] // qmllint disable unqualified
+                            width: dialog.columnWidths[1]
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -152,7 +154,7 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
-                            width: dialog.columnWidths[2] // qmllint disable unqualified
+                            width: dialog.columnWidths[2]
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -163,7 +165,7 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
-                            width: dialog.columnWidths[3] // qmllint disable unqualified
+                            width: dialog.columnWidths[3]
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -174,7 +176,7 @@ AppDialog {
                             color: Theme.textOnSurface
                         }
                         Label {
-                            width: dialog.columnWidths[4] // qmllint disable unqualified
+                            width: dialog.columnWidths[4]
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 8
                             rightPadding: 8
@@ -192,7 +194,7 @@ AppDialog {
                                 anchors.centerIn: parent
                                 iconName: "info"
                                 tip: "Ver dados fiscais"
-                                onClicked: dialog.form.showLine(row.index) // qmllint disable unqualified
+                                onClicked: dialog.form.showLine(row.index)
                             }
                         }
                     }

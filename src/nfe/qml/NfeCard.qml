@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -82,12 +83,12 @@ Rectangle {
                     required property int index
                     entry: modelData
                     leadsTab: true
-                    onTabbed: forward => card.tabFrom(index, forward) // qmllint disable unqualified
+                    onTabbed: forward => card.tabFrom(index, forward)
                     surfaceColor: Theme.surfaceContainerLow
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.alignment: Qt.AlignTop
-                    onAccepted: card.fieldAccepted() // qmllint disable unqualified
+                    onAccepted: card.fieldAccepted()
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -54,8 +55,8 @@ AppDialog {
                 delegate: NfeCard {
                     required property int index
                     width: ListView.view.width - 16
-                    onFieldAccepted: dialog.pressDefault() // qmllint disable unqualified
-                    onTabbedOut: forward => dialog.tabToCard(index, forward) // qmllint disable unqualified
+                    onFieldAccepted: dialog.pressDefault()
+                    onTabbedOut: forward => dialog.tabToCard(index, forward)
                 }
             }
             Label {
@@ -81,9 +82,9 @@ AppDialog {
             if (!newProductCard(i))
                 continue
             cards.positionViewAtIndex(i, forward ? ListView.Beginning : ListView.End)
-            const card = cards.itemAtIndex(i)
+            const card = cards.itemAtIndex(i) as NfeCard
             if (card)
-                card.focusInput(forward) // qmllint disable type
+                card.focusInput(forward)
             return
         }
         if (forward)

@@ -56,4 +56,11 @@ struct InvoiceLineFormForeign {
     QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
 };
 
+// A line of an imported invoice.
+struct InvoiceLineRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::InvoiceLineRow)
+    QML_VALUE_TYPE(invoiceLineRow)
+};
+
 } // namespace kd

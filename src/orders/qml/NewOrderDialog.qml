@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -150,13 +151,12 @@ AppDialog {
                 spacing: 8
                 Repeater {
                     model: dialog.form.photoNames
-                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PhotoChip {
                         required property string modelData
                         required property int index
                         removable: true
                         text: modelData
-                        onRemoveClicked: dialog.form.removePhoto(index) // qmllint disable unqualified
+                        onRemoveClicked: dialog.form.removePhoto(index)
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import KovraDunel
@@ -63,6 +64,10 @@ Rectangle {
             }
             ActionsRow {
                 id: inlineActions
+                row: cardItem.index
+                showClaim: cardItem.showClaim
+                showReassign: cardItem.showReassign
+                showStatusMenu: cardItem.showStatusMenu
                 visible: !cardItem.compact
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -120,18 +125,28 @@ Rectangle {
             }
         }
         ActionsRow {
+            row: cardItem.index
+            showClaim: cardItem.showClaim
+            showReassign: cardItem.showReassign
+            showStatusMenu: cardItem.showStatusMenu
             anchors.right: parent.right
             visible: cardItem.compact && (cardItem.showClaim || cardItem.showReassign
                                           || cardItem.showStatusMenu)
         }
     }
 
-    // The ids of the card, across the inline component's boundary (valid QML); Qt 6.4's qmllint cannot follow that.
+    // The card's quick actions, placed beside the texts or under them; what they read of the card is
+    // handed in where they are placed.
     component ActionsRow: Row {
+            id: actions
+            required property int row
+            required property bool showClaim
+            required property bool showReassign
+            required property bool showStatusMenu
             spacing: 0
             Button {
                 objectName: "claimButton"
-                visible: cardItem.showClaim // qmllint disable unqualified
+                visible: actions.showClaim
                 flat: true
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: Row {
@@ -145,20 +160,20 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                onClicked: Orders.startClaim(cardItem.index) // qmllint disable unqualified
+                onClicked: Orders.startClaim(actions.row)
             }
             IconButton {
                 objectName: "reassignButton"
-                visible: cardItem.showReassign // qmllint disable unqualified
+                visible: actions.showReassign
                 iconName: "supervisor_account"
                 tip: "Atribuir/reatribuir técnico"
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: Orders.startReassign(cardItem.index) // qmllint disable unqualified
+                onClicked: Orders.startReassign(actions.row)
             }
             IconButton {
                 id: menuButton
                 objectName: "statusMenuButton"
-                visible: cardItem.showStatusMenu // qmllint disable unqualified
+                visible: actions.showStatusMenu
                 iconName: "more_vert"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: statusMenu.open()
@@ -166,12 +181,11 @@ Rectangle {
                     id: statusMenu
                     y: menuButton.height
                     Repeater {
-                        model: Orders.list.statusMenuEntries()
-                        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
+                        model: Orders.list.statusMenu()
                         delegate: MenuItem {
-                            required property string modelData
-                            text: modelData
-                            onTriggered: Orders.startChangeStatus(cardItem.index, modelData) // qmllint disable unqualified
+                            required property var modelData // a statusChoice (Qt 6.4 QML takes no C++ value type as a property type)
+                            text: modelData.label
+                            onTriggered: Orders.startChangeStatus(actions.row, modelData.status)
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -180,12 +181,11 @@ AppDialog {
                 Repeater {
                     id: photoRepeater
                     model: dialog.form.photos
-                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PhotoChip {
-                        required property var modelData
+                        required property var modelData // an orderPhotoRow (Qt 6.4 QML takes no C++ value type as a property type)
                         objectName: "photoChip_" + modelData.index
                         text: modelData.label
-                        onClicked: dialog.form.openPhoto(modelData.index) // qmllint disable unqualified
+                        onClicked: dialog.form.openPhoto(modelData.index)
                     }
                 }
             }
@@ -217,7 +217,7 @@ AppDialog {
                 model: dialog.form.items
                 delegate: RowLayout {
                     id: itemRow
-                    required property var modelData
+                    required property var modelData // an orderItemRow (Qt 6.4 QML takes no C++ value type as a property type)
                     required property int index
                     objectName: "itemRow_" + index
                     Layout.fillWidth: true
@@ -247,7 +247,7 @@ AppDialog {
                         iconName: "delete"
                         iconColor: Theme.error
                         tip: "Remover item da OS"
-                        onClicked: dialog.form.removeItem(itemRow.index) // qmllint disable unqualified
+                        onClicked: dialog.form.removeItem(itemRow.index)
                     }
                 }
             }

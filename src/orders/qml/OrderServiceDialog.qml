@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -48,10 +49,9 @@ AppDialog {
                     model: dialog.form.rows
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: ItemDelegate {
                         id: serviceRow
-                        required property var modelData
+                        required property var modelData // a serviceChoiceRow (Qt 6.4 QML takes no C++ value type as a property type)
                         required property int index
                         objectName: "serviceRow_" + index
                         width: ListView.view.width
@@ -64,7 +64,7 @@ AppDialog {
                                 objectName: "serviceRadio_" + serviceRow.index
                                 focusPolicy: Qt.NoFocus
                                 checked: serviceRow.modelData.selected
-                                onClicked: dialog.form.selectRow(serviceRow.index) // qmllint disable unqualified
+                                onClicked: dialog.form.selectRow(serviceRow.index)
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
@@ -85,7 +85,7 @@ AppDialog {
                                 }
                             }
                         }
-                        onClicked: dialog.form.selectRow(index) // qmllint disable unqualified
+                        onClicked: dialog.form.selectRow(index)
                     }
                 }
             }

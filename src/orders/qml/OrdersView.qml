@@ -7,7 +7,7 @@ import KovraDunel
 ColumnLayout {
     id: view
     objectName: "ordersView"
-    readonly property var vm: Orders.list
+    readonly property OrdersViewModel vm: Orders.list
     spacing: 0
 
     SearchField {
@@ -52,17 +52,17 @@ ColumnLayout {
             Repeater {
                 model: view.vm.chips
                 delegate: FilterChip {
-                    required property var modelData
+                    required property var modelData // an orderChip (Qt 6.4 QML takes no C++ value type as a property type)
                     objectName: "chip_" + (modelData.kind === "status" ? modelData.value : modelData.kind)
                     text: modelData.label
                     selected: modelData.selected
                     onClicked: {
                         if (modelData.kind === "status")
-                            view.vm.selectStatus(modelData.value)
+                            Orders.list.selectStatus(modelData.value)
                         else if (modelData.kind === "unassigned")
-                            view.vm.setUnassignedOnly(!modelData.selected)
+                            Orders.list.setUnassignedOnly(!modelData.selected)
                         else
-                            view.vm.setOverdueOnly(!modelData.selected)
+                            Orders.list.setOverdueOnly(!modelData.selected)
                     }
                 }
             }

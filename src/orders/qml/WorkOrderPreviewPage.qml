@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -84,7 +85,6 @@ AppDialog {
             }
             event.accepted = true
         }
-        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
         delegate: Item {
             id: sheet
             required property int index
@@ -95,7 +95,7 @@ AppDialog {
                 id: paper
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(sheet.width - 32, 900)
-                height: Math.round(width * page.form.pageAspect(sheet.index)) // qmllint disable unqualified
+                height: Math.round(width * page.form.pageAspect(sheet.index))
                 color: "white"
                 border.width: 1
                 border.color: Theme.outlineVariant
@@ -107,7 +107,7 @@ AppDialog {
                     anchors.margins: 1
                     asynchronous: true
                     fillMode: Image.PreserveAspectFit
-                    source: page.form.pageImage(sheet.index, Math.round(paper.width * Screen.devicePixelRatio)) // qmllint disable unqualified
+                    source: page.form.pageImage(sheet.index, Math.round(paper.width * Screen.devicePixelRatio))
                 }
                 BusyIndicator {
                     objectName: "previewDrawing_" + sheet.index

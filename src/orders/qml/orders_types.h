@@ -6,6 +6,8 @@
 #include "orders/order_details_form.h"
 #include "orders/order_forms.h"
 #include "orders/order_item_forms.h"
+#include "orders/order_rows.h"
+#include "orders/order_status.h"
 #include "orders/orders_controller.h"
 #include "orders/orders_view_model.h"
 #include "qml/app_types.h"
@@ -99,6 +101,55 @@ struct WorkOrderPreviewFormForeign {
     QML_FOREIGN(kd::WorkOrderPreviewForm)
     QML_NAMED_ELEMENT(WorkOrderPreviewForm)
     QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
+};
+
+// The statuses by name (OrderStatus.Cancelled), as the status menu hands them back.
+namespace OrderStatusForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(kd::OrderStatus)
+QML_NAMED_ELEMENT(OrderStatus)
+} // namespace OrderStatusForeign
+
+// An entry of a card's status menu: its label and the status it sets.
+struct StatusChoiceForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::StatusChoice)
+    QML_VALUE_TYPE(statusChoice)
+};
+
+// A chip of the filter row.
+struct OrderChipForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrderChip)
+    QML_VALUE_TYPE(orderChip)
+};
+
+// A photo in the details dialog.
+struct OrderPhotoRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrderPhotoRow)
+    QML_VALUE_TYPE(orderPhotoRow)
+};
+
+// A part or service in the details dialog.
+struct OrderItemRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::OrderItemRow)
+    QML_VALUE_TYPE(orderItemRow)
+};
+
+// A product offered by "Adicionar peça".
+struct PartChoiceRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::PartChoiceRow)
+    QML_VALUE_TYPE(partChoiceRow)
+};
+
+// A service offered by "Adicionar serviço".
+struct ServiceChoiceRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::ServiceChoiceRow)
+    QML_VALUE_TYPE(serviceChoiceRow)
 };
 
 } // namespace kd

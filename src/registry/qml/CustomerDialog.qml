@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -23,16 +24,15 @@ AppDialog {
             spacing: 0
             Repeater {
                 model: dialog.form.fields
-                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
-                    required property var modelData
+                    required property FormField modelData
                     Layout.fillWidth: true
-                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
+                    surfaceColor: dialog.surfaceColor
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
                     onEdited: text => modelData.text = text
-                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
+                    onAccepted: dialog.pressDefault()
                 }
             }
 
@@ -48,7 +48,7 @@ AppDialog {
                 model: dialog.form.equipmentRows
                 delegate: RowLayout {
                     id: equipmentRow
-                    required property var modelData
+                    required property var modelData // a twoLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
@@ -92,10 +92,9 @@ AppDialog {
             }
             Repeater {
                 model: dialog.form.orderRows
-                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: Rectangle {
                     id: orderItem
-                    required property var modelData
+                    required property var modelData // a customerOrderRow (Qt 6.4 QML takes no C++ value type as a property type)
                     required property int index
                     Layout.fillWidth: true
                     implicitHeight: orderRow.implicitHeight + 12
@@ -106,7 +105,7 @@ AppDialog {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: dialog.form.openOrder(orderItem.index) // qmllint disable unqualified
+                        onClicked: dialog.form.openOrder(orderItem.index)
                     }
                     RowLayout {
                         id: orderRow

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,17 +52,16 @@ AppDialog {
                     highlightFollowsCurrentItem: false
                     onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
                     ScrollBar.vertical: ScrollBar {}
-                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PickerRow {
-                        required property var modelData
+                        required property var modelData // a twoLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                         required property int index
                         width: ListView.view.width
                         iconName: "person"
                         avatar: true
-                        title: modelData.name
+                        title: modelData.title
                         subtitle: modelData.subtitle
-                        marked: index === dialog.form.currentRow // qmllint disable unqualified
-                        onChosen: dialog.form.choose(index) // qmllint disable unqualified
+                        marked: index === dialog.form.currentRow
+                        onChosen: dialog.form.choose(index)
                     }
                 }
                 Label {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,17 +52,16 @@ AppDialog {
             }
             Repeater {
                 model: dialog.form.fields
-                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: OutlinedField {
-                    required property var modelData
+                    required property FormField modelData
                     Layout.fillWidth: true
-                    surfaceColor: dialog.surfaceColor // qmllint disable unqualified
+                    surfaceColor: dialog.surfaceColor
                     label: modelData.label
                     text: modelData.text
                     enabled: modelData.enabled
                     lines: modelData.lines
                     onEdited: text => modelData.text = text
-                    onAccepted: dialog.pressDefault() // qmllint disable unqualified
+                    onAccepted: dialog.pressDefault()
                 }
             }
         }

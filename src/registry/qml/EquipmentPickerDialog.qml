@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -46,15 +47,14 @@ AppDialog {
                     model: dialog.form.rows
                     visible: count > 0
                     ScrollBar.vertical: ScrollBar {}
-                    // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                     delegate: PickerRow {
-                        required property var modelData
+                        required property var modelData // a twoLineRow (Qt 6.4 QML takes no C++ value type as a property type)
                         required property int index
                         width: ListView.view.width
                         iconName: "devices_other"
                         title: modelData.title
                         subtitle: modelData.subtitle
-                        onChosen: dialog.form.choose(index) // qmllint disable unqualified
+                        onChosen: dialog.form.choose(index)
                     }
                 }
                 Label {

@@ -48,4 +48,11 @@ struct ServiceDeactivationFormForeign {
     QML_UNCREATABLE("A dialog's form is made by the operation that opens it.")
 };
 
+// An order in the customer dialog.
+struct CustomerOrderRowForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::CustomerOrderRow)
+    QML_VALUE_TYPE(customerOrderRow)
+};
+
 } // namespace kd

@@ -9,6 +9,7 @@ import QtQuick.Layouts
 ColumnLayout {
     id: choice
     property string label
+    // The texts to choose from (a list of strings is no QML property type before Qt 6.5).
     property var entries: []
     property int currentIndex: 0
     property string shownText: ""

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -69,7 +70,6 @@ AppDialog {
         model: dialog.form.pageCount
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
-        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
         delegate: Item {
             id: sheet
             required property int index
@@ -80,7 +80,7 @@ AppDialog {
                 id: paper
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.max(0, sheet.width - 32)
-                height: Math.round(width * dialog.form.pageAspect(sheet.index)) // qmllint disable unqualified
+                height: Math.round(width * dialog.form.pageAspect(sheet.index))
                 color: "white"
                 border.width: 1
                 border.color: Theme.outlineVariant
@@ -92,7 +92,7 @@ AppDialog {
                     anchors.margins: 1
                     asynchronous: true
                     fillMode: Image.PreserveAspectFit
-                    source: dialog.form.pageImage(sheet.index, Math.round(paper.width * Screen.devicePixelRatio)) // qmllint disable unqualified
+                    source: dialog.form.pageImage(sheet.index, Math.round(paper.width * Screen.devicePixelRatio))
                 }
                 BusyIndicator {
                     objectName: "reportPreviewDrawing_" + sheet.index

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import KovraDunel
@@ -49,6 +50,10 @@ Rectangle {
             }
             ProductActions {
                 id: inlineActions
+                row: card.index
+                active: card.active
+                inTest: card.inTest
+                activationText: card.activationText
                 visible: !card.compact
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -94,16 +99,26 @@ Rectangle {
             }
         }
         ProductActions {
+            row: card.index
+            active: card.active
+            inTest: card.inTest
+            activationText: card.activationText
             anchors.right: parent.right
             visible: card.compact && hasContent
         }
     }
 
-    // The ids of the card, across the inline component's boundary (valid QML); Qt 6.4's qmllint cannot follow that.
+    // The card's actions and chips, placed beside the texts or under them; what they read of the card
+    // is handed in where they are placed.
     component ProductActions: Row {
+        id: actions
+        required property int row
+        required property bool active
+        required property bool inTest
+        required property string activationText
         // From the conditions, not from the children's visibility, which is false while the row is hidden.
         readonly property bool hasContent: Stock.canManageProducts || Stock.canMoveStock
-                                           || !card.active || card.inTest // qmllint disable unqualified
+                                           || !actions.active || actions.inTest
         spacing: 4
         IconButton {
             objectName: "editProductButton"
@@ -111,7 +126,7 @@ Rectangle {
             iconName: "edit"
             tip: "Editar produto e dados fiscais"
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: Stock.startEditProduct(card.index) // qmllint disable unqualified
+            onClicked: Stock.startEditProduct(actions.row)
         }
         IconButton {
             id: menuButton
@@ -126,36 +141,36 @@ Rectangle {
                 y: menuButton.height
                 MenuItem {
                     objectName: "activationEntry"
-                    text: card.activationText // qmllint disable unqualified
+                    text: actions.activationText
                     icon.source: ""
                     contentItem: Row {
                         spacing: 12
                         Icon {
-                            name: card.active ? "pause" : "check_circle" // qmllint disable unqualified
+                            name: actions.active ? "pause" : "check_circle"
                             size: 20
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Label {
-                            text: card.activationText // qmllint disable unqualified
+                            text: actions.activationText
                             font.pixelSize: 14
                             color: Theme.textOnSurface
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    onTriggered: Stock.startSetProductActive(card.index) // qmllint disable unqualified
+                    onTriggered: Stock.startSetProductActive(actions.row)
                 }
             }
         }
         ProductChip {
             objectName: "inactiveChip"
-            visible: !card.active // qmllint disable unqualified
+            visible: !actions.active
             text: "Inativo"
             tint: "#FF5722"
             anchors.verticalCenter: parent.verticalCenter
         }
         ProductChip {
             objectName: "inTestChip"
-            visible: card.inTest // qmllint disable unqualified
+            visible: actions.inTest
             text: "Em teste"
             tint: "#FFC107"
             anchors.verticalCenter: parent.verticalCenter
@@ -166,7 +181,7 @@ Rectangle {
             iconName: "swap_vert"
             tip: "Movimentar estoque"
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: Stock.startMovement(card.index) // qmllint disable unqualified
+            onClicked: Stock.startMovement(actions.row)
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -87,14 +88,13 @@ AppDialog {
             }
             Repeater {
                 model: dialog.form.moduleLabels
-                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: CheckBox {
                     required property string modelData
                     required property int index
                     objectName: "moduleBox_" + index
                     text: modelData
-                    checked: dialog.form.moduleTicks[index] === true // qmllint disable unqualified
-                    onToggled: dialog.form.setModuleTicked(index, checked) // qmllint disable unqualified
+                    checked: dialog.form.moduleTicks[index] === true
+                    onToggled: dialog.form.setModuleTicked(index, checked)
                     Layout.fillWidth: true
                     Layout.leftMargin: -8
                 }
@@ -109,7 +109,6 @@ AppDialog {
             }
             Repeater {
                 model: dialog.form.permissionLabels
-                // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
                 delegate: CheckBox {
                     required property string modelData
                     required property int index
@@ -117,8 +116,8 @@ AppDialog {
                     text: modelData
                     topPadding: 2
                     bottomPadding: 2
-                    checked: dialog.form.permissionTicks[index] === true // qmllint disable unqualified
-                    onToggled: dialog.form.setPermissionTicked(index, checked) // qmllint disable unqualified
+                    checked: dialog.form.permissionTicks[index] === true
+                    onToggled: dialog.form.setPermissionTicked(index, checked)
                     Layout.fillWidth: true
                     Layout.leftMargin: -8
                 }

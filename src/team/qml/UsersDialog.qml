@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -45,7 +46,6 @@ AppDialog {
             model: dialog.form.users
             visible: count > 0
             ScrollBar.vertical: ScrollBar {}
-            // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
             delegate: Item {
                 id: row
                 objectName: "userRow"
@@ -94,11 +94,11 @@ AppDialog {
                         visible: row.editable
                         iconName: "edit"
                         tip: "Editar acesso"
-                        onClicked: dialog.form.editUser(row.index) // qmllint disable unqualified
+                        onClicked: dialog.form.editUser(row.index)
                     }
                 }
                 Rectangle {
-                    visible: row.index < list.count - 1 // qmllint disable unqualified
+                    visible: row.index < list.count - 1
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1
