@@ -20,6 +20,10 @@ bool Operation::alive() const {
     return m_session && m_owner && m_session->generation() == m_generation;
 }
 
+HomeScreenState& Operation::session() const {
+    return *m_session;
+}
+
 Ui& Operation::ui() const {
     return m_session->ui();
 }

@@ -66,7 +66,7 @@ public:
 
     // The owner and the session still exist and the session's generation has not moved.
     bool alive() const;
-    HomeScreenState& session() const { return *m_session; }
+    HomeScreenState& session() const;
     Ui& ui() const;
 
     // The answer of one request, or none after the failure was reported (or quietly when the

@@ -4,7 +4,7 @@
 #include "app/pdf_pages.h"
 #include "common/json.h"
 #include "common/search.h"
-#include "documents/work_order_pdf.h"
+#include "orders/work_order_pdf.h"
 
 #include <QByteArray>
 #include <QPointer>
