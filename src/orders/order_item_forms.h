@@ -2,6 +2,7 @@
 
 #include "app/dialog_form.h"
 #include "app/pdf_pages.h"
+#include "app/printing.h"
 #include "common/json.h"
 #include "common/search.h"
 #include "orders/work_order_pdf.h"
