@@ -3,6 +3,7 @@
 #include "app/access.h"
 #include "app/dialog_form.h"
 #include "app/lists_seen.h"
+#include "app/main_screen.h"
 #include "app/tabs.h"
 #include "app/ui.h"
 #include "common/answers.h"
@@ -29,7 +30,7 @@ QSet<QString> textSet(const Json& value) {
 } // namespace
 
 HomeScreenState::HomeScreenState(ApiClient* api, Ui& ui, QObject* parent)
-    : QObject(parent), m_api(api), m_ui(ui) {
+    : QObject(parent), m_api(api), m_ui(ui), m_screen(new MainScreen(*this)) {
     // The client is a child so that, when the session goes away, running requests end after every
     // QPointer to the session has already been cleared.
     m_api->setParent(this);
@@ -268,7 +269,7 @@ QCoro::Task<void> HomeScreenState::load() {
     } else {
         // An unchanged list counts as replaced: all six stand as the backend has them now. A list that a
         // newer load already replaced stays as that load left it.
-        bool changed = false;
+        std::vector<Tab> changed;
         for (size_t i = 0; i < lists.size(); ++i) {
             if (!tags[i] || m_listLoads[i] > loadNumber)
                 continue;
@@ -276,14 +277,13 @@ QCoro::Task<void> HomeScreenState::load() {
             m_listTags[i] = std::move(*tags[i]);
             if (!lists[i])
                 continue;
-            if (!changed)
+            if (changed.empty())
                 ++m_listsRevision;
-            changed = true;
+            changed.push_back(Tab(i));
             m_lists[i] = std::move(*lists[i]);
             m_listRevisions[i] = m_listsRevision;
         }
-        if (changed)
-            emit listsChanged();
+        announceLists(changed);
     }
     m_loading = false;
     emit sessionChanged();
@@ -387,6 +387,18 @@ void HomeScreenState::clearLists() {
     dropListTags();
     ++m_listsRevision;
     m_listRevisions.fill(m_listsRevision);
+    std::vector<Tab> all;
+    for (int i = 0; i < listCount; ++i)
+        all.push_back(Tab(i));
+    announceLists(all);
+}
+
+void HomeScreenState::announceLists(const std::vector<Tab>& changed) {
+    if (changed.empty())
+        return;
+    // Every list is in place before anyone hears of one: a view that reads two lists sees both new.
+    for (const Tab tab : changed)
+        emit listChanged(tab);
     emit listsChanged();
 }
 
@@ -404,7 +416,7 @@ void HomeScreenState::prependRecord(Tab tab, const Json& record) {
     m_listTags.at(i).clear();
     ++m_listsRevision;
     m_listRevisions.at(i) = m_listsRevision;
-    emit listsChanged();
+    announceLists({tab});
 }
 
 bool ListsSeen::changed(const HomeScreenState& session) {
@@ -447,35 +459,6 @@ void HomeScreenState::selectPosition(int position) {
     if (position < 0 || position >= ids.size())
         return;
     setSelectedTab(ids[position]);
-}
-
-void HomeScreenState::registerTabAction(int tabId, TabAction action) {
-    m_tabActions[tabId] = std::move(action);
-    emit sessionChanged();
-}
-
-void HomeScreenState::registerOperation(const QString& name, std::function<void()> run) {
-    m_operations.insert(name, std::move(run));
-    emit sessionChanged();
-}
-
-void HomeScreenState::runOperation(const QString& name) {
-    if (const auto it = m_operations.constFind(name); it != m_operations.cend())
-        (*it)();
-}
-
-const HomeScreenState::TabAction* HomeScreenState::currentAction() const {
-    if (!hasToken())
-        return nullptr;
-    const auto it = m_tabActions.find(m_selectedTab);
-    if (it == m_tabActions.end() || !can(it->second.permission))
-        return nullptr;
-    return &it->second;
-}
-
-void HomeScreenState::runAction() {
-    if (const auto* action = currentAction())
-        action->run();
 }
 
 // --- what the screen shows --------------------------------------------------------------------
@@ -556,16 +539,6 @@ QVariantList HomeScreenState::barEntries() const {
 
 int HomeScreenState::selectedPosition() const {
     return availableTabIds().indexOf(m_selectedTab);
-}
-
-QString HomeScreenState::actionText() const {
-    const auto* action = currentAction();
-    return action ? action->text : QString();
-}
-
-QString HomeScreenState::actionIcon() const {
-    const auto* action = currentAction();
-    return action ? action->icon : QString();
 }
 
 } // namespace kd

@@ -25,6 +25,7 @@
 namespace kd {
 
 class FormField;
+class MainScreen;
 class Ui;
 
 // How long the JSON reader keeps its working buffers after a load of the lists.
@@ -61,8 +62,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QVariantList railEntries READ railEntries NOTIFY sessionChanged)
     Q_PROPERTY(QVariantList barEntries READ barEntries NOTIFY sessionChanged)
     Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY sessionChanged)
-    Q_PROPERTY(QString actionText READ actionText NOTIFY sessionChanged)
-    Q_PROPERTY(QString actionIcon READ actionIcon NOTIFY sessionChanged)
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY sessionChanged)
 
 public:
@@ -104,22 +103,10 @@ public:
     Q_INVOKABLE void startSignOut();
     Q_INVOKABLE void startReload();
     Q_INVOKABLE void selectPosition(int position);
-    Q_INVOKABLE void runAction();
 
-    // The creation action of a tab ("Nova ordem", ...), registered by the subsystem that owns it.
-    struct TabAction {
-        QString permission;
-        QString text;
-        QString icon;
-        std::function<void()> run;
-    };
-    void registerTabAction(int tabId, TabAction action);
-
-    // Operations started from the app bar ("companyProductSettings", "manageUsers"), registered by
-    // the subsystem that owns them; the bar shows a button only for a registered operation.
-    void registerOperation(const QString& name, std::function<void()> run);
-    Q_INVOKABLE bool hasOperation(const QString& name) const { return m_operations.contains(name); }
-    Q_INVOKABLE void runOperation(const QString& name);
+    // What the subsystems registered on the window: tab views, dialogs, actions, operations.
+    MainScreen& screen() { return *m_screen; }
+    const MainScreen& screen() const { return *m_screen; }
 
     // --- state --------------------------------------------------------------------------------
     int selectedTab() const { return m_selectedTab; }
@@ -164,8 +151,6 @@ public:
     QVariantList railEntries() const;
     QVariantList barEntries() const;
     int selectedPosition() const;
-    QString actionText() const;
-    QString actionIcon() const;
 
     // The records loaded for a tab (empty for the reports).
     const RecordList& records(Tab tab) const { return m_lists.at(static_cast<size_t>(tab)); }
@@ -190,6 +175,8 @@ public:
 
 signals:
     void sessionChanged();
+    // One list was replaced (emitted for each, once all are in place), then listsChanged() once.
+    void listChanged(kd::Tab tab);
     void listsChanged();
     void loginUserTextChanged();
     void loginPasswordTextChanged();
@@ -202,10 +189,10 @@ private:
     void resetProfile();
     bool primaryListsEmpty() const;
     void clearLists();
+    void announceLists(const std::vector<Tab>& changed);
     // Forgets the tags of the lists: nothing loaded for one user is ever named to the backend for
     // another.
     void dropListTags();
-    const TabAction* currentAction() const;
 
     ApiClient* m_api;
     Ui& m_ui;
@@ -238,8 +225,7 @@ private:
     quint64 m_loadsStarted = 0;
     std::array<quint64, listCount> m_listLoads{};
 
-    std::map<int, TabAction> m_tabActions;
-    QHash<QString, std::function<void()>> m_operations;
+    MainScreen* m_screen;
     // Lets the JSON reader's working buffers go once no load has come for a while: the loads of a
     // run of actions reuse them, a quiet session does not keep them.
     QTimer m_readerIdle;

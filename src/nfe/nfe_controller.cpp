@@ -1,5 +1,6 @@
 #include "nfe/nfe_controller.h"
 
+#include "app/main_screen.h"
 #include "app/access.h"
 #include "app/home_screen_state.h"
 #include "app/operation.h"
@@ -59,17 +60,16 @@ NfeController::NfeController(HomeScreenState& session) : QObject(&session), m_se
                                {QStringLiteral("subtitle"), invoiceSubtitle(record)}};
         },
         this);
-    connect(&m_session, &HomeScreenState::listsChanged, this, [this] {
-        if (m_invoicesSeen.changed(m_session))
+    connect(&m_session, &HomeScreenState::listChanged, this, [this](Tab tab) {
+        if (tab == InvoicesTab)
             m_invoices->setRecords(&m_session.nfeImports());
     });
     connect(&m_invoiceSearch, &SearchText::changed, this, [this] { m_invoices->setQuery(m_invoiceSearch.text()); });
-    m_invoicesSeen.changed(m_session);
     m_invoices->setRecords(&m_session.nfeImports());
 }
 
 void NfeController::registerOperations() {
-    m_session.registerOperation(nfeImportOperation, [this] { startPreviewNfe(); });
+    m_session.screen().registerOperation(nfeImportOperation, [this] { startPreviewNfe(); });
 }
 
 // --- import -----------------------------------------------------------------------------------------

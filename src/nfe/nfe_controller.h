@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "app/search_text.h"
 #include "common/json.h"
@@ -60,7 +59,6 @@ private:
     HomeScreenState& m_session;
     SearchText m_invoiceSearch;
     RecordListModel* m_invoices;
-    ListsSeen m_invoicesSeen{InvoicesTab};
     // An import in progress, from the file picker to the summary: a second one waits for its end.
     bool m_importing = false;
 };

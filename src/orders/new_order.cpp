@@ -3,6 +3,7 @@
 #include "app/access.h"
 #include "app/customer_directory.h"
 #include "app/home_screen_state.h"
+#include "app/main_screen.h"
 #include "app/operation.h"
 #include "app/tabs.h"
 #include "common/errors.h"
@@ -41,7 +42,7 @@ NewOrderController::NewOrderController(HomeScreenState& session, CustomerDirecto
     : QObject(&session), m_session(session), m_customers(customers), m_photos(std::move(photos)) {}
 
 void NewOrderController::registerAction() {
-    m_session.registerTabAction(OrdersTab,
+    m_session.screen().registerTabAction(OrdersTab,
                                 {QString::fromLatin1(permission::ordersCreate), QStringLiteral("Nova ordem"),
                                  QStringLiteral("add"), [this] { startAddOrder(); }});
 }

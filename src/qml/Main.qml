@@ -24,16 +24,10 @@ ApplicationWindow {
     color: Theme.surface
     font.capitalization: Font.MixedCase
 
-    // The view of each tab, by tab id; a tab without a view yet shows an empty area.
-    readonly property var tabViews: ({
-        [HomeScreen.OrdersTab]: ordersView,
-        [HomeScreen.CustomersTab]: customersView,
-        [HomeScreen.EquipmentTab]: equipmentView,
-        [HomeScreen.StockTab]: productsView,
-        [HomeScreen.ServicesTab]: servicesView,
-        [HomeScreen.InvoicesTab]: invoicesView,
-        [HomeScreen.ReportsTab]: reportsView
-    })
+    // The selected tab's view, as its subsystem registered it; empty while the content area shows
+    // something else, or for a tab without a view.
+    readonly property string tabView: Session.contentState === HomeScreen.TabContent
+                                      ? MainScreen.tabView(Session.selectedTab) : ""
 
     header: ToolBar {
         objectName: "appBar"
@@ -74,19 +68,16 @@ ApplicationWindow {
                 ToolTip.visible: userHover.hovered
                 ToolTip.text: "Usuário conectado"
             }
-            IconButton {
-                objectName: "companySettingsButton"
-                visible: Session.hasToken && Session.isOwner && Session.hasOperation("companyProductSettings")
-                iconName: "settings"
-                tip: "Configurações da empresa"
-                onClicked: Session.runOperation("companyProductSettings")
-            }
-            IconButton {
-                objectName: "teamAccessButton"
-                visible: Session.hasToken && Session.isOwner && Session.hasOperation("manageUsers")
-                iconName: "manage_accounts"
-                tip: "Acessos da equipe"
-                onClicked: Session.runOperation("manageUsers")
+            // The subsystems' operations for this user ("Configurações da empresa", ...).
+            Repeater {
+                model: MainScreen.barButtons
+                IconButton {
+                    required property string modelData
+                    objectName: MainScreen.buttonObjectName(modelData)
+                    iconName: MainScreen.buttonIcon(modelData)
+                    tip: MainScreen.buttonTip(modelData)
+                    onClicked: MainScreen.runOperation(modelData)
+                }
             }
             IconButton {
                 objectName: "refreshButton"
@@ -143,11 +134,22 @@ ApplicationWindow {
                 indeterminate: true
             }
             OutdatedBanner { Layout.fillWidth: true }
+            // The selected tab's view; loaded again only when the tab changes.
             Loader {
-                id: content
+                objectName: "tabContent"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: active
+                active: window.tabView.length > 0
+                source: window.tabView
+            }
+            // Everything else the content area shows.
+            Loader {
                 objectName: "content"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                visible: active
+                active: window.tabView.length === 0
                 sourceComponent: {
                     switch (Session.contentState) {
                     case HomeScreen.Starting:
@@ -160,7 +162,7 @@ ApplicationWindow {
                     case HomeScreen.LoadError:
                         return errorCard
                     }
-                    return window.tabViews[Session.selectedTab] || emptyTab
+                    return emptyTab
                 }
             }
         }
@@ -170,11 +172,11 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        visible: Session.actionText.length > 0
+        visible: MainScreen.actionText.length > 0
         extended: window.wide
-        text: Session.actionText
-        iconName: Session.actionIcon
-        onClicked: Session.runAction()
+        text: MainScreen.actionText
+        iconName: MainScreen.actionIcon
+        onClicked: MainScreen.runAction()
     }
 
     // In the overlay, above every dialog and its dim. It sits at the bottom, clear of the bottom bar,
@@ -223,13 +225,6 @@ ApplicationWindow {
     Component { id: authView; AuthView {} }
     Component { id: errorCard; ErrorCard {} }
     Component { id: emptyTab; Item { objectName: "emptyTab" } }
-    Component { id: ordersView; OrdersView {} }
-    Component { id: customersView; CustomersView {} }
-    Component { id: equipmentView; EquipmentView {} }
-    Component { id: servicesView; ServicesView {} }
-    Component { id: productsView; ProductsView {} }
-    Component { id: invoicesView; InvoicesView {} }
-    Component { id: reportsView; ReportsView {} }
     Component {
         id: noModules
         Item {

@@ -6,6 +6,7 @@
 
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
+#include "app/main_screen.h"
 #include "app/qml_ui.h"
 #include "app/record_list_model.h"
 #include "app/search_text.h"
@@ -21,6 +22,11 @@ namespace kd {
 // before loading the window (provideToQml), and the singletons' create() take them from there.
 namespace qmlsingleton {
 inline QByteArray key(const QMetaObject& type) { return QByteArrayLiteral("kovraSingleton.") + type.className(); }
+
+// Hands `object` to the engine as the singleton of its own class (its most derived QObject type).
+inline void provide(QQmlEngine& engine, QObject* object) {
+    engine.setProperty(key(*object->metaObject()).constData(), QVariant::fromValue(object));
+}
 
 template <class T>
 T* provided(QQmlEngine* engine) {
@@ -47,6 +53,16 @@ public:
     static HomeScreenState* create(QQmlEngine* engine, QJSEngine*) {
         return qmlsingleton::provided<HomeScreenState>(engine);
     }
+};
+
+// What the subsystems registered on the window: MainScreen.tabView(tab), MainScreen.actionText, ...
+struct MainScreenForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::MainScreen)
+    QML_NAMED_ELEMENT(MainScreen)
+    QML_SINGLETON
+public:
+    static MainScreen* create(QQmlEngine* engine, QJSEngine*) { return qmlsingleton::provided<MainScreen>(engine); }
 };
 
 // Where the Ui port asks the window for dialogs and messages.

@@ -1,5 +1,6 @@
 #include "registry/registry_controller.h"
 
+#include "app/main_screen.h"
 #include "app/access.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
@@ -126,12 +127,12 @@ QString RegistryController::servicesEmptyText() const {
 }
 
 void RegistryController::registerActions() {
-    m_session.registerTabAction(CustomersTab, {permission::customersManage, QStringLiteral("Novo cliente"),
+    m_session.screen().registerTabAction(CustomersTab, {permission::customersManage, QStringLiteral("Novo cliente"),
                                                QStringLiteral("person_add"), [this] { startAddCustomer(); }});
-    m_session.registerTabAction(EquipmentTab,
+    m_session.screen().registerTabAction(EquipmentTab,
                                 {permission::equipmentManage, QStringLiteral("Novo equipamento"),
                                  QStringLiteral("add"), [this] { startAddEquipment(); }});
-    m_session.registerTabAction(ServicesTab, {permission::servicesManage, QStringLiteral("Novo serviço"),
+    m_session.screen().registerTabAction(ServicesTab, {permission::servicesManage, QStringLiteral("Novo serviço"),
                                               QStringLiteral("add"), [this] { startNewService(); }});
 }
 

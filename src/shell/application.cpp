@@ -3,15 +3,17 @@
 #include "app/home_screen_state.h"
 #include "app/pdf_pages.h"
 #include "app/qml_ui.h"
-#include "nfe/nfe_controller.h"
-#include "orders/new_order.h"
+#include "app/subsystem.h"
+#include "nfe/nfe_module.h"
 #include "orders/orders_controller.h"
+#include "orders/orders_module.h"
 #include "qml/app_types.h"
 #include "registry/registry_controller.h"
-#include "reports/reports_controller.h"
+#include "registry/registry_module.h"
+#include "reports/reports_module.h"
 #include "shell/pdf_page_provider.h"
-#include "stock/stock_controller.h"
-#include "team/team_controller.h"
+#include "stock/stock_module.h"
+#include "team/team_module.h"
 #include "update/update_controller.h"
 
 #include <algorithm>
@@ -125,6 +127,7 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
         qWarning("icon font: could not load MaterialIcons-Regular.ttf from the resources");
     provideToQml(engine, &session);
     provideToQml(engine, &ui);
+    provideToQml(engine, &session.screen());
     // The pages of the PDF previews, drawn off the UI thread.
     engine.addImageProvider(QLatin1String(pdfPageProviderName), new PdfPageProvider);
     installControllers(engine, session);
@@ -132,29 +135,16 @@ void prepareQml(QQmlApplicationEngine& engine, HomeScreenState& session, QmlUi& 
 }
 
 void installControllers(QQmlApplicationEngine& engine, HomeScreenState& session) {
-    // One controller per subsystem, owned by the session and handed to QML as its singleton here.
-    auto* orders = new OrdersController(session);
-    provideToQml(engine, orders);
-    auto* registry = new RegistryController(session);
-    registry->registerActions();
-    provideToQml(engine, registry);
-    registry->setOrderOpener([orders](Json order) { orders->showOrder(std::move(order)); });
-    auto* newOrder =
-        new NewOrderController(session, *registry,
-                               {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
-                                [orders](Json id, std::vector<PickedFile> files) {
-                                    return orders->uploadOrderPhotos(id, std::move(files));
-                                }});
-    newOrder->registerAction();
-    auto* stock = new StockController(session);
-    stock->registerOperations();
-    provideToQml(engine, stock);
-    auto* nfe = new NfeController(session);
-    nfe->registerOperations();
-    provideToQml(engine, nfe);
-    provideToQml(engine, new ReportsController(session));
-    auto* team = new TeamController(session);
-    team->registerOperations();
+    // Each subsystem makes its controllers (owned by the session), registers its tab, dialogs and
+    // operations on the main screen, and hands QML its singletons.
+    SubsystemSetup setup{session, [&engine](QObject* object) { qmlsingleton::provide(engine, object); }};
+    RegistryController* registry = installRegistry(setup);
+    const OrdersModule orders = installOrders(setup, *registry);
+    registry->setOrderOpener([opener = orders.orders](Json order) { opener->showOrder(std::move(order)); });
+    installStock(setup);
+    installNfe(setup);
+    installReports(setup);
+    installTeam(setup);
 }
 
 void checkForUpdatesAfterFirstFrame(QQuickWindow& window, HomeScreenState& session) {

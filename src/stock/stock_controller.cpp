@@ -1,5 +1,6 @@
 #include "stock/stock_controller.h"
 
+#include "app/main_screen.h"
 #include "app/access.h"
 #include "app/home_screen_state.h"
 #include "app/operation.h"
@@ -33,8 +34,8 @@ StockController::StockController(HomeScreenState& session) : QObject(&session), 
                                                                          : QStringLiteral("Ativar produto")}};
         },
         this);
-    connect(&m_session, &HomeScreenState::listsChanged, this, [this] {
-        if (!m_productsSeen.changed(m_session))
+    connect(&m_session, &HomeScreenState::listChanged, this, [this](Tab tab) {
+        if (tab != StockTab)
             return;
         m_products->setRecords(&m_session.products());
         emit emptyTextChanged();
@@ -47,12 +48,11 @@ StockController::StockController(HomeScreenState& session) : QObject(&session), 
         m_tab.setRequirements(field(profile, "require_product_price") != Json(false),
                               field(profile, "require_product_fiscal_data") != Json(false));
     });
-    m_productsSeen.changed(m_session);
     m_products->setRecords(&m_session.products());
 }
 
 void StockController::registerOperations() {
-    m_session.registerOperation(settingsOperation, [this] { startCompanyProductSettings(); });
+    m_session.screen().registerOperation(settingsOperation, [this] { startCompanyProductSettings(); });
 }
 
 bool StockController::canManageProducts() const {
@@ -64,7 +64,7 @@ bool StockController::canMoveStock() const {
 }
 
 bool StockController::canImportNfe() const {
-    return canMoveStock() && m_session.hasOperation(nfeImportOperation);
+    return canMoveStock() && m_session.screen().hasOperation(nfeImportOperation);
 }
 
 QString StockController::emptyText() const {
@@ -199,7 +199,7 @@ void StockController::startAddProduct() {
 
 void StockController::startNfeImport() {
     if (canImportNfe())
-        m_session.runOperation(nfeImportOperation);
+        m_session.screen().runOperation(nfeImportOperation);
 }
 
 void StockController::startCompanyProductSettings() {

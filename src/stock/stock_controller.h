@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "common/json.h"
 #include "stock/stock_tab_state.h"
@@ -72,7 +71,6 @@ private:
     HomeScreenState& m_session;
     StockTabState m_tab;
     RecordListModel* m_products;
-    ListsSeen m_productsSeen{StockTab};
 };
 
 } // namespace kd

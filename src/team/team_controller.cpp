@@ -1,5 +1,6 @@
 #include "team/team_controller.h"
 
+#include "app/main_screen.h"
 #include "app/home_screen_state.h"
 #include "app/operation.h"
 #include "team/team_access.h"
@@ -53,7 +54,7 @@ private:
 TeamController::TeamController(HomeScreenState& session) : QObject(&session), m_session(session) {}
 
 void TeamController::registerOperations() {
-    m_session.registerOperation(QStringLiteral("manageUsers"), [this] { startManageUsers(); });
+    m_session.screen().registerOperation(manageUsersOperation, [this] { startManageUsers(); });
 }
 
 QCoro::Task<void> TeamController::manageUsers() {

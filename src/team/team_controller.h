@@ -20,6 +20,9 @@ class UsersForm;
 class TeamController : public QObject {
     Q_OBJECT
 public:
+    // The app bar operation of the owner's button "Acessos da equipe".
+    static inline const QString manageUsersOperation = QStringLiteral("manageUsers");
+
     explicit TeamController(HomeScreenState& session);
 
     // "Acessos da equipe" in the app bar.

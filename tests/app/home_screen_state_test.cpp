@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "app/dialog_form.h"
 #include "common/json_reader.h"
 #include "common/qt_printers.h"
@@ -591,7 +592,7 @@ TEST_F(SessionTest, FormDialogIsTrueOnlyForSalvar) {
 
 TEST_F(SessionTest, ActionButtonFollowsTabAndPermission) {
     int runs = 0;
-    session->registerTabAction(1, {QStringLiteral("customers.manage"), QStringLiteral("Novo cliente"),
+    session->screen().registerTabAction(CustomersTab, {QStringLiteral("customers.manage"), QStringLiteral("Novo cliente"),
                                    QStringLiteral("person_add"), [&runs] { ++runs; }});
     storeToken();
     backend.json("GET", "/auth/me",
@@ -599,14 +600,14 @@ TEST_F(SessionTest, ActionButtonFollowsTabAndPermission) {
     serveLists(Lists::namingTheirPaths());
     await(session->initialize());
     EXPECT_EQ(session->selectedTab(), 1);
-    EXPECT_EQ(session->actionText(), QString()); // no customers.manage
+    EXPECT_EQ(session->screen().actionText(), QString()); // no customers.manage
     session->applyProfile(Json::parse(
         R"({"modules": ["work_orders"], "permissions": ["customers.view", "customers.manage"]})"));
-    EXPECT_EQ(session->actionText(), QStringLiteral("Novo cliente"));
-    session->runAction();
+    EXPECT_EQ(session->screen().actionText(), QStringLiteral("Novo cliente"));
+    session->screen().runAction();
     EXPECT_EQ(runs, 1);
     session->setSelectedTab(2);
-    EXPECT_EQ(session->actionText(), QString());
+    EXPECT_EQ(session->screen().actionText(), QString());
 }
 
 } // namespace
@@ -712,6 +713,30 @@ TEST_F(TaggedListsTest, UnchangedListsAreKeptAndOnlyChangedOnesReplaced) {
     EXPECT_EQ(session->listsRevision(), revision);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(session->loading());
+}
+
+// Each replaced list is announced on its own, once, and only after every list of the load is in
+// place; an unchanged list is not announced.
+TEST_F(TaggedListsTest, EachReplacedListIsAnnouncedOnceAllAreInPlace) {
+    signInTagged(Lists::namingTheirPaths());
+    std::vector<Tab> announced;
+    std::vector<std::pair<Json, Json>> seenWhenAnnounced;
+    QObject::connect(session.get(), &HomeScreenState::listChanged, [&](Tab tab) {
+        announced.push_back(tab);
+        seenWhenAnnounced.emplace_back(session->orders()[0]["id"], session->products()[0]["id"]);
+    });
+    setBody("/work-orders", R"([{"id": 71}])");
+    setBody("/products", R"([{"id": 72}])");
+    await(session->load());
+    ASSERT_FALSE(session->loadError().has_value()) << session->loadErrorText().toStdString();
+    EXPECT_EQ(announced, (std::vector<Tab>{OrdersTab, StockTab}));
+    for (const auto& [order, product] : seenWhenAnnounced) {
+        EXPECT_EQ(order, 71);
+        EXPECT_EQ(product, 72);
+    }
+    announced.clear();
+    await(session->load());
+    EXPECT_TRUE(announced.empty());
 }
 
 TEST_F(TaggedListsTest, OneFailedListReplacesNoneBesideUnchangedOnes) {

@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "orders_fixture.h"
 #include "registry/registry_fixture.h"
 
@@ -67,12 +68,12 @@ TEST_F(NewOrderTest, WithoutTheRightNothingOpens) {
     serveAll();
     session->applyProfile(registryProfile({"orders.view_own", "customers.view"}));
     session->setSelectedTab(OrdersTab);
-    EXPECT_EQ(session->actionText(), QString());
+    EXPECT_EQ(session->screen().actionText(), QString());
     await(newOrder->addOrder());
     EXPECT_EQ(ui.messages, QStringList{"Seu perfil não permite criar OS."});
     EXPECT_TRUE(ui.dialogsShown.isEmpty());
     session->applyProfile(registryProfile({"orders.create"}));
-    EXPECT_EQ(session->actionText(), QStringLiteral("Nova ordem"));
+    EXPECT_EQ(session->screen().actionText(), QStringLiteral("Nova ordem"));
 }
 
 // "Criar" checks the customer, then the due day, then the password, keeping the form open and its

@@ -290,7 +290,14 @@ TEST_F(OrdersViewTest, SearchAndFilterOutliveASignOut) {
     EXPECT_EQ(vm().searchText(), QStringLiteral("tela"));
     EXPECT_TRUE(controller->tab().unassignedOnly());
 
-    signIn(ownerProfile(), {.orders = sampleOrders, .customers = sampleCustomers});
+    // The next user signs in on the same screen.
+    auto answer = ownerProfile();
+    answer["access_token"] = "next";
+    backend.json("POST", "/auth/login", answer.dump());
+    session->setLoginUserText(QStringLiteral("maria"));
+    session->setLoginPasswordText(QStringLiteral("segredo"));
+    await(session->signIn());
+    ASSERT_TRUE(session->profileLoaded()) << session->loadErrorText().toStdString();
     EXPECT_EQ(vm().searchText(), QStringLiteral("tela"));
     EXPECT_TRUE(controller->tab().unassignedOnly());
     ASSERT_EQ(selectedChips().size(), 1);

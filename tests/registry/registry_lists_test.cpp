@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "registry_fixture.h"
 
 #include "app/tabs.h"
@@ -163,9 +164,9 @@ TEST_F(RegistryTest, ManageRightsShowButtonsAndActions) {
                        {ServicesTab, c.services, "Novo serviço", "add"}};
         for (const auto& action : actions) {
             session->setSelectedTab(action.tab);
-            EXPECT_EQ(session->actionText(), action.shown ? QString::fromUtf8(action.text) : QString());
+            EXPECT_EQ(session->screen().actionText(), action.shown ? QString::fromUtf8(action.text) : QString());
             if (action.shown)
-                EXPECT_EQ(session->actionIcon(), QString::fromLatin1(action.icon));
+                EXPECT_EQ(session->screen().actionIcon(), QString::fromLatin1(action.icon));
         }
     }
 }

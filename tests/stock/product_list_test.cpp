@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "stock_fixture.h"
 
 #include <QTest>
@@ -100,12 +101,12 @@ TEST_F(StockTest, ButtonsFollowTheRights) {
         SCOPED_TRACE(c.label);
         signIn(c.profile, {.products = productList});
         if (c.importRegistered)
-            session->registerOperation(StockController::nfeImportOperation, [] {});
+            session->screen().registerOperation(StockController::nfeImportOperation, [] {});
         EXPECT_EQ(stock->canManageProducts(), c.manage);
         EXPECT_EQ(stock->canMoveStock(), c.move);
         EXPECT_EQ(stock->canImportNfe(), c.import);
         // The owner's app bar button: registered for every profile, shown by the bar to owners only.
-        EXPECT_TRUE(session->hasOperation(StockController::settingsOperation));
+        EXPECT_TRUE(session->screen().hasOperation(StockController::settingsOperation));
     }
 }
 

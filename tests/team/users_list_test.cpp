@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "team/team_access.h"
 #include "team_fixture.h"
 
@@ -69,7 +70,7 @@ TEST(UsersList, RowsForEveryRoleAndModule) {
 // "Acessos da equipe": the users in the backend's order; "Fechar" ends the operation.
 TEST_F(TeamTest, ListShowsTheUsersInTheOrderReceived) {
     backend.json("GET", "/users", users);
-    EXPECT_TRUE(session->hasOperation(QStringLiteral("manageUsers")));
+    EXPECT_TRUE(session->screen().hasOperation(QStringLiteral("manageUsers")));
     ui.then(onUsers([](UsersForm& form) {
         const auto rows = rowsOf(form);
         ASSERT_EQ(rows.size(), 3u);
@@ -116,7 +117,7 @@ TEST_F(TeamTest, FailedFetchOpensNothing) {
 // Only the owner opens the list: an employee gets a refusal and nothing is asked of the backend.
 TEST_F(TeamTest, EmployeesCannotOpenTheList) {
     session->applyProfile(employeeProfile({"orders.view_all", "orders.reassign"}));
-    session->runOperation(QStringLiteral("manageUsers"));
+    session->screen().runOperation(QStringLiteral("manageUsers"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !ui.messages.isEmpty(); }, 5000));
     EXPECT_EQ(ui.messages, QStringList{"Seu perfil não permite gerenciar os acessos da equipe."});
     EXPECT_TRUE(backend.requests().empty());

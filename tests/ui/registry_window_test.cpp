@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "api/api_client.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
@@ -128,7 +129,7 @@ TEST_F(RegistryWindowTest, ViewersSeeNoEditButtons) {
         EXPECT_FALSE(buttons.isEmpty());
         for (auto* button : buttons)
             EXPECT_FALSE(button->isVisible());
-        EXPECT_EQ(session->actionText(), QString());
+        EXPECT_EQ(session->screen().actionText(), QString());
     }
     session->setSelectedTab(1);
     screenshot(QStringLiteral("customers-read-only-1100"));

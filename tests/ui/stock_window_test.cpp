@@ -1,5 +1,6 @@
 // The Estoque tab and its dialogs in a real window (Xvfb), driven by mouse and keyboard, with
 // screenshots at 1280×800 and 420 wide to look at.
+#include "app/main_screen.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
 #include "stock/stock_controller.h"
@@ -162,7 +163,7 @@ TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
         EXPECT_EQ(items(QStringLiteral("newProductButton")).size(), 1);
         // The NF-e import is registered by its subsystem, and the owner may move stock.
         EXPECT_EQ(items(QStringLiteral("nfeImportButton")).size(), 1);
-        EXPECT_EQ(session->actionText(), QString()); // no floating button on this tab
+        EXPECT_EQ(session->screen().actionText(), QString()); // no floating button on this tab
         screenshot(QStringLiteral("stock-%1").arg(width));
     }
     // A search without match; the button runs the operation registered for the NF-e import.
@@ -172,7 +173,7 @@ TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->property("text").toString(), QStringLiteral("Nenhum produto encontrado."));
     int imports = 0;
-    session->registerOperation(StockController::nfeImportOperation, [&imports] { ++imports; });
+    session->screen().registerOperation(StockController::nfeImportOperation, [&imports] { ++imports; });
     auto* import = shown(QStringLiteral("nfeImportButton"));
     ASSERT_NE(import, nullptr);
     clickItem(window, import);

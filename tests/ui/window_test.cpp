@@ -1,7 +1,10 @@
+#include "app/main_screen.h"
 #include "api/api_client.h"
 #include "shell/application.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
+#include "app/main_screen.h"
+#include "app/tabs.h"
 #include "app/qml_ui.h"
 #include "support/async.h"
 #include "support/fake_backend.h"
@@ -45,8 +48,8 @@ protected:
             vault.values.insert(QStringLiteral("session_token"), QStringLiteral("t"));
         preferences.values.insert(QStringLiteral("login_username"), QStringLiteral("maria"));
         createSession();
-        session->registerTabAction(
-            0, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"), QStringLiteral("add"), [] {}});
+        session->screen().registerTabAction(
+            OrdersTab, {QStringLiteral("orders.create"), QStringLiteral("Nova ordem"), QStringLiteral("add"), [] {}});
         ASSERT_NO_FATAL_FAILURE(openWindow());
     }
 
@@ -249,6 +252,42 @@ TEST_F(WindowTest, EveryQmlFileLoads) {
         QCoreApplication::processEvents();
     }
     EXPECT_GT(files, 10);
+}
+
+// The window names no subsystem: each tab's view and each form's dialog come from what the
+// subsystems registered. Every tab has a view, every registered name is a file of the module, and
+// every dialog file of the module is registered (a new dialog left out would never open).
+TEST_F(WindowTest, TabViewsAndDialogsComeFromTheRegistrations) {
+    start(true);
+    const MainScreen& screen = session->screen();
+    for (const TabInfo& tab : tabTable()) {
+        SCOPED_TRACE(QString::fromUtf16(tab.title).toStdString());
+        const QString file = screen.tabView(tab.id);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/KovraDunel/") + file));
+    }
+    QStringList registered = screen.registeredViews();
+    for (const QString& view : registered)
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/KovraDunel/%1.qml").arg(view))) << view.toStdString();
+
+    static const QRegularExpression takesForm(QStringLiteral("^    required property \\w*Form form$"),
+                                              QRegularExpression::MultilineOption);
+    QStringList dialogFiles;
+    QDirIterator it(QStringLiteral(":/KovraDunel"), {QStringLiteral("*Dialog.qml"), QStringLiteral("*Page.qml")},
+                    QDir::Files);
+    while (it.hasNext()) {
+        QFile source(it.next());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        if (takesForm.match(QString::fromUtf8(source.readAll())).hasMatch())
+            dialogFiles << it.fileInfo().completeBaseName();
+    }
+    EXPECT_GT(dialogFiles.size(), 20);
+    for (const QString& dialog : dialogFiles) {
+        EXPECT_FALSE(screen.dialogView(dialog).isEmpty()) << dialog.toStdString() << " is not registered";
+    }
+    // A form naming no registered dialog is refused at once instead of waiting for an answer.
+    DialogForm unknown(QStringLiteral("NoSuchDialog"));
+    EXPECT_FALSE(await(ui.showDialog(&unknown)));
 }
 
 // Messages that follow one another are shown in turn, each for the whole display time.
