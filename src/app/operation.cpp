@@ -20,6 +20,10 @@ bool Operation::alive() const {
     return m_session && m_owner && m_session->generation() == m_generation;
 }
 
+void Operation::showFailuresIn(DialogForm* form) {
+    m_place = form;
+}
+
 HomeScreenState& Operation::session() const {
     return *m_session;
 }

@@ -125,7 +125,7 @@ public:
 
     // From here on this operation's failures show inside the dialog of `form` while it is open, not
     // in the message bar (a dialog that runs its own save).
-    void showFailuresIn(DialogForm* form) { m_place = form; }
+    void showFailuresIn(DialogForm* form);
     // Reloads the six lists; true when the operation may go on afterwards. A failed reload is shown
     // by the screen's error state, not by a message.
     QCoro::Task<bool> reload();
