@@ -61,13 +61,6 @@ void HomeScreenState::setLoadError(std::optional<QString> text) {
     emit sessionChanged();
 }
 
-void HomeScreenState::setSelectedTab(int tab) {
-    if (tab < 0 || tab >= tabCount || tab == m_selectedTab)
-        return;
-    m_selectedTab = tab;
-    emit sessionChanged();
-}
-
 // --- profile and permissions ------------------------------------------------------------------
 
 bool HomeScreenState::can(const QString& code) const {
@@ -112,9 +105,6 @@ void HomeScreenState::applyProfile(const Json& profile) {
     m_permissions = textSet(field(profile, "permissions"));
     m_profile = profile.is_object() ? profile : Json::object();
     m_profileLoaded = true;
-
-    if (const auto tabs = availableTabIds(); !tabs.isEmpty())
-        m_selectedTab = tabs.first();
 
     emit profileChanged();
     emit sessionChanged();
@@ -374,7 +364,6 @@ QCoro::Task<void> HomeScreenState::signOut() {
     m_loadError.reset();
     m_loading = false;
     m_signingIn = false;
-    m_selectedTab = 0;
     // On a shared shop computer the next person must not sign in as the one who left.
     setLoginPasswordText(QString());
     emit sessionChanged();
@@ -454,18 +443,7 @@ void HomeScreenState::startReload() {
     reload();
 }
 
-void HomeScreenState::selectPosition(int position) {
-    const auto ids = availableTabIds();
-    if (position < 0 || position >= ids.size())
-        return;
-    setSelectedTab(ids[position]);
-}
-
 // --- what the screen shows --------------------------------------------------------------------
-
-QString HomeScreenState::title() const {
-    return QString::fromUtf16(tabInfo(m_selectedTab).title);
-}
 
 bool HomeScreenState::primaryListsEmpty() const {
     // The equipment list alone does not count: it is only ever shown beside its customers.
@@ -505,40 +483,6 @@ void HomeScreenState::endWork() {
 
 bool HomeScreenState::listsOutdated() const {
     return m_loadError && !m_loading && contentState() == Screen::TabContent;
-}
-
-bool HomeScreenState::railAllowed() const {
-    return m_initialized && barAllowed();
-}
-
-bool HomeScreenState::barAllowed() const {
-    return hasToken() && !availableTabIds().isEmpty();
-}
-
-namespace {
-QVariantList destinations(const QList<int>& ids, bool rail) {
-    QVariantList out;
-    for (const int id : ids) {
-        const TabInfo& tab = tabInfo(id);
-        out.append(
-            QVariantMap{{QStringLiteral("tabId"), id},
-                        {QStringLiteral("label"), QString::fromUtf16(rail ? tab.railLabel : tab.barLabel)},
-                        {QStringLiteral("icon"), QString::fromUtf16(tab.icon)},
-                        {QStringLiteral("selectedIcon"), QString::fromUtf16(tab.selectedIcon)}});
-    }
-    return out;
-}
-} // namespace
-
-QVariantList HomeScreenState::railEntries() const {
-    return destinations(availableTabIds(), true);
-}
-QVariantList HomeScreenState::barEntries() const {
-    return destinations(availableTabIds(), false);
-}
-
-int HomeScreenState::selectedPosition() const {
-    return availableTabIds().indexOf(m_selectedTab);
 }
 
 } // namespace kd

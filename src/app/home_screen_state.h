@@ -43,7 +43,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString loginPasswordText MEMBER m_loginPasswordText NOTIFY loginPasswordTextChanged)
 
     // Session state, redrawn on sessionChanged.
-    Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY sessionChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY sessionChanged)
     Q_PROPERTY(bool initialized READ initialized NOTIFY sessionChanged)
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY sessionChanged)
@@ -55,13 +54,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY sessionChanged)
     Q_PROPERTY(bool listsOutdated READ listsOutdated NOTIFY sessionChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
-    Q_PROPERTY(QString title READ title NOTIFY sessionChanged)
     Q_PROPERTY(kd::Screen::ContentState contentState READ contentState NOTIFY sessionChanged)
-    Q_PROPERTY(bool railAllowed READ railAllowed NOTIFY sessionChanged)
-    Q_PROPERTY(bool barAllowed READ barAllowed NOTIFY sessionChanged)
-    Q_PROPERTY(QVariantList railEntries READ railEntries NOTIFY sessionChanged)
-    Q_PROPERTY(QVariantList barEntries READ barEntries NOTIFY sessionChanged)
-    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY sessionChanged)
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY sessionChanged)
 
 public:
@@ -102,15 +95,12 @@ public:
     Q_INVOKABLE void startSignIn();
     Q_INVOKABLE void startSignOut();
     Q_INVOKABLE void startReload();
-    Q_INVOKABLE void selectPosition(int position);
 
     // What the subsystems registered on the window: tab views, dialogs, actions, operations.
     MainScreen& screen() { return *m_screen; }
     const MainScreen& screen() const { return *m_screen; }
 
     // --- state --------------------------------------------------------------------------------
-    int selectedTab() const { return m_selectedTab; }
-    void setSelectedTab(int tab);
     bool loading() const { return m_loading; }
     bool initialized() const { return m_initialized; }
     bool signingIn() const { return m_signingIn; }
@@ -136,7 +126,6 @@ public:
     // The last load failed while the lists loaded before stay on screen: they may be out of date, and
     // the screen says so (with loadError) until a load succeeds.
     bool listsOutdated() const;
-    QString title() const;
 
     QString loginUserText() const { return m_loginUserText; }
     void setLoginUserText(const QString& text);
@@ -146,11 +135,6 @@ public:
 
     // What the content area shows.
     ContentState contentState() const;
-    bool railAllowed() const;
-    bool barAllowed() const;
-    QVariantList railEntries() const;
-    QVariantList barEntries() const;
-    int selectedPosition() const;
 
     // The records loaded for a tab (empty for the reports).
     const RecordList& records(Tab tab) const { return m_lists.at(static_cast<size_t>(tab)); }
@@ -200,7 +184,6 @@ private:
     QString m_loginUserText;
     QString m_loginPasswordText;
 
-    int m_selectedTab = 0;
     bool m_loading = false;
     bool m_initialized = false;
     bool m_signingIn = false;

@@ -12,10 +12,71 @@ QString qmlFile(const QString& view) {
 
 MainScreen::MainScreen(HomeScreenState& session) : QObject(&session), m_session(session) {
     connect(&session, &HomeScreenState::sessionChanged, this, &MainScreen::changed);
+    connect(&session, &HomeScreenState::profileChanged, this, [this] {
+        // A profile that opens no tab keeps the selection; the end of a session goes back to the first.
+        if (!m_session.profileLoaded())
+            m_selectedTab = 0;
+        else if (const QList<int> tabs = m_session.availableTabIds(); !tabs.isEmpty())
+            m_selectedTab = tabs.first();
+        emit changed();
+    });
     // The window's own dialogs, which any subsystem's forms may use.
     registerDialogs({QStringLiteral("FieldsDialog"), QStringLiteral("ChoiceDialog"),
                      QStringLiteral("DatePickerDialog"), QStringLiteral("ImagePickerDialog"),
                      QStringLiteral("XmlPickerDialog"), QStringLiteral("SaveFileDialog")});
+}
+
+void MainScreen::setSelectedTab(int tab) {
+    if (tab < 0 || tab >= tabCount || tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    emit changed();
+}
+
+QString MainScreen::title() const {
+    return QString::fromUtf16(tabInfo(m_selectedTab).title);
+}
+
+bool MainScreen::railAllowed() const {
+    return m_session.initialized() && barAllowed();
+}
+
+bool MainScreen::barAllowed() const {
+    return m_session.hasToken() && !m_session.availableTabIds().isEmpty();
+}
+
+namespace {
+QVariantList destinations(const QList<int>& ids, bool rail) {
+    QVariantList out;
+    for (const int id : ids) {
+        const TabInfo& tab = tabInfo(id);
+        out.append(
+            QVariantMap{{QStringLiteral("tabId"), id},
+                        {QStringLiteral("label"), QString::fromUtf16(rail ? tab.railLabel : tab.barLabel)},
+                        {QStringLiteral("icon"), QString::fromUtf16(tab.icon)},
+                        {QStringLiteral("selectedIcon"), QString::fromUtf16(tab.selectedIcon)}});
+    }
+    return out;
+}
+} // namespace
+
+QVariantList MainScreen::railEntries() const {
+    return destinations(m_session.availableTabIds(), true);
+}
+
+QVariantList MainScreen::barEntries() const {
+    return destinations(m_session.availableTabIds(), false);
+}
+
+int MainScreen::selectedPosition() const {
+    return m_session.availableTabIds().indexOf(m_selectedTab);
+}
+
+void MainScreen::selectPosition(int position) {
+    const auto ids = m_session.availableTabIds();
+    if (position < 0 || position >= ids.size())
+        return;
+    setSelectedTab(ids[position]);
 }
 
 void MainScreen::registerTabView(Tab tab, const QString& view) {
@@ -70,7 +131,7 @@ void MainScreen::runOperation(const QString& name) {
 const MainScreen::TabAction* MainScreen::currentAction() const {
     if (!m_session.hasToken())
         return nullptr;
-    const auto it = m_tabActions.find(m_session.selectedTab());
+    const auto it = m_tabActions.find(m_selectedTab);
     if (it == m_tabActions.end() || !m_session.can(it->second.permission))
         return nullptr;
     return &it->second;

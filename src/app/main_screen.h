@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 
 #include <functional>
@@ -20,6 +21,15 @@ class HomeScreenState;
 // started from the app bar. The window's QML reads this and names no subsystem itself.
 class MainScreen : public QObject {
     Q_OBJECT
+    // The navigation: the selected tab, its title, and the destinations of the rail (wide window)
+    // and of the bottom bar (narrow), the tabs this profile opens in the table's order.
+    Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool railAllowed READ railAllowed NOTIFY changed)
+    Q_PROPERTY(bool barAllowed READ barAllowed NOTIFY changed)
+    Q_PROPERTY(QVariantList railEntries READ railEntries NOTIFY changed)
+    Q_PROPERTY(QVariantList barEntries READ barEntries NOTIFY changed)
+    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY changed)
     Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
     Q_PROPERTY(QString actionIcon READ actionIcon NOTIFY changed)
     // The operations whose buttons the app bar shows now, in the order they were registered.
@@ -45,6 +55,17 @@ public:
         // Shown to the owner only; otherwise to every signed-in user.
         bool ownerOnly = true;
     };
+
+    // A new profile opens on its first tab; once the session ends the first of the table is selected.
+    int selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(int tab);
+    QString title() const;
+    bool railAllowed() const;
+    bool barAllowed() const;
+    QVariantList railEntries() const;
+    QVariantList barEntries() const;
+    int selectedPosition() const;
+    Q_INVOKABLE void selectPosition(int position);
 
     // The QML file (its name without ".qml") that draws a tab.
     void registerTabView(Tab tab, const QString& view);
@@ -81,6 +102,7 @@ private:
     const BarButton* button(const QString& operation) const;
 
     HomeScreenState& m_session;
+    int m_selectedTab = 0;
     std::map<int, QString> m_tabViews;
     QStringList m_dialogs;
     std::map<int, TabAction> m_tabActions;

@@ -27,7 +27,7 @@ ApplicationWindow {
     // The selected tab's view, as its subsystem registered it; empty while the content area shows
     // something else, or for a tab without a view.
     readonly property string tabView: Session.contentState === HomeScreen.TabContent
-                                      ? MainScreen.tabView(Session.selectedTab) : ""
+                                      ? MainScreen.tabView(MainScreen.selectedTab) : ""
 
     header: ToolBar {
         objectName: "appBar"
@@ -42,7 +42,7 @@ ApplicationWindow {
             spacing: 4
             Label {
                 objectName: "appBarTitle"
-                text: Session.title
+                text: MainScreen.title
                 font.pixelSize: 22
                 color: Theme.textOnSurface
                 elide: Text.ElideRight
@@ -97,11 +97,11 @@ ApplicationWindow {
     }
 
     footer: NavigationBar {
-        visible: !window.wide && Session.barAllowed
+        visible: !window.wide && MainScreen.barAllowed
         height: visible ? implicitHeight : 0
-        entries: Session.barEntries
-        currentIndex: Session.selectedPosition
-        onActivated: position => Session.selectPosition(position)
+        entries: MainScreen.barEntries
+        currentIndex: MainScreen.selectedPosition
+        onActivated: position => MainScreen.selectPosition(position)
     }
 
     RowLayout {
@@ -109,14 +109,14 @@ ApplicationWindow {
         spacing: 0
 
         NavigationRail {
-            visible: window.wide && Session.railAllowed
+            visible: window.wide && MainScreen.railAllowed
             Layout.fillHeight: true
-            entries: Session.railEntries
-            currentIndex: Session.selectedPosition
-            onActivated: position => Session.selectPosition(position)
+            entries: MainScreen.railEntries
+            currentIndex: MainScreen.selectedPosition
+            onActivated: position => MainScreen.selectPosition(position)
         }
         Rectangle {
-            visible: window.wide && Session.railAllowed
+            visible: window.wide && MainScreen.railAllowed
             Layout.fillHeight: true
             width: 1
             color: Theme.outlineVariant

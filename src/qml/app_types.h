@@ -43,7 +43,7 @@ void provideToQml(QQmlEngine& engine, T* object) {
     engine.setProperty(qmlsingleton::key(T::staticMetaObject).constData(), QVariant::fromValue<QObject*>(object));
 }
 
-// The session: Session.title, Session.startSignIn(), ...
+// The session: Session.companyName, Session.startSignIn(), ...
 struct SessionForeign {
     Q_GADGET
     QML_FOREIGN(kd::HomeScreenState)

@@ -85,7 +85,7 @@ TEST_F(SessionTest, UnreachableBackendShowsTheErrorCardAndRetryRecovers) {
     EXPECT_EQ(session->contentState(), Screen::LoadError);
     EXPECT_EQ(session->loadErrorText(), QStringLiteral("Serviço indisponível"));
     EXPECT_TRUE(session->availableTabIds().isEmpty());
-    EXPECT_TRUE(session->barAllowed() == false && session->railAllowed() == false);
+    EXPECT_TRUE(session->screen().barAllowed() == false && session->screen().railAllowed() == false);
 
     backend.json("GET", "/auth/me", ownerProfile().dump());
     serveLists(Lists::namingTheirPaths());
@@ -189,7 +189,7 @@ TEST_F(SessionTest, TabsFollowModulesAndPermissions) {
         QList<int> tabs;
         int selected;
     };
-    session->setSelectedTab(2);
+    session->screen().setSelectedTab(2);
     const Case cases[] = {
         {R"({"role": "owner", "modules": ["inventory"]})", {3, 6}, 3},
         {R"({"role": "employee", "modules": ["nfe_cupom"]})", {5}, 5},
@@ -211,7 +211,7 @@ TEST_F(SessionTest, TabsFollowModulesAndPermissions) {
         SCOPED_TRACE(c.profile);
         session->applyProfile(Json::parse(c.profile));
         EXPECT_EQ(session->availableTabIds(), c.tabs);
-        EXPECT_EQ(session->selectedTab(), c.selected);
+        EXPECT_EQ(session->screen().selectedTab(), c.selected);
     }
 }
 
@@ -486,7 +486,7 @@ TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
 TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters) {
     signIn(ownerProfile(), Lists::namingTheirPaths());
     session->setLoginPasswordText(QStringLiteral("digitada"));
-    session->setSelectedTab(4);
+    session->screen().setSelectedTab(4);
     backend.clearRequests();
     // The reader's working buffers wait a while for the next load, but not for the next user.
     EXPECT_TRUE(kd::jsonReaderHeld());
@@ -500,7 +500,7 @@ TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters
     EXPECT_EQ(session->companyName(), QString());
     EXPECT_FALSE(session->userId().has_value());
     EXPECT_TRUE(session->orders().empty() && session->nfeImports().empty());
-    EXPECT_EQ(session->selectedTab(), 0);
+    EXPECT_EQ(session->screen().selectedTab(), 0);
     // The typed password goes with the user who leaves; the name and the filters stay.
     EXPECT_EQ(session->loginPasswordText(), QString());
     EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
@@ -508,7 +508,7 @@ TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters
 
     backend.json("POST", "/auth/login", R"({"access_token": "t2", "modules": ["nfe_cupom"]})");
     await(session->signIn());
-    EXPECT_EQ(session->selectedTab(), 5);
+    EXPECT_EQ(session->screen().selectedTab(), 5);
 }
 
 // --- generations: nothing of one session reaches the next ---------------------------------------
@@ -599,14 +599,14 @@ TEST_F(SessionTest, ActionButtonFollowsTabAndPermission) {
                  R"({"modules": ["work_orders"], "permissions": ["customers.view", "equipment.view"]})");
     serveLists(Lists::namingTheirPaths());
     await(session->initialize());
-    EXPECT_EQ(session->selectedTab(), 1);
+    EXPECT_EQ(session->screen().selectedTab(), 1);
     EXPECT_EQ(session->screen().actionText(), QString()); // no customers.manage
     session->applyProfile(Json::parse(
         R"({"modules": ["work_orders"], "permissions": ["customers.view", "customers.manage"]})"));
     EXPECT_EQ(session->screen().actionText(), QStringLiteral("Novo cliente"));
     session->screen().runAction();
     EXPECT_EQ(runs, 1);
-    session->setSelectedTab(2);
+    session->screen().setSelectedTab(2);
     EXPECT_EQ(session->screen().actionText(), QString());
 }
 

@@ -67,7 +67,7 @@ protected:
 TEST_F(NewOrderTest, WithoutTheRightNothingOpens) {
     serveAll();
     session->applyProfile(registryProfile({"orders.view_own", "customers.view"}));
-    session->setSelectedTab(OrdersTab);
+    session->screen().setSelectedTab(OrdersTab);
     EXPECT_EQ(session->screen().actionText(), QString());
     await(newOrder->addOrder());
     EXPECT_EQ(ui.messages, QStringList{"Seu perfil não permite criar OS."});

@@ -163,7 +163,7 @@ TEST_F(RegistryTest, ManageRightsShowButtonsAndActions) {
                        {EquipmentTab, c.equipment, "Novo equipamento", "add"},
                        {ServicesTab, c.services, "Novo serviço", "add"}};
         for (const auto& action : actions) {
-            session->setSelectedTab(action.tab);
+            session->screen().setSelectedTab(action.tab);
             EXPECT_EQ(session->screen().actionText(), action.shown ? QString::fromUtf8(action.text) : QString());
             if (action.shown)
                 EXPECT_EQ(session->screen().actionIcon(), QString::fromLatin1(action.icon));

@@ -1,5 +1,6 @@
 // The NF-e import from the stock tab and the NF-e history tab with its dialogs in a real window (Xvfb),
 // clicked and typed into as a user does, with screenshots at 1280×800 and 420 wide to look at.
+#include "app/main_screen.h"
 #include "app/dialog_form.h"
 #include "app/home_screen_state.h"
 #include "app/qml_ui.h"
@@ -178,7 +179,7 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
     const QString good = writeFile(QStringLiteral("nota.xml"), QByteArrayLiteral("<nfeProc>Peças</nfeProc>"));
     const QString bad = writeFile(QStringLiteral("latin1.xml"), QByteArray("<nfeProc>Pe\xe7"
                                                                            "as</nfeProc>"));
-    session->setSelectedTab(StockTab);
+    session->screen().setSelectedTab(StockTab);
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
@@ -289,7 +290,7 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
     preview["items"] = items; // new (2), matched (1), new (5), new (6)
     backend.json("POST", "/nfe/preview", preview.dump());
     const QString xml = writeFile(QStringLiteral("nota.xml"), QByteArrayLiteral("<nfeProc/>"));
-    session->setSelectedTab(StockTab);
+    session->screen().setSelectedTab(StockTab);
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
@@ -388,7 +389,7 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
         return FakeReply{200, detail.dump()};
     });
     backend.json("POST", "/nfe/imports/12/recover", R"({"id": 12})");
-    session->setSelectedTab(InvoicesTab);
+    session->screen().setSelectedTab(InvoicesTab);
     for (const int width : widths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);

@@ -123,7 +123,7 @@ TEST_F(RegistryWindowTest, ViewersSeeNoEditButtons) {
                 {4, "deactivateServiceButton"}};
     for (const auto& tab : tabs) {
         SCOPED_TRACE(tab.button);
-        session->setSelectedTab(tab.tab);
+        session->screen().setSelectedTab(tab.tab);
         settle(window);
         const auto buttons = namedItems(window->contentItem(), QString::fromLatin1(tab.button));
         EXPECT_FALSE(buttons.isEmpty());
@@ -131,7 +131,7 @@ TEST_F(RegistryWindowTest, ViewersSeeNoEditButtons) {
             EXPECT_FALSE(button->isVisible());
         EXPECT_EQ(session->screen().actionText(), QString());
     }
-    session->setSelectedTab(1);
+    session->screen().setSelectedTab(1);
     screenshot(QStringLiteral("customers-read-only-1100"));
 }
 
@@ -148,7 +148,7 @@ TEST_F(RegistryWindowTest, TabsShowTheCards) {
                     {4, "servicesView", "services"}};
         for (const auto& tab : tabs) {
             SCOPED_TRACE(tab.view);
-            session->setSelectedTab(tab.tab);
+            session->screen().setSelectedTab(tab.tab);
             settle(window);
             ASSERT_NE(item(QString::fromLatin1(tab.view)), nullptr);
             screenshot(QString::fromLatin1(tab.shot) + suffix);
@@ -168,7 +168,7 @@ TEST_F(RegistryWindowTest, CustomerCardThenOrderRowOpenTheOrder) {
         "GET", "/work-orders/3",
         R"({"id": 3, "number": 3, "customer_id": 1, "status": "Pronta", "complaint": "Lento", "photos": []})");
     resize(1100);
-    session->setSelectedTab(1);
+    session->screen().setSelectedTab(1);
     settle(window);
     const auto cards = visibleItems(window, QStringLiteral("customerCard"));
     ASSERT_EQ(cards.size(), 3);
@@ -329,7 +329,7 @@ std::string orderDetails(const char* dueDate) {
 // is drawn above the dialog and its dim, in its own colour.
 TEST_F(DialogUseTest, RefusedCreateIsToldInsideTheDialogAndMessagesStayAboveIt) {
     resizeTo(1280, 800);
-    session->setSelectedTab(0);
+    session->screen().setSelectedTab(0);
     auto task = newOrder->addOrder();
     auto* form = formOf<NewOrderForm>(waitForDialog("newOrderDialog"));
     ASSERT_NE(form, nullptr);
@@ -459,7 +459,7 @@ TEST_F(DialogUseTest, PasswordFieldShowsWhatTheFormHolds) {
 // nothing below the dialogs.
 TEST_F(DialogUseTest, PickingADayKeepsTheFormAndSetsTheDay) {
     resizeTo(1280, 800);
-    session->setSelectedTab(0);
+    session->screen().setSelectedTab(0);
     backend.json("GET", "/work-orders/1", orderDetails(R"("2025-03-05")"));
     const QDate today = QDate::currentDate();
     const struct {
@@ -795,7 +795,7 @@ TEST_F(ListUseTest, EveryListLeavesRoomUnderItsLastCard) {
         resizeTo(width, 800);
         for (const auto& tab : tabs) {
             SCOPED_TRACE(QStringLiteral("tab %1 at %2").arg(tab.tab).arg(width).toStdString());
-            session->setSelectedTab(tab.tab);
+            session->screen().setSelectedTab(tab.tab);
             settle(window);
             auto* list = shownList(tab.list);
             ASSERT_NE(list, nullptr);
@@ -837,7 +837,7 @@ TEST_F(ListUseTest, ReloadKeepsTheCardUnderThePointer) {
         SCOPED_TRACE(
             QStringLiteral("tab %1, change %2, drop %3").arg(c.tab).arg(c.change).arg(c.drop).toStdString());
         loadMany(40);
-        session->setSelectedTab(c.tab);
+        session->screen().setSelectedTab(c.tab);
         settle(window);
         auto* list = shownList(c.list);
         ASSERT_NE(list, nullptr);

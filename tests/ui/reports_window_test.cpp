@@ -2,6 +2,7 @@
 // the drop-down, dates chosen in the picker, the period cleared, a refusal in the message bar, and the
 // preview opened and closed, with screenshots at 1280×800 and 420 wide; the document built and its
 // pages drawn while the window goes on drawing its progress.
+#include "app/main_screen.h"
 #include "app/home_screen_state.h"
 #include "app/pdf_pages.h"
 #include "app/qml_ui.h"
@@ -54,7 +55,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openWindow());
         reports = session->findChild<ReportsController*>();
         ASSERT_NE(reports, nullptr);
-        session->setSelectedTab(ReportsTab);
+        session->screen().setSelectedTab(ReportsTab);
         settle(window);
         backend.clearRequests();
     }

@@ -58,7 +58,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openWindow());
         stock = session->findChild<StockController*>();
         ASSERT_NE(stock, nullptr);
-        session->setSelectedTab(StockTab);
+        session->screen().setSelectedTab(StockTab);
         backend.clearRequests();
     }
 
@@ -440,7 +440,7 @@ TEST_F(StockWindowTest, ActivationThroughTheCardMenu) {
 TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
     ASSERT_NO_FATAL_FAILURE(start(ownerProfile));
     for (const int tab : session->availableTabIds()) {
-        session->setSelectedTab(tab);
+        session->screen().setSelectedTab(tab);
         QTest::qWait(50);
         EXPECT_EQ(items(QStringLiteral("companySettingsButton")).size(), 1) << tab;
     }

@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "app/home_screen_state.h"
 #include "common/qt_printers.h"
 #include "shell/application.h"
@@ -158,7 +159,7 @@ TEST_F(TeamWindowTest, UsersList) {
     for (const auto& size : sizes) {
         SCOPED_TRACE(size.width);
         resizeWindow(window, size.width, size.height);
-        session->setSelectedTab(3); // a tab without a view of its own: the button is there all the same
+        session->screen().setSelectedTab(3); // a tab without a view of its own: the button is there all the same
         settle(window);
         userFetches = 0;
         auto* form = openUsers();
