@@ -4,7 +4,7 @@
 // line of text, the fixed cost of writing a PDF with embedded fonts.
 #include "documents/fonts_folder.h"
 #include "documents/pdf/pdf.h"
-#include "documents/work_order_pdf.h"
+#include "orders/work_order_pdf.h"
 
 #include <benchmark/benchmark.h>
 

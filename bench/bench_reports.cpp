@@ -8,7 +8,7 @@
 // Times are CPU time of the building thread (of the script's process for ReportLab). The products are
 // built before any timing. BM_StockReport reports `x_floor` (its time over the floor's, goal <= 1.5)
 // and `x_reportlab` (ReportLab's time over its own, goal >= 10).
-#include "documents/report_pdf.h"
+#include "reports/report_pdf.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 // page; the window drew every sheet it created (two or three) the same way, so they understate.
 #include "app/pdf_pages.h"
 #include "documents/fonts_folder.h"
-#include "documents/report_pdf.h"
-#include "documents/work_order_pdf.h"
 #include "orders/order_forms.h"
+#include "orders/work_order_pdf.h"
+#include "reports/report_pdf.h"
 
 #include <benchmark/benchmark.h>
 

@@ -52,3 +52,36 @@ function(kovra_check_layers target)
     add_custom_target(${target}_layers DEPENDS ${stamp})
     add_dependencies(${target} ${target}_layers)
 endfunction()
+
+#   kovra_check_qml_layers(<target> ROOT <folder>)
+#
+# The same rule for the QML of one module: a QML file in <ROOT>/<subsystem>/qml/ may name the types of
+# its own subsystem (its QML files and the QML_NAMED_ELEMENT of its qml/*_types.h) and those of the
+# shared folder <ROOT>/qml/, never a type another subsystem's qml/ folder defines. Checked as a build
+# step before <target>; cmake/check_qml_layers.cmake is the script it runs.
+
+set(KOVRA_QML_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_qml_layers.cmake)
+
+function(kovra_check_qml_layers target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "ROOT" "")
+    if(NOT arg_ROOT)
+        message(FATAL_ERROR "kovra_check_qml_layers(${target}): ROOT is required")
+    endif()
+    get_filename_component(root "${arg_ROOT}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB files CONFIGURE_DEPENDS ${root}/*/qml/*.qml ${root}/*/qml/*_types.h)
+    if(NOT files)
+        return()
+    endif()
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_qml_layers.txt)
+    string(REPLACE ";" "\n" file_lines "${files}")
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${file_lines}\n")
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_qml_layers.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DFILES=${list_file} -DTARGET=${target} -DSTAMP=${stamp}
+            -P ${KOVRA_QML_LAYERS_SCRIPT}
+        DEPENDS ${files} ${list_file} ${KOVRA_QML_LAYERS_SCRIPT}
+        COMMENT "Checking the QML layers of ${target}"
+        VERBATIM)
+    add_custom_target(${target}_qml_layers DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_qml_layers)
+endfunction()

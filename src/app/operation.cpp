@@ -22,6 +22,14 @@ bool Lifetime::alive() const {
 Operation::Operation(HomeScreenState& session, QObject* owner, FailureText failure)
     : m_session(&session), m_lifetime(session, owner), m_failure(std::move(failure)) {}
 
+void Operation::showFailuresIn(DialogForm* form) {
+    m_place = form;
+}
+
+HomeScreenState& Operation::session() const {
+    return *m_session;
+}
+
 Ui& Operation::ui() const {
     return m_session->ui();
 }

@@ -89,7 +89,7 @@ public:
     bool alive() const { return m_lifetime.alive(); }
     // The owner still exists, whoever is signed in now.
     bool ownerAlive() const { return m_lifetime.ownerAlive(); }
-    HomeScreenState& session() const { return *m_session; }
+    HomeScreenState& session() const;
     Ui& ui() const;
 
     // The answer of one request, or none after the failure was reported (or quietly when the
@@ -148,7 +148,7 @@ public:
 
     // From here on this operation's failures show inside the dialog of `form` while it is open, not
     // in the message bar (a dialog that runs its own save).
-    void showFailuresIn(DialogForm* form) { m_place = form; }
+    void showFailuresIn(DialogForm* form);
     // Reloads the six lists; true when the operation may go on afterwards. A failed reload is shown
     // by the screen's error state, not by a message.
     QCoro::Task<bool> reload();

@@ -18,6 +18,8 @@ bool isTrimSpace(QChar c) {
     return c.isSpace() || c.unicode() == 0xFEFF;
 }
 
+} // namespace
+
 QString trimmedText(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -29,6 +31,8 @@ QString trimmedText(const QString& text) {
         return text;
     return text.sliced(begin, end - begin);
 }
+
+namespace {
 
 // Shortest round-trip digits, laid out the way the records have always been printed: plain notation
 // for magnitudes in [1e-6, 1e21), exponent notation outside, and ".0" on integral plain values.

@@ -19,6 +19,10 @@ QString textForm(const Json& value);
 // The text form, or "" when the value is null (absent fields read as empty text).
 QString textOrEmpty(const Json& value);
 
+// White space removed at both ends as the backend trims it: Unicode white space and the byte-order
+// mark (U+FEFF), which QString::trimmed keeps.
+QString trimmedText(const QString& text);
+
 // The trimmed text form, or "—" when the value is null, blank or "null" in any letter case.
 QString displayValue(const Json& value);
 

@@ -1,6 +1,7 @@
 #include "nfe/nfe_forms.h"
 
 #include "common/br_format.h"
+#include "common/json.h"
 
 #include "nfe/nfe_text.h"
 
@@ -274,7 +275,7 @@ NfeField* NfeReviewForm::field(const QString& lineKey, const QString& fieldName)
 
 QString NfeReviewForm::val(const QString& lineKey, const QString& fieldName) const {
     const NfeField* f = field(lineKey, fieldName);
-    return f ? trimmedInput(f->text()) : QString();
+    return f ? trimmedText(f->text()) : QString();
 }
 
 QString NfeReviewForm::normalized(const QString& lineKey, const QString& fieldName) const {
@@ -463,7 +464,7 @@ void InvoiceForm::closeForReopening() {
 
 InvoiceLineForm::InvoiceLineForm(const Json& line, QObject* parent)
     : DialogForm(QStringLiteral("InvoiceLineDialog"), parent) {
-    const QString description = trimmedInput(textOrEmpty(line, "description"));
+    const QString description = trimmedText(textOrEmpty(line, "description"));
     setTitle(description.isEmpty() ? QStringLiteral("Item da NF-e") : textOrEmpty(line, "description"));
     m_codesLine = QStringLiteral("Código: ") + displayValue(field(line, "product_code")) +
                   QStringLiteral(" • EAN: ") + displayValue(field(line, "ean"));

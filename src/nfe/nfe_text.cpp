@@ -12,12 +12,6 @@ QString plain(const Json& record, const char* key) {
     return textForm(field(record, key));
 }
 
-namespace {
-QString twoDigits(int number) {
-    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
-}
-} // namespace
-
 std::vector<Json> invoiceSearchValues(const Json& record) {
     std::vector<Json> values;
     for (const char* key :
@@ -48,23 +42,6 @@ QString invoiceSubtitle(const Json& record) {
            plain(record, "item_count") + QStringLiteral(" itens");
 }
 
-QString formatInvoiceAccessKey(const Json& value) {
-    const QString text = value.is_null() ? QString() : textForm(value);
-    if (text.size() != 44)
-        return text;
-    return text.first(22) + u'\n' + text.last(22);
-}
-
-QString invoiceDateOnly(const Json& value) {
-    const auto parsed = value.is_null() ? std::nullopt : parseIsoDateTime(textForm(value));
-    if (!parsed)
-        return QStringLiteral("Data não informada");
-    const QDate date = parsed->isInstant ? parsed->value.toLocalTime().date() : parsed->value.date();
-    if (!date.isValid())
-        return QStringLiteral("Data não informada");
-    return twoDigits(date.day()) + u'/' + twoDigits(date.month()) + u'/' + QString::number(date.year());
-}
-
 QString indentedJson(const Json& value) {
     const Json& shown = value.is_null() ? Json::object() : value;
     const std::string text = shown.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -78,17 +55,6 @@ std::optional<QString> decodeUtf8Strictly(const QByteArray& bytes) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
-}
-
-QString trimmedInput(const QString& text) {
-    const auto space = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && space(text.at(begin)))
-        ++begin;
-    while (end > begin && space(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 QString nfeImportSummary(const Json& answer) {

@@ -26,22 +26,11 @@ QString invoiceSubtitle(const Json& record);
 // The text form of a record's field ("null" when absent), as the NF-e screens show raw values.
 QString plain(const Json& record, const char* key);
 
-// The access key as the report prints it: a key of exactly 44 characters split 22 + 22 over two lines;
-// any other text unchanged ("" when absent).
-QString formatInvoiceAccessKey(const Json& value);
-// An ISO 8601 date and time as the local date "DD/MM/YYYY"; "Data não informada" when absent or
-// unreadable.
-QString invoiceDateOnly(const Json& value);
-
 // A JSON value as text indented by two blanks per level; an empty object when the value is null.
 QString indentedJson(const Json& value);
 
 // The bytes as UTF-8 text, or none when they are not valid UTF-8.
 std::optional<QString> decodeUtf8Strictly(const QByteArray& bytes);
-
-// White space removed at both ends as the backend trims it (Unicode white space and the byte-order
-// mark).
-QString trimmedInput(const QString& text);
 
 // "NF-e importada: 2 produtos novos; …": the summary of an import answer.
 QString nfeImportSummary(const Json& answer);

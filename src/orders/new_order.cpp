@@ -1,17 +1,13 @@
 #include "orders/new_order.h"
 
-#include "app/main_screen.h"
 #include "app/access.h"
+#include "app/customer_directory.h"
 #include "app/home_screen_state.h"
+#include "app/main_screen.h"
 #include "app/operation.h"
 #include "app/tabs.h"
 #include "common/errors.h"
 #include "orders/new_order_form.h"
-#include "registry/registry_controller.h"
-
-#include <set>
-
-#include <string>
 
 namespace kd {
 
@@ -41,9 +37,9 @@ bool stillOpen(const QPointer<NewOrderForm>& form) {
 
 } // namespace
 
-NewOrderController::NewOrderController(HomeScreenState& session, RegistryController& registry,
+NewOrderController::NewOrderController(HomeScreenState& session, CustomerDirectory& customers,
                                        OrderPhotoService photos)
-    : QObject(&session), m_session(session), m_registry(registry), m_photos(std::move(photos)) {}
+    : QObject(&session), m_session(session), m_customers(customers), m_photos(std::move(photos)) {}
 
 void NewOrderController::registerAction() {
     m_session.screen().registerTabAction(OrdersTab,
@@ -102,27 +98,17 @@ QCoro::Task<void> NewOrderController::pickCustomer(QPointer<NewOrderForm> form) 
 QCoro::Task<void> NewOrderController::registerCustomer(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
     const Operation op(m_session, this);
-    std::set<std::string> before;
-    for (size_t i = 0; i < m_session.customers().size(); ++i)
-        before.insert(m_session.customers().value(i, "id").dump());
-    co_await m_registry.addCustomer();
-    if (!op.alive() || !stillOpen(form))
+    const std::optional<Json> created = co_await m_customers.addCustomer();
+    if (!op.alive() || !created || !stillOpen(form))
         co_return;
-    const RecordList& customers = m_session.customers();
-    std::optional<size_t> newest;
-    for (size_t i = 0; i < customers.size(); ++i) {
-        if (!before.contains(customers.value(i, "id").dump()))
-            newest = i;
-    }
-    if (newest)
-        form->chooseCustomer(customers.value(*newest, "id"));
+    form->chooseCustomer(field(*created, "id"));
 }
 
 QCoro::Task<void> NewOrderController::editCustomer(QPointer<NewOrderForm> form) {
     FormOperation operation(form);
     if (!form || !form->shownCustomer())
         co_return;
-    co_await m_registry.showCustomer(*form->shownCustomer());
+    co_await m_customers.showCustomer(*form->shownCustomer());
     // The box reads the customer again from the reloaded list on its own.
 }
 
@@ -147,7 +133,7 @@ QCoro::Task<void> NewOrderController::pickEquipment(QPointer<NewOrderForm> form)
         form->confirmNoEquipment();
         break;
     case EquipmentPickerForm::Answer::RegisterNew: {
-        const auto id = co_await m_registry.addEquipment(intValue(customerId));
+        const auto id = co_await m_customers.addEquipment(intValue(customerId));
         if (op.alive() && id && stillOpen(form))
             form->chooseEquipment(*id);
         break;
@@ -163,7 +149,7 @@ QCoro::Task<void> NewOrderController::editEquipment(QPointer<NewOrderForm> form)
     if (!form || !form->shownEquipment() || !form->chosenEquipmentId())
         co_return;
     const Json equipmentId = *form->chosenEquipmentId();
-    co_await m_registry.showEquipment(*form->shownEquipment());
+    co_await m_customers.showEquipment(*form->shownEquipment());
     if (!op.alive() || !stillOpen(form))
         co_return;
     const RecordList& equipment = m_session.equipment();

@@ -14,7 +14,7 @@ namespace kd {
 
 class HomeScreenState;
 class NewOrderForm;
-class RegistryController;
+class CustomerDirectory;
 
 // Picking and uploading an order's photos, as the work orders subsystem does them.
 struct OrderPhotoService {
@@ -25,11 +25,12 @@ struct OrderPhotoService {
 };
 
 // "Nova ordem": the new work order form with its customer and equipment pickers, the creation and
-// the photo upload. Owned by the session.
+// the photo upload. Customers and equipment are registered and edited through the directory. Owned by
+// the session.
 class NewOrderController : public QObject {
     Q_OBJECT
 public:
-    NewOrderController(HomeScreenState& session, RegistryController& registry, OrderPhotoService photos);
+    NewOrderController(HomeScreenState& session, CustomerDirectory& customers, OrderPhotoService photos);
 
     // The work orders tab's creation button.
     void registerAction();
@@ -49,7 +50,7 @@ public:
 
 private:
     HomeScreenState& m_session;
-    RegistryController& m_registry;
+    CustomerDirectory& m_customers;
     OrderPhotoService m_photos;
 };
 

@@ -5,7 +5,7 @@
 #include "app/access.h"
 #include "app/home_screen_state.h"
 #include "common/dates.h"
-#include "orders/due_dates.h"
+#include "common/due_dates.h"
 #include "orders/order_rows.h"
 #include "orders/orders_controller.h"
 

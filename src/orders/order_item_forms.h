@@ -2,9 +2,10 @@
 
 #include "app/dialog_form.h"
 #include "app/pdf_pages.h"
+#include "app/printing.h"
 #include "common/json.h"
 #include "common/search.h"
-#include "documents/work_order_pdf.h"
+#include "orders/work_order_pdf.h"
 
 #include <QByteArray>
 #include <QPointer>

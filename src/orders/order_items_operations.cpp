@@ -3,10 +3,10 @@
 #include "app/operation.h"
 #include "common/answers.h"
 #include "documents/fonts_folder.h"
-#include "documents/work_order_pdf.h"
 #include "orders/order_details_form.h"
 #include "orders/order_item_forms.h"
 #include "orders/orders_controller.h"
+#include "orders/work_order_pdf.h"
 
 #include <QSaveFile>
 

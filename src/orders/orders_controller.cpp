@@ -2,8 +2,8 @@
 
 #include "app/home_screen_state.h"
 #include "app/operation.h"
+#include "common/due_dates.h"
 #include "common/errors.h"
-#include "orders/due_dates.h"
 #include "orders/order_details_form.h"
 #include "orders/order_forms.h"
 #include "orders/order_rules.h"

@@ -3,9 +3,9 @@
 #include "app/operation.h"
 #include "app/ui.h"
 #include "common/json.h"
-#include "documents/work_order_pdf.h"
 #include "orders/orders_tab_state.h"
 #include "orders/orders_view_model.h"
+#include "orders/work_order_pdf.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -6,11 +6,11 @@
 
 namespace kd {
 
-OrdersModule installOrders(SubsystemSetup& setup, RegistryController& registry) {
+OrdersModule installOrders(SubsystemSetup& setup, CustomerDirectory& customers) {
     auto* orders = new OrdersController(setup.session);
     setup.provideToQml(orders);
     auto* newOrder = new NewOrderController(
-        setup.session, registry,
+        setup.session, customers,
         {[orders](int remaining) { return orders->selectOrderPhotos(remaining); },
          [orders](Json id, std::vector<PickedFile> files) { return orders->uploadOrderPhotos(id, std::move(files)); }});
     newOrder->registerAction();

@@ -2,9 +2,9 @@
 
 namespace kd {
 
+class CustomerDirectory;
 class NewOrderController;
 class OrdersController;
-class RegistryController;
 struct SubsystemSetup;
 
 struct OrdersModule {
@@ -13,7 +13,7 @@ struct OrdersModule {
 };
 
 // The work orders tab, its dialogs and the "Nova ordem" action; new orders register their customers
-// and equipment through the registry.
-OrdersModule installOrders(SubsystemSetup& setup, RegistryController& registry);
+// and equipment through the directory (the registry's).
+OrdersModule installOrders(SubsystemSetup& setup, CustomerDirectory& customers);
 
 } // namespace kd

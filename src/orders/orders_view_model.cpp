@@ -2,7 +2,7 @@
 
 #include "app/access.h"
 #include "app/home_screen_state.h"
-#include "orders/due_dates.h"
+#include "common/due_dates.h"
 #include "orders/order_rules.h"
 #include "orders/order_rows.h"
 #include "orders/orders_tab_state.h"

@@ -177,10 +177,10 @@ QCoro::Task<void> RegistryController::showCustomer(Json customer) {
     op.message(QStringLiteral("Cadastro do cliente atualizado."));
 }
 
-QCoro::Task<void> RegistryController::addCustomer() {
+QCoro::Task<std::optional<Json>> RegistryController::addCustomer() {
     if (!canManageCustomers()) {
         m_session.message(QStringLiteral("Seu perfil não permite cadastrar clientes."));
-        co_return;
+        co_return std::nullopt;
     }
     const QStringList labels{QStringLiteral("Nome"), QStringLiteral("CPF/CNPJ"), QStringLiteral("Telefone"),
                              QStringLiteral("E-mail"), QStringLiteral("Endereço")};
@@ -200,8 +200,13 @@ QCoro::Task<void> RegistryController::addCustomer() {
     const auto saved =
         co_await op.save(&form, QStringLiteral("/customers"), QStringLiteral("POST"), makeBody);
     if (!saved)
-        co_return;
-    co_await op.reload();
+        co_return std::nullopt;
+    if (!co_await op.reload())
+        co_return std::nullopt;
+    // The backend answers with the record it created; one without an integer id names no customer.
+    if (!saved->is_object() || !intValue(field(*saved, "id")))
+        co_return std::nullopt;
+    co_return *saved;
 }
 
 // --- equipment --------------------------------------------------------------------------------

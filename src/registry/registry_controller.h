@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/customer_directory.h"
 #include "app/lists_seen.h"
 #include "app/record_list_model.h"
 #include "app/search_text.h"
@@ -27,8 +28,9 @@ inline constexpr auto serviceRoles =
     roleTable<ServiceRole>({"title", "subtitle", "firstLine", "description", "status", "active"});
 
 // Customers, equipment and the service catalogue: the three tabs' lists and every operation on
-// their records. Owned by the session; QML reaches it as the singleton Registry.
-class RegistryController : public QObject {
+// their records. Owned by the session; QML reaches it as the singleton Registry. Other subsystems reach
+// its customers and equipment as a CustomerDirectory.
+class RegistryController : public QObject, public CustomerDirectory {
     Q_OBJECT
     Q_PROPERTY(kd::RecordListModel* customersView READ customers CONSTANT)
     Q_PROPERTY(kd::RecordListModel* equipmentView READ equipment CONSTANT)
@@ -51,11 +53,11 @@ public:
     void setOrderOpener(std::function<void(Json)> opener) { m_openOrder = std::move(opener); }
 
     // --- operations ---------------------------------------------------------------------------
-    QCoro::Task<void> showCustomer(Json customer);
-    QCoro::Task<void> addCustomer();
-    QCoro::Task<void> showEquipment(Json record);
+    QCoro::Task<void> showCustomer(Json customer) override;
+    QCoro::Task<std::optional<Json>> addCustomer() override;
+    QCoro::Task<void> showEquipment(Json record) override;
     // The id of the new record, or none (cancelled, no right, no customer, refused).
-    QCoro::Task<std::optional<qint64>> addEquipment(std::optional<qint64> initialCustomerId = std::nullopt);
+    QCoro::Task<std::optional<qint64>> addEquipment(std::optional<qint64> initialCustomerId = std::nullopt) override;
     // Without a record: a new service.
     QCoro::Task<void> editService(std::optional<Json> service = std::nullopt);
     QCoro::Task<void> deactivateService(Json service);

@@ -4,7 +4,7 @@
 #include "app/home_screen_state.h"
 #include "app/operation.h"
 #include "app/ui.h"
-#include "documents/report_pdf.h"
+#include "reports/report_pdf.h"
 #include "reports/report_rules.h"
 
 #include <QDateTime>

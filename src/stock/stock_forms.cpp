@@ -2,6 +2,7 @@
 
 #include "app/home_screen_state.h"
 #include "common/br_format.h"
+#include "common/json.h"
 #include "stock/stock_text.h"
 
 #include <algorithm>
@@ -70,18 +71,6 @@ constexpr std::pair<const char*, const char16_t*> requiredCodes[] = {
     {"cofins_cst", u"Informe o CST do COFINS."},
     {"ipi_cst", u"Informe o CST do IPI."},
 };
-
-// White space as the backend trims it: Unicode white space and the byte-order mark.
-QString trimInput(const QString& text) {
-    const auto space = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && space(text.at(begin)))
-        ++begin;
-    while (end > begin && space(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 QString initialText(const Json& record, const char* key, bool decimal) {
     const Json& value = field(record, key);
@@ -229,7 +218,7 @@ ProductField* ProductForm::field(const QString& key) const {
 
 QString ProductForm::trimmed(const QString& key) const {
     const ProductField* f = field(key);
-    return f ? trimInput(f->text()) : QString();
+    return f ? trimmedText(f->text()) : QString();
 }
 
 TypedNumber ProductForm::number(const QString& key) const {

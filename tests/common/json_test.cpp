@@ -95,6 +95,27 @@ TEST(DisplayValue, TrimsAndShowsDashForMissingValues) {
     }
 }
 
+// The backend trims Unicode white space and the byte-order mark, which QString::trimmed keeps; what
+// lies between the ends stays as typed.
+TEST(TrimmedText, RemovesUnicodeSpaceAndByteOrderMarksAtBothEndsOnly) {
+    const struct {
+        QString input;
+        QString expected;
+    } cases[] = {
+        {u""_s, u""_s},
+        {u"  \t\n"_s, u""_s},
+        {u"Rua A"_s, u"Rua A"_s},
+        {u"\uFEFF Peça X \uFEFF"_s, u"Peça X"_s},
+        {u"\u00A0\u3000Maria  Silva\u2003"_s, u"Maria  Silva"_s},
+        {u"a\uFEFFb"_s, u"a\uFEFFb"_s},
+        {u"\uFEFF"_s, u""_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(kd::trimmedText(c.input), c.expected);
+    }
+}
+
 struct DecimalCase {
     QString input;
     std::optional<double> expected;

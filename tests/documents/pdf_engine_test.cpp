@@ -1,6 +1,6 @@
 // The document engine read back: tables cut between pages with and without their header row, running
 // header and footer with "page N of M", wrapping, and rows that push their parts to the edges.
-#include "readback.h"
+#include "support/readback.h"
 
 #include "documents/fonts_folder.h"
 #include "documents/pdf/pdf.h"

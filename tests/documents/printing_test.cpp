@@ -1,10 +1,10 @@
 // Documents printed through the printer path (a QPrinter at its high resolution writing a PDF file)
 // read back with pdfinfo, pdffonts and pdftotext beside the saved PDF of the same pages. The files are
 // left in the artifacts folder.
-#include "readback.h"
+#include "support/readback.h"
 
-#include "documents/report_pdf.h"
-#include "documents/work_order_pdf.h"
+#include "orders/work_order_pdf.h"
+#include "reports/report_pdf.h"
 
 #include <gtest/gtest.h>
 

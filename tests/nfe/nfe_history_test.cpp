@@ -1,6 +1,7 @@
 // The NF-e history: the tab's cards and search, the detail and line dialogs, the completion with the
 // XML, and the two formatting rules the incoming-invoice report uses.
 #include "app/record_list_model.h"
+#include "common/invoice_text.h"
 #include "nfe/nfe_text.h"
 #include "nfe_fixture.h"
 

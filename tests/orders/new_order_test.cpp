@@ -357,30 +357,40 @@ TEST_F(NewOrderTest, EquipmentRegisteredFromTheFormIsChosenWithoutReload) {
     EXPECT_EQ(bodyOf("POST", "/work-orders")["equipment_id"], 90);
 }
 
+// The form chooses the record the registry answers it created: not the last new id of the reloaded list
+// (a customer registered meanwhile elsewhere), nor a namesake.
 TEST_F(NewOrderTest, CustomerRegisteredFromTheFormIsChosenAfterTheReload) {
     struct Case {
         const char* label;
+        const char* typed;
+        const char* created;
         std::string listAfter;
         std::optional<Json> chosen;
     };
     const Case cases[] = {
-        {"the new record is found", R"([{"id": 1, "name": "Maria Silva"}, {"id": 2, "name": "João Souza"},
-                                        {"id": 5, "name": "Nova"}, {"id": 6, "name": "Novíssima"}])",
+        {"the new record is found", "Novíssima", R"({"id": 6, "name": "Novíssima"})",
+         R"([{"id": 1, "name": "Maria Silva"}, {"id": 2, "name": "João Souza"},
+             {"id": 5, "name": "Nova"}, {"id": 6, "name": "Novíssima"}])",
          Json(6)},
-        {"nothing new in the list", R"([{"id": 1, "name": "Maria Silva"}, {"id": 2, "name": "João Souza"}])",
-         Json(1)},
+        {"a namesake, and another customer registered meanwhile", "Maria Silva",
+         R"({"id": 7, "name": "Maria Silva"})",
+         R"([{"id": 1, "name": "Maria Silva"}, {"id": 2, "name": "João Souza"},
+             {"id": 7, "name": "Maria Silva"}, {"id": 8, "name": "Maria Silva"}])",
+         Json(7)},
+        {"an answer without an id", "Novíssima", "{}",
+         R"([{"id": 1, "name": "Maria Silva"}, {"id": 2, "name": "João Souza"}])", Json(1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         serveAll();
-        backend.json("POST", "/customers", "{}");
+        backend.json("POST", "/customers", c.created);
         fillValidForm();
         ui.then(onForm([this, &c](NewOrderForm& form) {
             form.confirmNoEquipment();
             backend.json("GET", "/customers", c.listAfter);
             form.registerCustomer();
         }));
-        ui.then(typeInto(0, QStringLiteral("Novíssima")));
+        ui.then(typeInto(0, QString::fromUtf8(c.typed)));
         ui.then(press(true));
         ui.then(settle());
         ui.then(onForm([&c](NewOrderForm& form) {

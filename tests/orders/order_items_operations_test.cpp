@@ -2,10 +2,10 @@
 // the orders controller against the fake backend.
 #include "app/pdf_pages.h"
 #include "documents/fonts_folder.h"
-#include "documents/readback.h"
 #include "orders/order_details_form.h"
 #include "orders/order_item_forms.h"
 #include "orders_fixture.h"
+#include "support/readback.h"
 
 #include <QDir>
 #include <QFile>

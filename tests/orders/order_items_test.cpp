@@ -1,4 +1,4 @@
-#include "orders/order_items.h"
+#include "common/order_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/qml_ui.h"
-#include "orders/due_dates.h"
+#include "common/due_dates.h"
 #include "orders/order_rules.h"
 
 #include <QFile>

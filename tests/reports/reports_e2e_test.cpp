@@ -1,9 +1,9 @@
 // The reports against the real reference server and its demo shop: each kind produced through the
 // client's operation, saved where the save dialog answers, and read back with pdftotext.
-#include "../documents/readback.h"
 #include "app/home_screen_state.h"
 #include "reports/report_rules.h"
 #include "reports/reports_controller.h"
+#include "support/readback.h"
 #include "support/server_process.h"
 #include "support/session_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "app/home_screen_state.h"
 #include "app/pdf_pages.h"
 #include "common/errors.h"
-#include "documents/report_pdf.h"
+#include "reports/report_pdf.h"
 #include "reports/report_rules.h"
 #include "reports/reports_controller.h"
 #include "support/session_fixture.h"

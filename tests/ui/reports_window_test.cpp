@@ -6,7 +6,7 @@
 #include "app/home_screen_state.h"
 #include "app/pdf_pages.h"
 #include "app/qml_ui.h"
-#include "documents/report_pdf.h"
+#include "reports/report_pdf.h"
 #include "reports/report_rules.h"
 #include "reports/reports_controller.h"
 #include "screens/reports_screen.h"

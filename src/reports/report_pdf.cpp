@@ -1,12 +1,12 @@
-#include "documents/report_pdf.h"
+#include "reports/report_pdf.h"
 
 #include "common/br_format.h"
 #include "common/dates.h"
 #include "common/errors.h"
+#include "common/invoice_text.h"
+#include "common/order_items.h"
 #include "documents/palette.h"
 #include "documents/pdf/pdf.h"
-#include "nfe/nfe_text.h"
-#include "orders/order_items.h"
 
 #include <QFontDatabase>
 
@@ -20,7 +20,6 @@ using namespace palette;
 const QColor kCellGrey(0x21, 0x21, 0x21);
 const QColor kStripeGrey(0xF5, 0xF5, 0xF5);
 const QColor kBandGrey(0xEE, 0xEE, 0xEE);
-const QColor kLineGrey(0xE0, 0xE0, 0xE0);
 const QColor kBottomGrey(0xBD, 0xBD, 0xBD);
 
 constexpr qreal kCellSize = 7.2;
@@ -122,8 +121,8 @@ BlockPtr reportTable(const std::vector<ColumnSpec>& columns, const QList<Json>& 
     }
     sheet.style = {.cellPadding = QMarginsF(5, 5, 5, 5),
                    .lines = {.bottom = {0.7, kBottomGrey},
-                             .betweenRows = {0.45, kLineGrey},
-                             .betweenColumns = {0.35, kLineGrey}},
+                             .betweenRows = {0.45, lineGrey},
+                             .betweenColumns = {0.35, lineGrey}},
                    .headerBackground = headerTeal,
                    .stripe = kStripeGrey,
                    .repeatHeader = true};
@@ -295,7 +294,7 @@ BlockPtr orderDetails(const Json& order) {
                               QStringLiteral("    Total da OS: ") + reportMoney(labor + itemsTotal),
                           {.size = kDetailSize, .bold = true}));
     blocks.push_back(gap(6));
-    blocks.push_back(rule(0.6, kLineGrey));
+    blocks.push_back(rule(0.6, lineGrey));
     return column(std::move(blocks));
 }
 
@@ -319,7 +318,7 @@ BlockPtr reportMetric(const QString& label, const QString& value) {
                    gap(4),
                    text(value, {.size = 11, .bold = true, .color = darkTeal}),
                }),
-               {.padding = QMarginsF(10, 9, 10, 9), .background = kStripeGrey, .border = {0.6, kLineGrey}});
+               {.padding = QMarginsF(10, 9, 10, 9), .background = kStripeGrey, .border = {0.6, lineGrey}});
 }
 
 BlockPtr metricsRow(const std::vector<std::pair<QString, QString>>& metrics) {
@@ -423,7 +422,7 @@ Pages layOutReportPages(const ReportPdfInput& input) {
     document.setHeader([header](int, int) { return header; });
     document.setFooter([](int page, int pages) {
         return column({
-            rule(0.6, kLineGrey),
+            rule(0.6, lineGrey),
             gap(6),
             text(QStringLiteral("Página %1 de %2").arg(page).arg(pages),
                  {.size = 7, .color = labelGrey, .align = Qt::AlignRight}),

@@ -2,7 +2,7 @@
 
 #include "common/json.h"
 #include "documents/pdf/pdf.h"
-#include "documents/report_format.h"
+#include "reports/report_format.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The report formats (money, quantities, dates, numbers read from records) and the summary figures.
 // Run under TZ=America/Sao_Paulo (UTC-3, no daylight saving since 2019).
 #include "common/qt_printers.h"
-#include "documents/report_format.h"
+#include "reports/report_format.h"
 
 #include <gtest/gtest.h>
 

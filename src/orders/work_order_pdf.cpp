@@ -1,12 +1,12 @@
-#include "documents/work_order_pdf.h"
+#include "orders/work_order_pdf.h"
 
 #include "common/br_format.h"
 #include "common/dates.h"
+#include "common/due_dates.h"
 #include "common/errors.h"
 #include "documents/fonts_folder.h"
 #include "documents/palette.h"
 #include "documents/pdf/pdf.h"
-#include "orders/due_dates.h"
 
 #include <QFile>
 
@@ -19,7 +19,6 @@ using namespace pdf;
 using namespace palette;
 
 const QColor kPaleTeal(0xE0, 0xF2, 0xF1);
-const QColor kLightGrey(0xE0, 0xE0, 0xE0);
 
 constexpr qreal kQrSize = 82;
 
@@ -92,7 +91,7 @@ BlockPtr itemsTable(const Json& order) {
         }
     }
     sheet.style = {.cellPadding = QMarginsF(6, 6, 6, 6),
-                   .lines = TableLines::all(0.5, kLightGrey),
+                   .lines = TableLines::all(0.5, lineGrey),
                    .headerBackground = headerTeal,
                    .repeatHeader = false};
     return table(std::move(sheet));

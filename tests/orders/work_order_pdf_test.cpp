@@ -1,9 +1,9 @@
 // The printed work order read back with pdftotext, pdfinfo, pdffonts, qpdf and, for its QR code, a
 // 300 dpi render through zbarimg. The documents are left in the artifacts folder.
-#include "readback.h"
+#include "support/readback.h"
 
 #include "documents/fonts_folder.h"
-#include "documents/work_order_pdf.h"
+#include "orders/work_order_pdf.h"
 
 #include <gtest/gtest.h>
 

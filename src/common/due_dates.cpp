@@ -1,4 +1,4 @@
-#include "orders/due_dates.h"
+#include "common/due_dates.h"
 
 #include "common/dates.h"
 

@@ -1,8 +1,8 @@
-#include "documents/report_format.h"
+#include "reports/report_format.h"
 
 #include "common/br_format.h"
 #include "common/dates.h"
-#include "orders/order_items.h"
+#include "common/order_items.h"
 
 namespace kd {
 

@@ -1,9 +1,9 @@
 // The report documents read back as a reader's tools see them: pdftotext for the words and their
 // places, pdfinfo and pdffonts, and pages rendered by pdftoppm for the colours of the rows. The
 // documents are left in the artifacts folder. Run under TZ=America/Sao_Paulo.
-#include "readback.h"
+#include "support/readback.h"
 
-#include "documents/report_pdf.h"
+#include "reports/report_pdf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "readback.h"
+#include "support/readback.h"
 
 #include <QCoreApplication>
 #include <QDir>

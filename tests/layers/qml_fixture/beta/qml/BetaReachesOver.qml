@@ -1,0 +1,7 @@
+import QtQuick
+
+Column {
+    property AlphaForm form
+    AlphaCard {}
+    AlphaCard {}
+}
