@@ -26,27 +26,27 @@ constexpr qreal kCellSize = 7.2;
 constexpr qreal kHeadSize = 7;
 constexpr qreal kDetailSize = 7.5;
 
-enum class ReportKind { Movements, StockPosition, Invoices, WorkOrders };
+enum class DocumentKind { Movements, StockPosition, Invoices, WorkOrders };
 
-ReportKind kindOf(const ReportPdfInput& input) {
+DocumentKind kindOf(const ReportPdfInput& input) {
     if (input.isMovements)
-        return ReportKind::Movements;
+        return DocumentKind::Movements;
     if (input.isStockPosition)
-        return ReportKind::StockPosition;
+        return DocumentKind::StockPosition;
     if (input.isInvoices)
-        return ReportKind::Invoices;
-    return ReportKind::WorkOrders;
+        return DocumentKind::Invoices;
+    return DocumentKind::WorkOrders;
 }
 
-QString titleOf(ReportKind kind) {
+QString titleOf(DocumentKind kind) {
     switch (kind) {
-    case ReportKind::Movements:
+    case DocumentKind::Movements:
         return QStringLiteral("Relatório de movimentações de estoque");
-    case ReportKind::StockPosition:
+    case DocumentKind::StockPosition:
         return QStringLiteral("Relatório de posição do estoque");
-    case ReportKind::Invoices:
+    case DocumentKind::Invoices:
         return QStringLiteral("Relatório de NF-e de entrada");
-    case ReportKind::WorkOrders:
+    case DocumentKind::WorkOrders:
         break;
     }
     return QStringLiteral("Relatório de ordens de serviço");
@@ -330,30 +330,30 @@ BlockPtr metricsRow(const std::vector<std::pair<QString, QString>>& metrics) {
     return row(std::move(parts));
 }
 
-BlockPtr figuresOf(ReportKind kind, const ReportFigures& figures) {
+BlockPtr figuresOf(DocumentKind kind, const ReportFigures& figures) {
     const auto count = [](qint64 n) { return QString::number(n); };
     switch (kind) {
-    case ReportKind::Movements:
+    case DocumentKind::Movements:
         return metricsRow({
             {QStringLiteral("Movimentações"), count(figures.rows)},
             {QStringLiteral("Movimentos de entrada"), count(figures.movements(QStringLiteral("entrada")))},
             {QStringLiteral("Movimentos de saída"), count(figures.movements(QStringLiteral("saida")))},
             {QStringLiteral("Ajustes de saldo"), count(figures.movements(QStringLiteral("ajuste")))},
         });
-    case ReportKind::StockPosition:
+    case DocumentKind::StockPosition:
         return metricsRow({
             {QStringLiteral("Produtos listados"), count(figures.rows)},
             {QStringLiteral("No mínimo ou abaixo"), count(figures.atOrBelowMinimum)},
             {QStringLiteral("Sem saldo"), count(figures.withoutStock)},
             {QStringLiteral("Valor estimado a custo"), reportMoney(figures.stockValueAtCost)},
         });
-    case ReportKind::Invoices:
+    case DocumentKind::Invoices:
         return metricsRow({
             {QStringLiteral("NF-e encontradas"), count(figures.rows)},
             {QStringLiteral("Itens nas notas"), count(figures.invoiceItems)},
             {QStringLiteral("Valor total das notas"), reportMoney(figures.invoicesTotal)},
         });
-    case ReportKind::WorkOrders:
+    case DocumentKind::WorkOrders:
         break;
     }
     return metricsRow({
@@ -364,7 +364,7 @@ BlockPtr figuresOf(ReportKind kind, const ReportFigures& figures) {
     });
 }
 
-std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, const ReportFigures& figures) {
+std::vector<BlockPtr> contentOf(DocumentKind kind, const ReportPdfInput& input, const ReportFigures& figures) {
     std::vector<BlockPtr> blocks{
         gap(12),
         text(titleOf(kind).toUpper(), {.size = 15, .bold = true, .color = darkTeal}),
@@ -375,10 +375,10 @@ std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, co
         gap(14),
     };
     switch (kind) {
-    case ReportKind::Movements:
+    case DocumentKind::Movements:
         blocks.push_back(stockReportTable(input.rows));
         break;
-    case ReportKind::StockPosition:
+    case DocumentKind::StockPosition:
         blocks.push_back(stockPositionReportTable(input.rows));
         blocks.push_back(gap(7));
         blocks.push_back(text(QStringLiteral("Totais estimados — custo: ") +
@@ -388,10 +388,10 @@ std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, co
                                                  "informado são considerados como R$ 0,00."),
                               {.size = 7, .color = labelGrey}));
         break;
-    case ReportKind::Invoices:
+    case DocumentKind::Invoices:
         blocks.push_back(invoiceReportTable(input.rows));
         break;
-    case ReportKind::WorkOrders:
+    case DocumentKind::WorkOrders:
         blocks.push_back(workOrderSummaryTable(input.rows));
         blocks.push_back(workOrderDetails(input.rows));
         break;
@@ -400,7 +400,7 @@ std::vector<BlockPtr> contentOf(ReportKind kind, const ReportPdfInput& input, co
 }
 
 Pages layOutReportPages(const ReportPdfInput& input) {
-    const ReportKind kind = kindOf(input);
+    const DocumentKind kind = kindOf(input);
     const QString title = titleOf(kind);
     const QString company = input.companyName.isEmpty() ? QStringLiteral("Empresa") : input.companyName;
     const QDateTime generatedAt =
