@@ -27,6 +27,9 @@ Item {
             host.openDialogs += 1
             host.openStack = host.openStack.concat([dialog])
             dialog.closed.connect(function() {
+                // A dialog still closing when the window goes away has no host left to tell.
+                if (!host)
+                    return
                 host.openDialogs = Math.max(0, host.openDialogs - 1)
                 host.openStack = host.openStack.filter(function(open) { return open !== dialog })
             })
