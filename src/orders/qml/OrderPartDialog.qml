@@ -15,7 +15,7 @@ AppDialog {
 
     // The table's columns: "Produto", "Código", "Preço de venda", "Saldo disponível", 24 apart; the
     // whole table fits the dialog's 780 at 1280 wide, so the balance is seen without scrolling.
-    readonly property var columnWidths: [270, 110, 130, 140]
+    readonly property list<int> columnWidths: [270, 110, 130, 140]
     readonly property int columnSpacing: 24
     readonly property int tableWidth: 270 + 110 + 130 + 140 + 3 * 24 + 2 * 16
 
