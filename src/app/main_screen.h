@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/running.h"
 #include "app/tabs.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QStringList>
@@ -120,18 +120,6 @@ private:
 };
 
 // Shows the window's running bar from its creation to its end, whatever way the step ends.
-class WindowBusy {
-public:
-    explicit WindowBusy(MainScreen& screen) : m_screen(&screen) { screen.beginWork(); }
-    ~WindowBusy() {
-        if (m_screen)
-            m_screen->endWork();
-    }
-    WindowBusy(const WindowBusy&) = delete;
-    WindowBusy& operator=(const WindowBusy&) = delete;
-
-private:
-    QPointer<MainScreen> m_screen;
-};
+using WindowBusy = Running<MainScreen, &MainScreen::beginWork, &MainScreen::endWork>;
 
 } // namespace kd

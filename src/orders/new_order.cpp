@@ -5,6 +5,7 @@
 #include "app/home_screen_state.h"
 #include "app/main_screen.h"
 #include "app/operation.h"
+#include "app/running.h"
 #include "app/tabs.h"
 #include "common/errors.h"
 #include "orders/new_order_form.h"
@@ -14,22 +15,7 @@ namespace kd {
 namespace {
 
 // Counts an operation started from the form as running until its coroutine ends.
-class FormOperation {
-public:
-    explicit FormOperation(QPointer<NewOrderForm> form) : m_form(std::move(form)) {
-        if (m_form)
-            m_form->beginOperation();
-    }
-    ~FormOperation() {
-        if (m_form)
-            m_form->endOperation();
-    }
-    FormOperation(const FormOperation&) = delete;
-    FormOperation& operator=(const FormOperation&) = delete;
-
-private:
-    QPointer<NewOrderForm> m_form;
-};
+using FormOperation = Running<NewOrderForm, &NewOrderForm::beginOperation, &NewOrderForm::endOperation>;
 
 bool stillOpen(const QPointer<NewOrderForm>& form) {
     return form && form->isOpen();

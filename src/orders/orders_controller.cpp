@@ -190,7 +190,7 @@ QCoro::Task<void> OrdersController::showOrderPhoto(Json orderId, Json photo, QPo
 QCoro::Task<void> OrdersController::claimWorkOrder(Json order) {
     Operation op(m_session, this);
     // The claim and the reload after it take a while: the window shows it from the click on.
-    WindowBusy busy(m_session.screen());
+    WindowBusy busy(&m_session.screen());
     if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/claim")), QStringLiteral("POST"),
                              Json::object()))
         co_return;

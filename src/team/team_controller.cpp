@@ -3,6 +3,7 @@
 #include "app/main_screen.h"
 #include "app/home_screen_state.h"
 #include "app/operation.h"
+#include "app/running.h"
 #include "team/team_access.h"
 #include "team/team_forms.h"
 
@@ -14,22 +15,7 @@ const QString ownerOnlyText = QStringLiteral("Seu perfil não permite gerenciar 
 const QString usersWhat = QStringLiteral("a lista de usuários");
 
 // Counts an editor opened from the list as running until its coroutine ends.
-class ListOperation {
-public:
-    explicit ListOperation(QPointer<UsersForm> form) : m_form(std::move(form)) {
-        if (m_form)
-            m_form->beginOperation();
-    }
-    ~ListOperation() {
-        if (m_form)
-            m_form->endOperation();
-    }
-    ListOperation(const ListOperation&) = delete;
-    ListOperation& operator=(const ListOperation&) = delete;
-
-private:
-    QPointer<UsersForm> m_form;
-};
+using ListOperation = Running<UsersForm, &UsersForm::beginOperation, &UsersForm::endOperation>;
 
 // Marks the editor as saving until the request ended.
 class Saving {

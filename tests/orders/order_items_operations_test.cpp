@@ -197,7 +197,9 @@ TEST_F(OrderItemsTest, APartQuantityNotUnderstoodKeepsTheDialogOpen) {
         {QStringLiteral("0,0001"), QStringLiteral("“0,0001” tem casas decimais demais: use no máximo 3 casas.")},
         {QStringLiteral("0"), QStringLiteral("Informe uma quantidade maior que zero.")},
     };
-    for (const auto& [typed, error] : cases) {
+    for (const auto& c : cases) {
+        const QString& typed = c.first;
+        const QString& error = c.second;
         SCOPED_TRACE(typed.toStdString());
         backend.clearRequests();
         ui.then(onPart([&](OrderPartForm& f) {

@@ -7,6 +7,8 @@
 #include "support/fake_backend.h"
 #include "support/scripted_ui.h"
 
+#include <QMetaProperty>
+
 #include <gtest/gtest.h>
 
 #include <memory>
