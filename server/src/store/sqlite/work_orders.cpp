@@ -8,47 +8,6 @@
 
 namespace kovra::server::sqlite {
 
-namespace {
-
-void setText(std::optional<std::string>& to, const Stmt& s, int c) {
-    if (s.null(c)) {
-        to.reset();
-        return;
-    }
-    if (!to)
-        to.emplace();
-    to->assign(s.view(c));
-}
-
-// readOrder into an order whose strings are reused from row to row.
-void fillOrder(const Stmt& s, WorkOrder& o) {
-    o.id = s.i64(0);
-    o.number = s.i64(1);
-    o.status.assign(s.view(2));
-    o.customerId = s.i64(3);
-    o.customerName.assign(s.view(4));
-    o.equipmentId = s.optI64(5);
-    if (o.equipmentId)
-        setEquipmentLine(o.equipment, s.view(6), s.view(7), s.view(8));
-    else
-        o.equipment.clear();
-    o.complaint.assign(s.view(9));
-    o.accompaniedItems.assign(s.view(10));
-    o.observations.assign(s.view(11));
-    o.diagnosis.assign(s.view(12));
-    o.solution.assign(s.view(13));
-    setText(o.dueDate, s, 14);
-    o.createdAt = s.i64(15);
-    o.createdByUserId = s.i64(16);
-    o.assignedUserId = s.optI64(17);
-    setText(o.assignedUsername, s, 18);
-    setText(o.equipmentPassword, s, 19);
-    o.equipmentHasNoPassword = s.flag(20);
-    o.laborCost = s.i64(21);
-}
-
-} // namespace
-
 std::vector<WorkOrder> SqliteStore::orders(int64_t companyId, const OrderScope& scope) {
     Conn& c = conn();
     std::vector<WorkOrder> out;
@@ -123,7 +82,7 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
     WorkOrder o;
     size_t item = 0, photo = 0;
     while (s.step()) {
-        fillOrder(s, o);
+        readOrder(s, o);
         o.items.clear();
         while (item < items.size() && items[item].first > o.id)
             ++item; // an order the user does not see
