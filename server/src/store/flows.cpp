@@ -33,6 +33,42 @@ StockOutcome missingRow() {
 
 } // namespace
 
+int64_t FlowStore::createCompany(const std::string& name, const User& owner) {
+    return transact([&](WriteTx& tx) {
+        const int64_t companyId = tx.insertCompany(name, nowSeconds());
+        tx.insertUser(companyId, owner);
+        tx.commit();
+        return companyId;
+    });
+}
+
+int64_t FlowStore::createUser(int64_t companyId, const User& user) {
+    return transact([&](WriteTx& tx) {
+        const int64_t id = tx.insertUser(companyId, user);
+        tx.commit();
+        return id;
+    });
+}
+
+void FlowStore::updateUser(int64_t companyId, const User& user, const std::optional<std::string>& newHash) {
+    inWriteTx([&](WriteTx& tx) {
+        tx.writeUser(companyId, user, newHash);
+        if (!user.active || newHash)
+            tx.deleteSessions(companyId, user.id);
+        tx.commit();
+    });
+}
+
+void FlowStore::addSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t expiresAt) {
+    inWriteTx([&](WriteTx& tx) {
+        // Expired sessions are swept here so the table does not grow without bound.
+        const int64_t now = nowSeconds();
+        tx.deleteExpiredSessions(userId, now);
+        tx.insertSession(companyId, userId, tokenHash, now, expiresAt);
+        tx.commit();
+    });
+}
+
 int64_t FlowStore::createProduct(int64_t companyId, const Product& p) {
     return transact([&](WriteTx& tx) {
         const int64_t id = tx.insertProduct(companyId, p);

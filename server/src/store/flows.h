@@ -80,6 +80,17 @@ public:
     // Makes every write of the transaction visible at once, with the write generations.
     virtual void commit() = 0;
 
+    virtual int64_t insertCompany(const std::string& name, int64_t createdAt) = 0;
+    // A taken user name is a ConflictError.
+    virtual int64_t insertUser(int64_t companyId, const User& u) = 0;
+    // Role, active, modules, permissions and, when given, the new hash.
+    virtual void writeUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) = 0;
+    virtual void insertSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t createdAt,
+                               int64_t expiresAt) = 0;
+    // Every session of the user, or only those expired at `now`.
+    virtual void deleteSessions(int64_t companyId, int64_t userId) = 0;
+    virtual void deleteExpiredSessions(int64_t userId, int64_t now) = 0;
+
     // Holds the company's row: writes that check a key of the company (an import's access key) one
     // after the other.
     virtual void lockCompany(int64_t companyId) = 0;
@@ -129,6 +140,11 @@ public:
 // it, implements `inWriteTx` and the remaining operations of Store.
 class FlowStore : public Store {
 public:
+    int64_t createCompany(const std::string& name, const User& owner) final;
+    int64_t createUser(int64_t companyId, const User& user) final;
+    void updateUser(int64_t companyId, const User& user, const std::optional<std::string>& newHash) final;
+    void addSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t expiresAt) final;
+
     int64_t createProduct(int64_t companyId, const Product& p) final;
     StockOutcome recordMovement(int64_t companyId, int64_t userId, int64_t productId, const std::string& kind,
                                 int64_t quantity, const std::string& note) final;

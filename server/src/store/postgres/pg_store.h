@@ -24,7 +24,6 @@ public:
     bool isEmpty() override;
     uint64_t writeGeneration() const override;
 
-    int64_t createCompany(const std::string& name, const User& owner) override;
     std::optional<Company> company(int64_t companyId) override;
     Company updateProductSettings(int64_t companyId, std::optional<bool> requirePrice,
                                   std::optional<bool> requireFiscal) override;
@@ -32,10 +31,6 @@ public:
     std::optional<User> userByName(const std::string& username) override;
     std::optional<User> user(int64_t companyId, int64_t userId) override;
     std::vector<User> users(int64_t companyId) override;
-    int64_t createUser(int64_t companyId, const User& user) override;
-    void updateUser(int64_t companyId, const User& user, const std::optional<std::string>& newHash) override;
-    void addSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
-                    int64_t expiresAt) override;
     std::optional<User> userForSession(const std::string& tokenHash, int64_t now) override;
 
     std::vector<Customer> customers(int64_t companyId) override;
@@ -97,7 +92,6 @@ private:
     template <class F> auto write(F&& f) -> decltype(f(std::declval<Db&>()));
 
     void inWriteTx(const std::function<void(WriteTx&)>& work) override;
-    int64_t insertUser(Db& db, int64_t companyId, const User& u);
 
     mutable Pool pool_;
     Throttle throttle_{*this};

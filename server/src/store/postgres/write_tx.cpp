@@ -18,6 +18,43 @@ public:
 
     void commit() override { db_.commit(); }
 
+    int64_t insertCompany(const std::string& name, int64_t createdAt) override {
+        return i64(db_.q("INSERT INTO companies (name, created_at) VALUES ($1, $2) RETURNING id", name,
+                         createdAt)[0][0]);
+    }
+
+    int64_t insertUser(int64_t companyId, const User& u) override {
+        try {
+            return i64(db_.q("INSERT INTO users (company_id, username, role, active, modules, permissions, "
+                             "password_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+                             companyId, u.username, u.role, u.active, toJsonList(u.modules),
+                             toJsonList(u.permissions), u.passwordHash, nowSeconds())[0][0]);
+        } catch (const pqxx::unique_violation&) {
+            throw ConflictError("username taken");
+        }
+    }
+
+    void writeUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) override {
+        db_.q("UPDATE users SET role = $1, active = $2, modules = $3, permissions = $4, "
+              "password_hash = COALESCE($5, password_hash) WHERE company_id = $6 AND id = $7",
+              u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions), newHash, companyId, u.id);
+    }
+
+    void insertSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t createdAt,
+                       int64_t expiresAt) override {
+        db_.q("INSERT INTO sessions (company_id, user_id, token_hash, created_at, expires_at) "
+              "VALUES ($1, $2, decode($3, 'hex'), $4, $5)",
+              companyId, userId, hex(tokenHash), createdAt, expiresAt);
+    }
+
+    void deleteSessions(int64_t companyId, int64_t userId) override {
+        db_.q("DELETE FROM sessions WHERE user_id = $1 AND company_id = $2", userId, companyId);
+    }
+
+    void deleteExpiredSessions(int64_t userId, int64_t now) override {
+        db_.q("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", userId, now);
+    }
+
     void lockCompany(int64_t companyId) override {
         db_.q("SELECT id FROM companies WHERE id = $1 FOR UPDATE", companyId);
     }

@@ -19,7 +19,6 @@ public:
     uint64_t writeGeneration() const override { return writes_->all.load(std::memory_order_acquire); }
     Generations writeGenerations() const override;
 
-    int64_t createCompany(const std::string& name, const User& owner) override;
     std::optional<Company> company(int64_t companyId) override;
     Company updateProductSettings(int64_t companyId, std::optional<bool> requirePrice,
                                   std::optional<bool> requireFiscal) override;
@@ -27,10 +26,6 @@ public:
     std::optional<User> userByName(const std::string& username) override;
     std::optional<User> user(int64_t companyId, int64_t userId) override;
     std::vector<User> users(int64_t companyId) override;
-    int64_t createUser(int64_t companyId, const User& user) override;
-    void updateUser(int64_t companyId, const User& user, const std::optional<std::string>& newHash) override;
-    void addSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
-                    int64_t expiresAt) override;
     std::optional<User> userForSession(const std::string& tokenHash, int64_t now) override;
 
     std::vector<Customer> customers(int64_t companyId) override;
@@ -76,8 +71,6 @@ public:
 private:
     // The calling thread's connection to this store's database.
     Conn& conn();
-    // Inside the caller's transaction; a taken user name is a ConflictError.
-    int64_t insertUser(Conn& c, int64_t companyId, const User& u);
     void inWriteTx(const std::function<void(WriteTx&)>& work) override;
 
     std::string path_;

@@ -18,6 +18,49 @@ public:
 
     void commit() override { tx_.commit(); }
 
+    int64_t insertCompany(const std::string& name, int64_t createdAt) override {
+        c_.q("INSERT INTO companies (name, created_at) VALUES (?, ?)", name, createdAt).run();
+        return c_.lastId();
+    }
+
+    int64_t insertUser(int64_t companyId, const User& u) override {
+        try {
+            c_.q("INSERT INTO users (company_id, username, role, active, modules, permissions, password_hash, "
+                 "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                 companyId, u.username, u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions),
+                 u.passwordHash, nowSeconds())
+                .run();
+        } catch (const SqlError& e) {
+            if (e.isConstraint())
+                throw ConflictError("username taken");
+            throw;
+        }
+        return c_.lastId();
+    }
+
+    void writeUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) override {
+        c_.q("UPDATE users SET role = ?, active = ?, modules = ?, permissions = ?, "
+             "password_hash = COALESCE(?, password_hash) WHERE company_id = ? AND id = ?",
+             u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions), newHash, companyId, u.id)
+            .run();
+    }
+
+    void insertSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t createdAt,
+                       int64_t expiresAt) override {
+        auto s = c_.q("INSERT INTO sessions (company_id, user_id, token_hash, created_at, expires_at) "
+                      "VALUES (?, ?, ?, ?, ?)");
+        s.bind(companyId).bind(userId).blob(tokenHash).bind(createdAt).bind(expiresAt);
+        s.run();
+    }
+
+    void deleteSessions(int64_t companyId, int64_t userId) override {
+        c_.q("DELETE FROM sessions WHERE user_id = ? AND company_id = ?", userId, companyId).run();
+    }
+
+    void deleteExpiredSessions(int64_t userId, int64_t now) override {
+        c_.q("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?", userId, now).run();
+    }
+
     void lockCompany(int64_t) override {}
 
     std::optional<int64_t> nextOrderNumber(int64_t companyId) override {
