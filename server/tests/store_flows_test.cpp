@@ -290,6 +290,42 @@ TEST_F(StoreFlows, AnOrderPatchWritesOnlyItsFields) {
     EXPECT_FALSE(store().updateOrder(otherCompany, o, p));
 }
 
+TEST_F(StoreFlows, AUserKeepsItsSessionsUnlessDeactivatedOrGivenANewPassword) {
+    struct Case {
+        const char* name;
+        bool active;
+        std::optional<std::string> newHash;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"role changed", true, std::nullopt, true},
+        {"new password", true, "novo", false},
+        {"deactivated", false, std::nullopt, false},
+    };
+    const int64_t now = nowSeconds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        User u{0, 0, std::string("sessao.") + c.name, "technician", true, {}, {}, "x"};
+        u.id = store().createUser(company(), u);
+        const std::string token = sha256(c.name);
+        store().addSession(company(), u.id, token, now + 3600);
+        ASSERT_TRUE(store().userForSession(token, now));
+
+        u.role = "seller";
+        u.active = c.active;
+        store().updateUser(company(), u, c.newHash);
+        // Active again, so only the session itself decides.
+        u.active = true;
+        store().updateUser(company(), u, std::nullopt);
+        const auto signedIn = store().userForSession(token, now);
+        EXPECT_EQ(signedIn.has_value(), c.kept);
+        EXPECT_EQ(store().user(company(), u.id)->role, "seller");
+        EXPECT_EQ(store().user(company(), u.id)->passwordHash, c.newHash.value_or("x"));
+    }
+    User taken{0, 0, "sessao.role changed", "technician", true, {}, {}, "x"};
+    EXPECT_THROW(store().createUser(otherCompany, taken), ConflictError);
+}
+
 TEST_F(StoreFlows, AnImportMovesStockOnceAndItsLinesAreRecoveredOnce) {
     const int64_t matched = product(1'000);
     NfeImportPlan plan;
