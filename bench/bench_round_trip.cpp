@@ -228,8 +228,8 @@ struct Shop {
         new kd::RegistryController(*session);
         new kd::StockController(*session);
         new kd::NfeController(*session);
-        session->setLoginUserText(QStringLiteral("dono"));
-        session->setLoginPasswordText(QString::fromStdString(kPassword));
+        session->signInForm().setUserText(QStringLiteral("dono"));
+        session->signInForm().setPasswordText(QString::fromStdString(kPassword));
         await(session->signIn());
         if (session->hasLoadError() || session->orders().size() != kOrders ||
             session->customers().size() != kCustomers || session->equipment().size() != kEquipment ||

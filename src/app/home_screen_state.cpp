@@ -29,7 +29,7 @@ QSet<QString> textSet(const Json& value) {
 } // namespace
 
 HomeScreenState::HomeScreenState(ApiClient* api, Ui& ui, QObject* parent)
-    : QObject(parent), m_api(api), m_ui(ui), m_screen(new MainScreen(*this)) {
+    : QObject(parent), m_api(api), m_ui(ui), m_signInForm(new SignInForm(this)), m_screen(new MainScreen(*this)) {
     // The client is a child so that, when the session goes away, running requests end after every
     // QPointer to the session has already been cleared.
     m_api->setParent(this);
@@ -40,20 +40,6 @@ HomeScreenState::HomeScreenState(ApiClient* api, Ui& ui, QObject* parent)
 }
 
 HomeScreenState::~HomeScreenState() = default;
-
-void HomeScreenState::setLoginUserText(const QString& text) {
-    if (m_loginUserText == text)
-        return;
-    m_loginUserText = text;
-    emit loginUserTextChanged();
-}
-
-void HomeScreenState::setLoginPasswordText(const QString& text) {
-    if (m_loginPasswordText == text)
-        return;
-    m_loginPasswordText = text;
-    emit loginPasswordTextChanged();
-}
 
 void HomeScreenState::setLoadError(std::optional<QString> text) {
     m_loadError = std::move(text);
@@ -137,7 +123,7 @@ QCoro::Task<void> HomeScreenState::initialize() {
         co_await m_api->restore();
         if (!life.alive())
             co_return;
-        setLoginUserText(m_api->savedUsername());
+        m_signInForm->setUserText(m_api->savedUsername());
         if (!m_api->configError().isEmpty())
             setLoadError(m_api->configError());
         if (hasToken()) {
@@ -309,9 +295,9 @@ QCoro::Task<void> HomeScreenState::signIn() {
     m_signingIn = true;
     emit sessionChanged();
     try {
-        co_await m_api->saveUsername(m_loginUserText);
-        const Json body{{"username", m_loginUserText.trimmed().toStdString()},
-                        {"password", m_loginPasswordText.toStdString()}};
+        co_await m_api->saveUsername(m_signInForm->userText());
+        const Json body{{"username", m_signInForm->userText().trimmed().toStdString()},
+                        {"password", m_signInForm->passwordText().toStdString()}};
         const Json answer =
             co_await m_api->request(QStringLiteral("/auth/login"), QStringLiteral("POST"), body);
         if (!life.alive())
@@ -357,7 +343,7 @@ QCoro::Task<void> HomeScreenState::signOut() {
     m_loading = false;
     m_signingIn = false;
     // On a shared shop computer the next person must not sign in as the one who left.
-    setLoginPasswordText(QString());
+    m_signInForm->setPasswordText(QString());
     emit sessionChanged();
 }
 
@@ -461,16 +447,6 @@ ContentState HomeScreenState::contentState() const {
     if (m_loadError && primaryListsEmpty())
         return Screen::LoadError;
     return Screen::TabContent;
-}
-
-void HomeScreenState::beginWork() {
-    if (++m_working == 1)
-        emit workingChanged();
-}
-
-void HomeScreenState::endWork() {
-    if (m_working > 0 && --m_working == 0)
-        emit workingChanged();
 }
 
 bool HomeScreenState::listsOutdated() const {

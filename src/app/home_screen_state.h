@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_client.h"
+#include "app/sign_in_form.h"
 #include "app/tabs.h"
 #include "common/json.h"
 #include "common/record_list.h"
@@ -38,9 +39,8 @@ inline constexpr int readerIdleMs = 30'000;
 class HomeScreenState : public QObject {
     Q_OBJECT
 
-    // The sign-in card's texts, written by its fields.
-    Q_PROPERTY(QString loginUserText MEMBER m_loginUserText NOTIFY loginUserTextChanged)
-    Q_PROPERTY(QString loginPasswordText MEMBER m_loginPasswordText NOTIFY loginPasswordTextChanged)
+    // What the sign-in card's fields hold.
+    Q_PROPERTY(kd::SignInForm* signInForm READ signInFormObject CONSTANT)
 
     // Session state, redrawn on sessionChanged.
     Q_PROPERTY(bool loading READ loading NOTIFY sessionChanged)
@@ -53,7 +53,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString loadError READ loadErrorText NOTIFY sessionChanged)
     Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY sessionChanged)
     Q_PROPERTY(bool listsOutdated READ listsOutdated NOTIFY sessionChanged)
-    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(kd::Screen::ContentState contentState READ contentState NOTIFY sessionChanged)
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY sessionChanged)
 
@@ -119,19 +118,12 @@ public:
     const std::optional<QString>& loadError() const { return m_loadError; }
     QString loadErrorText() const { return m_loadError.value_or(QString()); }
     bool hasLoadError() const { return m_loadError.has_value(); }
-    // A slow step started outside any dialog is running (the window shows a running bar).
-    bool working() const { return m_working > 0; }
-    void beginWork();
-    void endWork();
     // The last load failed while the lists loaded before stay on screen: they may be out of date, and
     // the screen says so (with loadError) until a load succeeds.
     bool listsOutdated() const;
 
-    QString loginUserText() const { return m_loginUserText; }
-    void setLoginUserText(const QString& text);
-    QString loginPasswordText() const { return m_loginPasswordText; }
-    void setLoginPasswordText(const QString& text);
-
+    SignInForm& signInForm() { return *m_signInForm; }
+    const SignInForm& signInForm() const { return *m_signInForm; }
 
     // What the content area shows.
     ContentState contentState() const;
@@ -162,10 +154,7 @@ signals:
     // One list was replaced (emitted for each, once all are in place), then listsChanged() once.
     void listChanged(kd::Tab tab);
     void listsChanged();
-    void loginUserTextChanged();
-    void loginPasswordTextChanged();
     void profileChanged();
-    void workingChanged();
 
 private:
     QCoro::Task<void> fetchProfile();
@@ -181,8 +170,8 @@ private:
     ApiClient* m_api;
     Ui& m_ui;
 
-    QString m_loginUserText;
-    QString m_loginPasswordText;
+    SignInForm* signInFormObject() const { return m_signInForm; }
+    SignInForm* m_signInForm;
 
     bool m_loading = false;
     bool m_initialized = false;
@@ -197,7 +186,6 @@ private:
     QSet<QString> m_permissions;
     std::optional<QString> m_loadError;
     quint64 m_generation = 0;
-    int m_working = 0;
 
     std::array<RecordList, listCount> m_lists;
     std::array<std::string, listCount> m_listTags;
@@ -212,21 +200,6 @@ private:
     // Lets the JSON reader's working buffers go once no load has come for a while: the loads of a
     // run of actions reuse them, a quiet session does not keep them.
     QTimer m_readerIdle;
-};
-
-// Shows the window's running bar from its creation to its end, whatever way the step ends.
-class WindowBusy {
-public:
-    explicit WindowBusy(HomeScreenState& session) : m_session(&session) { session.beginWork(); }
-    ~WindowBusy() {
-        if (m_session)
-            m_session->endWork();
-    }
-    WindowBusy(const WindowBusy&) = delete;
-    WindowBusy& operator=(const WindowBusy&) = delete;
-
-private:
-    QPointer<HomeScreenState> m_session;
 };
 
 } // namespace kd

@@ -185,4 +185,14 @@ QString MainScreen::buttonTip(const QString& operation) const {
     return found ? found->tip : QString();
 }
 
+void MainScreen::beginWork() {
+    if (++m_working == 1)
+        emit workingChanged();
+}
+
+void MainScreen::endWork() {
+    if (m_working > 0 && --m_working == 0)
+        emit workingChanged();
+}
+
 } // namespace kd

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QStringList>
@@ -34,6 +35,8 @@ class MainScreen : public QObject {
     Q_PROPERTY(QString actionIcon READ actionIcon NOTIFY changed)
     // The operations whose buttons the app bar shows now, in the order they were registered.
     Q_PROPERTY(QStringList barButtons READ barButtons NOTIFY changed)
+    // A slow step started outside any dialog is running: the window shows its running bar.
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
 
 public:
     explicit MainScreen(HomeScreenState& session);
@@ -94,8 +97,13 @@ public:
     Q_INVOKABLE QString buttonIcon(const QString& operation) const;
     Q_INVOKABLE QString buttonTip(const QString& operation) const;
 
+    bool working() const { return m_working > 0; }
+    void beginWork();
+    void endWork();
+
 signals:
     void changed();
+    void workingChanged();
 
 private:
     const TabAction* currentAction() const;
@@ -108,6 +116,22 @@ private:
     std::map<int, TabAction> m_tabActions;
     QHash<QString, std::function<void()>> m_operations;
     std::vector<BarButton> m_buttons;
+    int m_working = 0;
+};
+
+// Shows the window's running bar from its creation to its end, whatever way the step ends.
+class WindowBusy {
+public:
+    explicit WindowBusy(MainScreen& screen) : m_screen(&screen) { screen.beginWork(); }
+    ~WindowBusy() {
+        if (m_screen)
+            m_screen->endWork();
+    }
+    WindowBusy(const WindowBusy&) = delete;
+    WindowBusy& operator=(const WindowBusy&) = delete;
+
+private:
+    QPointer<MainScreen> m_screen;
 };
 
 } // namespace kd

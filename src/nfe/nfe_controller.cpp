@@ -108,7 +108,7 @@ QCoro::Task<void> NfeController::previewNfe() {
         co_return;
     // Reading the file, the preview and the building of the review take a while: the window shows it
     // from the choice of the file until the review opens.
-    std::optional<WindowBusy> busyWindow(std::in_place, m_session);
+    std::optional<WindowBusy> busyWindow(std::in_place, m_session.screen());
     const auto xml = readXml(op, std::move(*picked));
     if (!xml)
         co_return;

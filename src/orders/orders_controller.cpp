@@ -1,6 +1,7 @@
 #include "orders/orders_controller.h"
 
 #include "app/home_screen_state.h"
+#include "app/main_screen.h"
 #include "app/operation.h"
 #include "common/due_dates.h"
 #include "common/errors.h"
@@ -189,7 +190,7 @@ QCoro::Task<void> OrdersController::showOrderPhoto(Json orderId, Json photo, QPo
 QCoro::Task<void> OrdersController::claimWorkOrder(Json order) {
     Operation op(m_session, this);
     // The claim and the reload after it take a while: the window shows it from the click on.
-    WindowBusy busy(m_session);
+    WindowBusy busy(m_session.screen());
     if (!co_await op.request(orderPath(field(order, "id"), QStringLiteral("/claim")), QStringLiteral("POST"),
                              Json::object()))
         co_return;

@@ -46,8 +46,8 @@ Item {
                     Layout.fillWidth: true
                     label: "Usuário"
                     surfaceColor: card.color
-                    text: Session.loginUserText
-                    onEdited: text => Session.loginUserText = text
+                    text: Session.signInForm.userText
+                    onEdited: text => Session.signInForm.userText = text
                     onAccepted: passwordField.forceActiveFocus()
                 }
                 OutlinedField {
@@ -57,8 +57,8 @@ Item {
                     label: "Senha"
                     surfaceColor: card.color
                     obscureText: true
-                    text: Session.loginPasswordText
-                    onEdited: text => Session.loginPasswordText = text
+                    text: Session.signInForm.passwordText
+                    onEdited: text => Session.signInForm.passwordText = text
                     onAccepted: Session.startSignIn()
                 }
                 Label {

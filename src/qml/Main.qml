@@ -130,7 +130,7 @@ ApplicationWindow {
             ProgressBar {
                 objectName: "windowBusy"
                 Layout.fillWidth: true
-                visible: Session.working
+                visible: MainScreen.working
                 indeterminate: true
             }
             OutdatedBanner { Layout.fillWidth: true }

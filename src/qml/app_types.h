@@ -84,6 +84,13 @@ QML_FOREIGN_NAMESPACE(kd::Screen)
 QML_NAMED_ELEMENT(HomeScreen)
 } // namespace ScreenForeign
 
+struct SignInFormForeign {
+    Q_GADGET
+    QML_FOREIGN(kd::SignInForm)
+    QML_NAMED_ELEMENT(SignInForm)
+    QML_UNCREATABLE("The sign-in card's form belongs to the session.")
+};
+
 struct DialogFormForeign {
     Q_GADGET
     QML_FOREIGN(kd::DialogForm)

@@ -30,7 +30,7 @@ TEST_F(SessionTest, StartWithoutTokenAsksTheBackendNothing) {
     await(session->initialize());
     EXPECT_TRUE(backend.requests().empty());
     EXPECT_TRUE(session->initialized());
-    EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
+    EXPECT_EQ(session->signInForm().userText(), QStringLiteral("maria"));
     EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_FALSE(session->loadError().has_value());
 }
@@ -391,15 +391,15 @@ TEST_F(SessionTest, SignInSendsTheTypedTextsAndLoads) {
     });
     serveLists(Lists::namingTheirPaths());
 
-    session->setLoginUserText(QStringLiteral("  Dono  "));
-    session->setLoginPasswordText(QStringLiteral("errada"));
+    session->signInForm().setUserText(QStringLiteral("  Dono  "));
+    session->signInForm().setPasswordText(QStringLiteral("errada"));
     await(session->signIn());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Usuário ou senha inválidos.")});
     EXPECT_EQ(preferences.values.value(QStringLiteral("login_username")), QStringLiteral("Dono"));
     EXPECT_EQ(session->contentState(), Screen::SignIn);
     EXPECT_FALSE(session->signingIn());
 
-    session->setLoginPasswordText(QStringLiteral(" s3nha "));
+    session->signInForm().setPasswordText(QStringLiteral(" s3nha "));
     await(session->signIn());
     const auto login = backend.requestsTo("POST", "/auth/login").back();
     EXPECT_EQ(login.body, R"({"username":"Dono","password":" s3nha "})");
@@ -437,8 +437,8 @@ TEST_F(SessionTest, TheSignInCardStaysUntilTheProfileIsApplied) {
         std::vector<Screen::ContentState> seen;
         QObject::connect(session.get(), &HomeScreenState::sessionChanged,
                          [&] { seen.push_back(session->contentState()); });
-        session->setLoginUserText(QStringLiteral("dono"));
-        session->setLoginPasswordText(QStringLiteral("dono1234"));
+        session->signInForm().setUserText(QStringLiteral("dono"));
+        session->signInForm().setPasswordText(QStringLiteral("dono1234"));
         await(session->signIn());
         ASSERT_FALSE(seen.empty());
         for (auto state : seen)
@@ -485,7 +485,7 @@ TEST_F(SessionTest, SignInFailuresKeepTheUserOnTheSignInView) {
 
 TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters) {
     signIn(ownerProfile(), Lists::namingTheirPaths());
-    session->setLoginPasswordText(QStringLiteral("digitada"));
+    session->signInForm().setPasswordText(QStringLiteral("digitada"));
     session->screen().setSelectedTab(4);
     backend.clearRequests();
     // The reader's working buffers wait a while for the next load, but not for the next user.
@@ -502,8 +502,8 @@ TEST_F(SessionTest, SignOutForgetsTheSessionAndThePasswordButKeepsNameAndFilters
     EXPECT_TRUE(session->orders().empty() && session->nfeImports().empty());
     EXPECT_EQ(session->screen().selectedTab(), 0);
     // The typed password goes with the user who leaves; the name and the filters stay.
-    EXPECT_EQ(session->loginPasswordText(), QString());
-    EXPECT_EQ(session->loginUserText(), QStringLiteral("maria"));
+    EXPECT_EQ(session->signInForm().passwordText(), QString());
+    EXPECT_EQ(session->signInForm().userText(), QStringLiteral("maria"));
     EXPECT_EQ(session->profile(), Json::object());
 
     backend.json("POST", "/auth/login", R"({"access_token": "t2", "modules": ["nfe_cupom"]})");

@@ -1,3 +1,4 @@
+#include "app/main_screen.h"
 #include "orders/order_details_form.h"
 #include "orders/order_forms.h"
 #include "orders_fixture.h"
@@ -415,10 +416,10 @@ TEST_F(OrdersOperationsTest, ClaimProgressShowsInTheWindowAndClears) {
                              .body = status == 200 ? "{}" : R"({"detail": "Já atribuída."})",
                              .held = true});
         auto claiming = controller->claimWorkOrder(session->orders()[0]);
-        EXPECT_TRUE(session->working());
+        EXPECT_TRUE(session->screen().working());
         backend.release();
         await(std::move(claiming));
-        EXPECT_FALSE(session->working());
+        EXPECT_FALSE(session->screen().working());
     }
 }
 

@@ -303,8 +303,8 @@ TEST_F(OrdersViewTest, SearchAndFilterOutliveASignOut) {
     auto answer = ownerProfile();
     answer["access_token"] = "next";
     backend.json("POST", "/auth/login", answer.dump());
-    session->setLoginUserText(QStringLiteral("maria"));
-    session->setLoginPasswordText(QStringLiteral("segredo"));
+    session->signInForm().setUserText(QStringLiteral("maria"));
+    session->signInForm().setPasswordText(QStringLiteral("segredo"));
     await(session->signIn());
     ASSERT_TRUE(session->profileLoaded()) << session->loadErrorText().toStdString();
     EXPECT_EQ(vm().searchText(), QStringLiteral("tela"));

@@ -902,8 +902,8 @@ TEST_F(ReportsTest, SignOutDuringTheBuildChangesNothing) {
         Json login = ownerProfile();
         login["access_token"] = "t2";
         backend.json("POST", "/auth/login", login.dump());
-        session->setLoginUserText(QStringLiteral("dono"));
-        session->setLoginPasswordText(QStringLiteral("segredo"));
+        session->signInForm().setUserText(QStringLiteral("dono"));
+        session->signInForm().setPasswordText(QStringLiteral("segredo"));
         await(session->signIn());
         ASSERT_TRUE(session->profileLoaded());
         settings([](ReportSettings& s) { s.type = reportKind::workOrders; });

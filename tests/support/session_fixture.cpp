@@ -49,8 +49,8 @@ void ClientStack::startSession(const BaseUrl& url) {
 
 void ClientStack::signInAs(const QString& user, const QString& password) {
     await(session->initialize());
-    session->setLoginUserText(user);
-    session->setLoginPasswordText(password);
+    session->signInForm().setUserText(user);
+    session->signInForm().setPasswordText(password);
     await(session->signIn());
 }
 

@@ -16,7 +16,7 @@ AppDialog {
 
     // Column widths of the table: description, codes, quantity, unit price, total, fiscal data.
     // Money columns are wide enough for "R$ 12.345,67" at 13 px.
-    // A list of numbers is no QML property type before Qt 6.5.
+    // var: Qt 6.4's qmllint knows no array methods (reduce) on a list<int>.
     readonly property var columnWidths: [228, 140, 100, 116, 116, 56]
     readonly property int tableWidth: columnWidths.reduce((sum, w) => sum + w, 0)
 

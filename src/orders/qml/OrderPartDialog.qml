@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,7 +15,7 @@ AppDialog {
 
     // The table's columns: "Produto", "Código", "Preço de venda", "Saldo disponível", 24 apart; the
     // whole table fits the dialog's 780 at 1280 wide, so the balance is seen without scrolling.
-    readonly property var columnWidths: [270, 110, 130, 140]
+    readonly property list<int> columnWidths: [270, 110, 130, 140]
     readonly property int columnSpacing: 24
     readonly property int tableWidth: 270 + 110 + 130 + 140 + 3 * 24 + 2 * 16
 
@@ -66,32 +68,24 @@ AppDialog {
                     flickableDirection: Flickable.HorizontalFlick
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.horizontal: ScrollBar { policy: sideways.contentWidth > sideways.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-                    ListView {
-                        id: rows
+                    // The heading stays put above the rows, which scroll down below it.
+                    Column {
                         width: dialog.tableWidth
-                        height: sideways.height - 12
-                        clip: true
-                        model: dialog.form.rows
-                        boundsBehavior: Flickable.StopAtBounds
-                        headerPositioning: ListView.OverlayHeader
-                        currentIndex: dialog.form.selectedRow
-                        ScrollBar.vertical: ScrollBar {}
-                        header: Rectangle {
+                        Rectangle {
                             objectName: "partTableHeading"
-                            z: 2
-                            width: dialog.tableWidth // qmllint disable unqualified
+                            width: dialog.tableWidth
                             height: 48
                             color: Theme.surfaceContainerHighest
                             Row {
                                 x: 16
                                 height: parent.height
-                                spacing: dialog.columnSpacing // qmllint disable unqualified
+                                spacing: dialog.columnSpacing
                                 Repeater {
                                     model: ["Produto", "Código", "Preço de venda", "Saldo disponível"]
                                     delegate: Label {
                                         required property string modelData
                                         required property int index
-                                        width: dialog.columnWidths[index] // qmllint disable unqualified
+                                        width: dialog.columnWidths[index]
                                         height: parent.height
                                         verticalAlignment: Text.AlignVCenter
                                         horizontalAlignment: index >= 2 ? Text.AlignRight : Text.AlignLeft
@@ -103,72 +97,81 @@ AppDialog {
                                 }
                             }
                         }
-                        // Delegates reach ids outside their component (valid QML); Qt 6.4's qmllint cannot follow that.
-                        delegate: ItemDelegate {
-                            id: partRow
-                            required property var modelData
-                            required property int index
-                            objectName: "partRow_" + index
-                            width: ListView.view.width
-                            height: 52
-                            leftPadding: 16
-                            rightPadding: 16
-                            topPadding: 0
-                            bottomPadding: 0
-                            highlighted: modelData.selected
-                            background: Rectangle {
-                                color: partRow.modelData.selected ? Theme.secondaryContainer
-                                      : partRow.hovered ? Theme.surfaceContainer : "transparent"
-                                Rectangle {
-                                    anchors.bottom: parent.bottom
-                                    width: parent.width
-                                    height: 1
-                                    color: Theme.outlineVariant
+                        ListView {
+                            id: rows
+                            width: dialog.tableWidth
+                            height: sideways.height - 12 - 48
+                            clip: true
+                            model: dialog.form.rows
+                            boundsBehavior: Flickable.StopAtBounds
+                            currentIndex: dialog.form.selectedRow
+                            ScrollBar.vertical: ScrollBar {}
+                            delegate: ItemDelegate {
+                                id: partRow
+                                required property var modelData // a partChoiceRow (Qt 6.4 QML takes no C++ value type as a property type)
+                                required property int index
+                                objectName: "partRow_" + index
+                                width: ListView.view.width
+                                height: 52
+                                leftPadding: 16
+                                rightPadding: 16
+                                topPadding: 0
+                                bottomPadding: 0
+                                highlighted: modelData.selected
+                                background: Rectangle {
+                                    color: partRow.modelData.selected ? Theme.secondaryContainer
+                                          : partRow.hovered ? Theme.surfaceContainer : "transparent"
+                                    Rectangle {
+                                        anchors.bottom: parent.bottom
+                                        width: parent.width
+                                        height: 1
+                                        color: Theme.outlineVariant
+                                    }
                                 }
+                                contentItem: Row {
+                                    spacing: dialog.columnSpacing
+                                    Label {
+                                        width: dialog.columnWidths[0]
+                                        height: partRow.availableHeight
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: partRow.modelData.name
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 14
+                                        color: Theme.textOnSurface
+                                    }
+                                    Label {
+                                        width: dialog.columnWidths[1]
+                                        height: partRow.availableHeight
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: partRow.modelData.code
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 14
+                                        color: Theme.textOnSurface
+                                    }
+                                    Label {
+                                        width: dialog.columnWidths[2]
+                                        height: partRow.availableHeight
+                                        verticalAlignment: Text.AlignVCenter
+                                        horizontalAlignment: Text.AlignRight
+                                        text: partRow.modelData.price
+                                        font.pixelSize: 14
+                                        color: Theme.textOnSurface
+                                    }
+                                    Label {
+                                        width: dialog.columnWidths[3]
+                                        height: partRow.availableHeight
+                                        verticalAlignment: Text.AlignVCenter
+                                        horizontalAlignment: Text.AlignRight
+                                        text: partRow.modelData.stock
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 14
+                                        color: Theme.textOnSurface
+                                    }
+                                }
+                                onClicked: dialog.form.selectRow(index)
                             }
-                            contentItem: Row {
-                                spacing: dialog.columnSpacing // qmllint disable unqualified
-                                Label {
-                                    width: dialog.columnWidths[0] // qmllint disable unqualified
-                                    height: partRow.availableHeight
-                                    verticalAlignment: Text.AlignVCenter
-                                    text: partRow.modelData.name
-                                    wrapMode: Text.Wrap
-                                    maximumLineCount: 2
-                                    elide: Text.ElideRight
-                                    font.pixelSize: 14
-                                    color: Theme.textOnSurface
-                                }
-                                Label {
-                                    width: dialog.columnWidths[1] // qmllint disable unqualified
-                                    height: partRow.availableHeight
-                                    verticalAlignment: Text.AlignVCenter
-                                    text: partRow.modelData.code
-                                    elide: Text.ElideRight
-                                    font.pixelSize: 14
-                                    color: Theme.textOnSurface
-                                }
-                                Label {
-                                    width: dialog.columnWidths[2] // qmllint disable unqualified
-                                    height: partRow.availableHeight
-                                    verticalAlignment: Text.AlignVCenter
-                                    horizontalAlignment: Text.AlignRight
-                                    text: partRow.modelData.price
-                                    font.pixelSize: 14
-                                    color: Theme.textOnSurface
-                                }
-                                Label {
-                                    width: dialog.columnWidths[3] // qmllint disable unqualified
-                                    height: partRow.availableHeight
-                                    verticalAlignment: Text.AlignVCenter
-                                    horizontalAlignment: Text.AlignRight
-                                    text: partRow.modelData.stock
-                                    elide: Text.ElideRight
-                                    font.pixelSize: 14
-                                    color: Theme.textOnSurface
-                                }
-                            }
-                            onClicked: dialog.form.selectRow(index) // qmllint disable unqualified
                         }
                     }
                 }

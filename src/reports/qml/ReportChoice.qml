@@ -9,7 +9,7 @@ import QtQuick.Layouts
 ColumnLayout {
     id: choice
     property string label
-    // The texts to choose from (a list of strings is no QML property type before Qt 6.5).
+    // The texts to choose from: a QStringList, which Qt 6.4's qmllint will not assign to a list<string>.
     property var entries: []
     property int currentIndex: 0
     property string shownText: ""
