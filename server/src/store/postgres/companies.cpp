@@ -1,7 +1,5 @@
 #include "store/postgres/pg_store.h"
 
-#include "domain/values.h"
-#include "store/json_list.h"
 #include "store/postgres/migrations.h"
 #include "store/rows.h"
 

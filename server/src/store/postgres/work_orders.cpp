@@ -1,6 +1,5 @@
 #include "store/postgres/pg_store.h"
 
-#include "domain/values.h"
 #include "store/rows.h"
 
 #include <unordered_map>

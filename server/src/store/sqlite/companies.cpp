@@ -1,7 +1,5 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "domain/values.h"
-
 namespace kovra::server::sqlite {
 
 std::optional<Company> SqliteStore::company(int64_t companyId) {

@@ -1,9 +1,7 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "domain/values.h"
 #include "store/rows.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace kovra::server::sqlite {

@@ -1,6 +1,5 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "domain/values.h"
 #include "store/rows.h"
 
 #include <algorithm>
