@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 using namespace kovra::server;
 using kovra::test::ShopStore;
 using kovra::test::StoreEngine;
@@ -229,6 +233,59 @@ TEST_F(StoreFlows, OnlyAnOrderWithoutTechnicianThatIsNotCancelledCanBeClaimed) {
     EXPECT_FALSE(store().claimOrder(company(), 999'999, owner()));
     EXPECT_FALSE(store().setOrderStatus(company(), 999'999, "Aberta"));
     EXPECT_FALSE(store().assignOrder(otherCompany, o, owner()));
+}
+
+// Writers racing for one row, each on its own thread (and connection): the row is held by the first
+// one, so the next reads what it wrote.
+TEST_F(StoreFlows, WritersRacingForOneRowTakeTurns) {
+    constexpr int kThreads = 8;
+    std::vector<int64_t> techs;
+    for (int t = 0; t < kThreads; ++t)
+        techs.push_back(
+            store().createUser(company(), User{0, 0, "corrida." + std::to_string(t), "technician", true, {}, {}, "x"}));
+    const int64_t claimed = order();
+    const int64_t withPart = order();
+    const int64_t part = product(1'000);
+    const int64_t item = store().bookPart(company(), withPart, part, 1'000, owner()).id;
+    const int64_t withPhotos = order();
+    const Photo photo{{0, "a.png", "image/png"}, "png"};
+    const int64_t stocked = product(5'000);
+
+    struct Race {
+        const char* name;
+        std::function<bool(int)> attempt; // by thread number; true when it won
+        int winners;
+    };
+    const Race races[] = {
+        {"claims of one order", [&](int t) { return store().claimOrder(company(), claimed, techs[t]); }, 1},
+        {"removals of one part",
+         [&](int) { return store().removeItem(company(), withPart, item, owner()).result == StockResult::Ok; }, 1},
+        {"photos past a cap of three", [&](int) { return store().addPhoto(company(), withPhotos, photo, 3) > 0; }, 3},
+        {"units out of a stock of five",
+         [&](int) { return store().bookPart(company(), claimed, stocked, 1'000, owner()).result == StockResult::Ok; },
+         5},
+    };
+    for (const auto& race : races) {
+        SCOPED_TRACE(race.name);
+        std::atomic<int> winners{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                if (race.attempt(t))
+                    ++winners;
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(winners.load(), race.winners);
+    }
+    const WorkOrder w = *store().order(company(), claimed);
+    ASSERT_TRUE(w.assignedUserId);
+    EXPECT_NE(std::find(techs.begin(), techs.end(), *w.assignedUserId), techs.end());
+    EXPECT_EQ(stockOf(part), 1'000) << "the part came back once";
+    EXPECT_EQ(movementsOf(part).size(), 2u);
+    EXPECT_EQ(store().order(company(), withPhotos)->photos.size(), 3u);
+    EXPECT_EQ(stockOf(stocked), 0);
+    EXPECT_EQ(w.items.size(), 5u);
 }
 
 TEST_F(StoreFlows, OrdersTakeTheCompanysNextNumber) {
