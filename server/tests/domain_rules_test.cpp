@@ -54,9 +54,9 @@ TEST(ClaimRule, OnlyAnOrderWithoutTechnicianThatIsNotCancelled) {
         bool claimable;
     };
     const Case cases[] = {
-        {"Aberta", false, true},     {"Em andamento", false, true}, {"Aguardando peça", false, true},
-        {"Concluída", false, true},  {"Entregue", false, true},     {"Cancelada", false, false},
-        {"Aberta", true, false},     {"Cancelada", true, false},
+        {"Aberta", false, true},    {"Em andamento", false, true}, {"Aguardando peça", false, true},
+        {"Concluída", false, true}, {"Entregue", false, true},     {"Cancelada", false, false},
+        {"Aberta", true, false},    {"Cancelada", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.status) + (c.hasTechnician ? " with technician" : ""));

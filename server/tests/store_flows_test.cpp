@@ -87,7 +87,8 @@ TEST_F(StoreFlows, AManualMovementKeepsTheBalanceBetweenZeroAndTheCeiling) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t id = product(c.stock, true, c.otherCompany ? otherCompany : company());
-        const StockOutcome out = store().recordMovement(company(), owner(), id, c.kind, c.quantity, "Conferência");
+        const StockOutcome out =
+            store().recordMovement(company(), owner(), id, c.kind, c.quantity, "Conferência");
         EXPECT_EQ(out.result, c.result);
         EXPECT_EQ(out.balance, c.balance);
         if (c.otherCompany) {
@@ -187,7 +188,8 @@ TEST_F(StoreFlows, ARemovedPartGoesBackToStockOnceAndNeverPastTheCeiling) {
     // A balance raised to the ceiling meanwhile: the part stays on the order.
     const int64_t full = product(1'000);
     const int64_t kept = store().bookPart(company(), o, full, 1'000, owner()).id;
-    ASSERT_EQ(store().recordMovement(company(), owner(), full, "ajuste", kMaxQuantity, "").result, StockResult::Ok);
+    ASSERT_EQ(store().recordMovement(company(), owner(), full, "ajuste", kMaxQuantity, "").result,
+              StockResult::Ok);
     const StockOutcome refused = store().removeItem(company(), o, kept, owner());
     EXPECT_EQ(refused.result, StockResult::TooLarge);
     EXPECT_EQ(refused.balance, kMaxQuantity);
@@ -205,7 +207,8 @@ TEST_F(StoreFlows, ARemovedPartGoesBackToStockOnceAndNeverPastTheCeiling) {
 }
 
 TEST_F(StoreFlows, OnlyAnOrderWithoutTechnicianThatIsNotCancelledCanBeClaimed) {
-    const int64_t tech = store().createUser(company(), User{0, 0, "tec.flows", "technician", true, {}, {}, "x"});
+    const int64_t tech =
+        store().createUser(company(), User{0, 0, "tec.flows", "technician", true, {}, {}, "x"});
     struct Case {
         const char* name;
         std::optional<int64_t> assigned;
@@ -225,7 +228,8 @@ TEST_F(StoreFlows, OnlyAnOrderWithoutTechnicianThatIsNotCancelledCanBeClaimed) {
         if (c.assigned)
             ASSERT_TRUE(store().assignOrder(company(), o, c.assigned));
         EXPECT_EQ(store().claimOrder(company(), o, owner()), c.claimed);
-        EXPECT_EQ(store().order(company(), o)->assignedUserId, c.claimed ? std::optional(owner()) : c.assigned);
+        EXPECT_EQ(store().order(company(), o)->assignedUserId,
+                  c.claimed ? std::optional(owner()) : c.assigned);
     }
     const int64_t o = order();
     EXPECT_FALSE(store().claimOrder(otherCompany, o, owner())) << "another company's order";
@@ -241,8 +245,8 @@ TEST_F(StoreFlows, WritersRacingForOneRowTakeTurns) {
     constexpr int kThreads = 8;
     std::vector<int64_t> techs;
     for (int t = 0; t < kThreads; ++t)
-        techs.push_back(
-            store().createUser(company(), User{0, 0, "corrida." + std::to_string(t), "technician", true, {}, {}, "x"}));
+        techs.push_back(store().createUser(
+            company(), User{0, 0, "corrida." + std::to_string(t), "technician", true, {}, {}, "x"}));
     const int64_t claimed = order();
     const int64_t withPart = order();
     const int64_t part = product(1'000);
@@ -259,10 +263,16 @@ TEST_F(StoreFlows, WritersRacingForOneRowTakeTurns) {
     const Race races[] = {
         {"claims of one order", [&](int t) { return store().claimOrder(company(), claimed, techs[t]); }, 1},
         {"removals of one part",
-         [&](int) { return store().removeItem(company(), withPart, item, owner()).result == StockResult::Ok; }, 1},
-        {"photos past a cap of three", [&](int) { return store().addPhoto(company(), withPhotos, photo, 3) > 0; }, 3},
+         [&](int) {
+             return store().removeItem(company(), withPart, item, owner()).result == StockResult::Ok;
+         },
+         1},
+        {"photos past a cap of three",
+         [&](int) { return store().addPhoto(company(), withPhotos, photo, 3) > 0; }, 3},
         {"units out of a stock of five",
-         [&](int) { return store().bookPart(company(), claimed, stocked, 1'000, owner()).result == StockResult::Ok; },
+         [&](int) {
+             return store().bookPart(company(), claimed, stocked, 1'000, owner()).result == StockResult::Ok;
+         },
          5},
     };
     for (const auto& race : races) {
@@ -442,8 +452,10 @@ TEST_F(StoreFlows, AnImportMovesStockOnceAndItsLinesAreRecoveredOnce) {
     EXPECT_EQ(recovered.accessKey, key);
     EXPECT_EQ(recovered.xmlContent, "<nfe/>");
     EXPECT_EQ(recovered.lines.size(), 2u);
-    EXPECT_EQ(store().recoverNfeLines(company(), bareId, kept.lines, "<nfe/>", key), NfeRecoverResult::Complete);
-    EXPECT_EQ(store().recoverNfeLines(otherCompany, bareId, kept.lines, "<nfe/>", key), NfeRecoverResult::Complete);
+    EXPECT_EQ(store().recoverNfeLines(company(), bareId, kept.lines, "<nfe/>", key),
+              NfeRecoverResult::Complete);
+    EXPECT_EQ(store().recoverNfeLines(otherCompany, bareId, kept.lines, "<nfe/>", key),
+              NfeRecoverResult::Complete);
     EXPECT_EQ(stockOf(matched), 3'000);
 }
 

@@ -59,7 +59,8 @@ void FlowStore::updateUser(int64_t companyId, const User& user, const std::optio
     });
 }
 
-void FlowStore::addSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t expiresAt) {
+void FlowStore::addSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
+                           int64_t expiresAt) {
     inWriteTx([&](WriteTx& tx) {
         // Expired sessions are swept here so the table does not grow without bound.
         const int64_t now = nowSeconds();
@@ -170,8 +171,8 @@ StockOutcome FlowStore::bookPart(int64_t companyId, int64_t orderId, int64_t pro
         out.id = tx.insertItem(companyId, ItemRow{orderId, productId, std::nullopt, product->name, quantity,
                                                   product->price, userId, now});
         applyMovement(tx, companyId,
-                      MovementRow{productId, "saida", quantity, change.balance, partUsedNote(*number), orderId,
-                                  out.id, userId, now});
+                      MovementRow{productId, "saida", quantity, change.balance, partUsedNote(*number),
+                                  orderId, out.id, userId, now});
         tx.commit();
         return out;
     });
@@ -180,8 +181,8 @@ StockOutcome FlowStore::bookPart(int64_t companyId, int64_t orderId, int64_t pro
 int64_t FlowStore::addServiceItem(int64_t companyId, int64_t orderId, const Service& s, int64_t quantity,
                                   int64_t unitPrice, int64_t userId) {
     return transact([&](WriteTx& tx) {
-        const int64_t id = tx.insertItem(
-            companyId, ItemRow{orderId, std::nullopt, s.id, s.name, quantity, unitPrice, userId, nowSeconds()});
+        const int64_t id = tx.insertItem(companyId, ItemRow{orderId, std::nullopt, s.id, s.name, quantity,
+                                                            unitPrice, userId, nowSeconds()});
         tx.commit();
         return id;
     });
@@ -204,7 +205,8 @@ StockOutcome FlowStore::removeItem(int64_t companyId, int64_t orderId, int64_t i
                 return refusedStockChange(change.result, stock, out.unit);
             applyMovement(tx, companyId,
                           MovementRow{*item.productId, "entrada", item.quantity, change.balance,
-                                      partRemovedNote(held->orderNumber), orderId, itemId, userId, nowSeconds()});
+                                      partRemovedNote(held->orderNumber), orderId, itemId, userId,
+                                      nowSeconds()});
             out.balance = change.balance;
         }
         tx.deleteItem(companyId, itemId);
@@ -271,8 +273,8 @@ NfeImportOutcome FlowStore::importNfe(int64_t companyId, int64_t userId, const N
                 return out;
             }
             applyMovement(tx, companyId,
-                          MovementRow{productId, "entrada", e.quantity, change.balance, plan.note, std::nullopt,
-                                      std::nullopt, userId, now});
+                          MovementRow{productId, "entrada", e.quantity, change.balance, plan.note,
+                                      std::nullopt, std::nullopt, userId, now});
             ++out.stockMovements;
             if (!e.newProduct && std::find(matched.begin(), matched.end(), productId) == matched.end())
                 matched.push_back(productId);
@@ -289,8 +291,9 @@ NfeImportOutcome FlowStore::importNfe(int64_t companyId, int64_t userId, const N
     });
 }
 
-NfeRecoverResult FlowStore::recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
-                                            const std::string& xml, const std::string& accessKey) {
+NfeRecoverResult FlowStore::recoverNfeLines(int64_t companyId, int64_t id,
+                                            const std::vector<NfeImportLine>& lines, const std::string& xml,
+                                            const std::string& accessKey) {
     return transact([&](WriteTx& tx) {
         // The company is held as by an import, so a key given to an import that kept none is never
         // given to another at the same time; the import is held, so two recoveries never both write

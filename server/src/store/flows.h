@@ -85,8 +85,8 @@ public:
     virtual int64_t insertUser(int64_t companyId, const User& u) = 0;
     // Role, active, modules, permissions and, when given, the new hash.
     virtual void writeUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) = 0;
-    virtual void insertSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t createdAt,
-                               int64_t expiresAt) = 0;
+    virtual void insertSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
+                               int64_t createdAt, int64_t expiresAt) = 0;
     // Every session of the user, or only those expired at `now`.
     virtual void deleteSessions(int64_t companyId, int64_t userId) = 0;
     virtual void deleteExpiredSessions(int64_t userId, int64_t now) = 0;
@@ -133,7 +133,8 @@ public:
     // Keeps `xml` when the import kept none and `accessKey` when it kept no key.
     virtual void completeNfeImport(int64_t companyId, int64_t importId, const std::string& xml,
                                    const std::string& accessKey) = 0;
-    virtual void insertNfeLines(int64_t companyId, int64_t importId, const std::vector<NfeImportLine>& lines) = 0;
+    virtual void insertNfeLines(int64_t companyId, int64_t importId,
+                                const std::vector<NfeImportLine>& lines) = 0;
 };
 
 // The Store operations that are flows over WriteTx, the same for every engine. An engine derives from

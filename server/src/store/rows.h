@@ -110,7 +110,7 @@ template <class Row> NfeImportLine readNfeLine(const Row& r) {
 // An order's columns that every read of orders takes (readOrderHead), from the tables of
 // KOVRA_ORDER_FROM.
 #define KOVRA_ORDER_HEAD_COLUMNS                                                                             \
-    "w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "           \
+    "w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "            \
     "w.complaint, w.diagnosis, w.solution, w.created_at, w.labor_cost, w.created_by_user_id, "               \
     "w.assigned_user_id"
 
@@ -126,7 +126,7 @@ template <class Row> NfeImportLine readNfeLine(const Row& r) {
 // An order whole, with its technician's name (readOrder): the head, then the columns the lists and
 // the detail add. Followed by the engine's WHERE clause.
 #define KOVRA_ORDER_SELECT                                                                                   \
-    "SELECT " KOVRA_ORDER_HEAD_COLUMNS ", w.accompanied_items, w.observations, w.due_date, u.username, "    \
+    "SELECT " KOVRA_ORDER_HEAD_COLUMNS ", w.accompanied_items, w.observations, w.due_date, u.username, "     \
     "w.equipment_password, w.equipment_has_no_password " KOVRA_ORDER_FROM                                    \
     "LEFT JOIN users u ON u.id = w.assigned_user_id "
 

@@ -25,10 +25,11 @@ public:
 
     int64_t insertUser(int64_t companyId, const User& u) override {
         try {
-            return i64(db_.q("INSERT INTO users (company_id, username, role, active, modules, permissions, "
-                             "password_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
-                             companyId, u.username, u.role, u.active, toJsonList(u.modules),
-                             toJsonList(u.permissions), u.passwordHash, nowSeconds())[0][0]);
+            return i64(
+                db_.q("INSERT INTO users (company_id, username, role, active, modules, permissions, "
+                      "password_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+                      companyId, u.username, u.role, u.active, toJsonList(u.modules),
+                      toJsonList(u.permissions), u.passwordHash, nowSeconds())[0][0]);
         } catch (const pqxx::unique_violation&) {
             throw ConflictError("username taken");
         }
@@ -69,24 +70,27 @@ public:
     }
 
     std::optional<ProductStock> lockProduct(int64_t companyId, int64_t productId) override {
-        auto r = db_.q("SELECT name, unit, stock, price, active FROM products WHERE company_id = $1 AND id = $2 "
-                       "FOR UPDATE",
-                       companyId, productId);
+        auto r =
+            db_.q("SELECT name, unit, stock, price, active FROM products WHERE company_id = $1 AND id = $2 "
+                  "FOR UPDATE",
+                  companyId, productId);
         if (r.empty())
             return std::nullopt;
         return ProductStock{text(r[0][0]), text(r[0][1]), i64(r[0][2]), i64(r[0][3]), flag(r[0][4])};
     }
 
     void setStock(int64_t companyId, int64_t productId, int64_t balance) override {
-        db_.q("UPDATE products SET stock = $1 WHERE company_id = $2 AND id = $3", balance, companyId, productId);
+        db_.q("UPDATE products SET stock = $1 WHERE company_id = $2 AND id = $3", balance, companyId,
+              productId);
     }
 
     int64_t insertMovement(int64_t companyId, const MovementRow& m) override {
-        return i64(db_.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, "
-                         "note, work_order_id, work_order_item_id, user_id, created_at) "
-                         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
-                         companyId, m.productId, m.kind, m.quantity, m.balanceAfter, m.note, m.workOrderId,
-                         m.workOrderItemId, m.userId, m.createdAt)[0][0]);
+        return i64(
+            db_.q("INSERT INTO stock_movements (company_id, product_id, kind, quantity, balance_after, "
+                  "note, work_order_id, work_order_item_id, user_id, created_at) "
+                  "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+                  companyId, m.productId, m.kind, m.quantity, m.balanceAfter, m.note, m.workOrderId,
+                  m.workOrderItemId, m.userId, m.createdAt)[0][0]);
     }
 
     int64_t insertProduct(int64_t companyId, const Product& p) override {
@@ -99,21 +103,23 @@ public:
             "$30) RETURNING id",
             companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit,
             p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock, p.minStock,
-            p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest, p.supplierCode,
-            toJsonList(p.optionalFields), nowSeconds())[0][0]);
+            p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest,
+            p.supplierCode, toJsonList(p.optionalFields), nowSeconds())[0][0]);
     }
 
     std::optional<int64_t> orderNumber(int64_t companyId, int64_t orderId) override {
-        auto r = db_.q("SELECT number FROM work_orders WHERE company_id = $1 AND id = $2", companyId, orderId);
+        auto r =
+            db_.q("SELECT number FROM work_orders WHERE company_id = $1 AND id = $2", companyId, orderId);
         if (r.empty())
             return std::nullopt;
         return i64(r[0][0]);
     }
 
     std::optional<OrderState> lockOrder(int64_t companyId, int64_t orderId) override {
-        auto r = db_.q("SELECT number, status, assigned_user_id FROM work_orders WHERE company_id = $1 AND id = $2 "
-                       "FOR UPDATE",
-                       companyId, orderId);
+        auto r = db_.q(
+            "SELECT number, status, assigned_user_id FROM work_orders WHERE company_id = $1 AND id = $2 "
+            "FOR UPDATE",
+            companyId, orderId);
         if (r.empty())
             return std::nullopt;
         return OrderState{i64(r[0][0]), text(r[0][1]), optI64(r[0][2])};
@@ -133,27 +139,28 @@ public:
         // One statement; a flag per optional column says whether it is written (orderPatchParams).
         auto r = std::apply(
             [&](const auto&... a) {
-                return db_.q("UPDATE work_orders SET "
-                             "complaint = CASE WHEN $1::boolean THEN $2 ELSE complaint END, "
-                             "accompanied_items = CASE WHEN $3::boolean THEN $4 ELSE accompanied_items END, "
-                             "observations = CASE WHEN $5::boolean THEN $6 ELSE observations END, "
-                             "diagnosis = CASE WHEN $7::boolean THEN $8 ELSE diagnosis END, "
-                             "solution = CASE WHEN $9::boolean THEN $10 ELSE solution END, "
-                             "due_date = CASE WHEN $11::boolean THEN $12 ELSE due_date END, "
-                             "equipment_password = CASE WHEN $13::boolean THEN $14 ELSE equipment_password END, "
-                             "equipment_has_no_password = CASE WHEN $15::boolean THEN $16::boolean "
-                             "ELSE equipment_has_no_password END, "
-                             "labor_cost = CASE WHEN $17::boolean THEN $18::bigint ELSE labor_cost END "
-                             "WHERE company_id = $19 AND id = $20",
-                             a..., companyId, orderId);
+                return db_.q(
+                    "UPDATE work_orders SET "
+                    "complaint = CASE WHEN $1::boolean THEN $2 ELSE complaint END, "
+                    "accompanied_items = CASE WHEN $3::boolean THEN $4 ELSE accompanied_items END, "
+                    "observations = CASE WHEN $5::boolean THEN $6 ELSE observations END, "
+                    "diagnosis = CASE WHEN $7::boolean THEN $8 ELSE diagnosis END, "
+                    "solution = CASE WHEN $9::boolean THEN $10 ELSE solution END, "
+                    "due_date = CASE WHEN $11::boolean THEN $12 ELSE due_date END, "
+                    "equipment_password = CASE WHEN $13::boolean THEN $14 ELSE equipment_password END, "
+                    "equipment_has_no_password = CASE WHEN $15::boolean THEN $16::boolean "
+                    "ELSE equipment_has_no_password END, "
+                    "labor_cost = CASE WHEN $17::boolean THEN $18::bigint ELSE labor_cost END "
+                    "WHERE company_id = $19 AND id = $20",
+                    a..., companyId, orderId);
             },
             orderPatchParams(p));
         return r.affected_rows() > 0;
     }
 
     bool setOrderStatus(int64_t companyId, int64_t orderId, const std::string& status) override {
-        return db_.q("UPDATE work_orders SET status = $1 WHERE company_id = $2 AND id = $3", status, companyId,
-                     orderId)
+        return db_.q("UPDATE work_orders SET status = $1 WHERE company_id = $2 AND id = $3", status,
+                     companyId, orderId)
                    .affected_rows() > 0;
     }
 
@@ -177,8 +184,8 @@ public:
         return i64(db_.q("INSERT INTO work_order_items (company_id, work_order_id, product_id, service_id, "
                          "description, quantity, unit_price, created_by_user_id, created_at) "
                          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
-                         companyId, i.orderId, i.productId, i.serviceId, i.description, i.quantity, i.unitPrice,
-                         i.userId, i.createdAt)[0][0]);
+                         companyId, i.orderId, i.productId, i.serviceId, i.description, i.quantity,
+                         i.unitPrice, i.userId, i.createdAt)[0][0]);
     }
 
     std::optional<HeldItem> lockItem(int64_t companyId, int64_t orderId, int64_t itemId) override {
@@ -196,14 +203,16 @@ public:
     }
 
     int64_t countPhotos(int64_t companyId, int64_t orderId) override {
-        return i64(db_.q("SELECT COUNT(*) FROM work_order_photos WHERE company_id = $1 AND work_order_id = $2",
-                         companyId, orderId)[0][0]);
+        return i64(
+            db_.q("SELECT COUNT(*) FROM work_order_photos WHERE company_id = $1 AND work_order_id = $2",
+                  companyId, orderId)[0][0]);
     }
 
     int64_t insertPhoto(int64_t companyId, int64_t orderId, const Photo& p, int64_t createdAt) override {
-        return i64(db_.q("INSERT INTO work_order_photos (company_id, work_order_id, filename, mime_type, data, "
-                         "created_at) VALUES ($1, $2, $3, $4, decode($5, 'hex'), $6) RETURNING id",
-                         companyId, orderId, p.filename, p.mimeType, hex(p.data), createdAt)[0][0]);
+        return i64(
+            db_.q("INSERT INTO work_order_photos (company_id, work_order_id, filename, mime_type, data, "
+                  "created_at) VALUES ($1, $2, $3, $4, decode($5, 'hex'), $6) RETURNING id",
+                  companyId, orderId, p.filename, p.mimeType, hex(p.data), createdAt)[0][0]);
     }
 
     std::optional<int64_t> findNfeImport(int64_t companyId, const std::string& accessKey,
@@ -245,7 +254,8 @@ public:
               xml, accessKey, companyId, importId);
     }
 
-    void insertNfeLines(int64_t companyId, int64_t importId, const std::vector<NfeImportLine>& lines) override {
+    void insertNfeLines(int64_t companyId, int64_t importId,
+                        const std::vector<NfeImportLine>& lines) override {
         for (const auto& l : lines)
             db_.q("INSERT INTO nfe_import_items (company_id, import_id, description, product_code, ean, ncm, "
                   "cest, cfop, quantity, unit, unit_price, total, product_data, tax_data, product_id) "

@@ -25,7 +25,8 @@ public:
 
     int64_t insertUser(int64_t companyId, const User& u) override {
         try {
-            c_.q("INSERT INTO users (company_id, username, role, active, modules, permissions, password_hash, "
+            c_.q("INSERT INTO users (company_id, username, role, active, modules, permissions, "
+                 "password_hash, "
                  "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                  companyId, u.username, u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions),
                  u.passwordHash, nowSeconds())
@@ -81,7 +82,8 @@ public:
     }
 
     void setStock(int64_t companyId, int64_t productId, int64_t balance) override {
-        c_.q("UPDATE products SET stock = ? WHERE company_id = ? AND id = ?", balance, companyId, productId).run();
+        c_.q("UPDATE products SET stock = ? WHERE company_id = ? AND id = ?", balance, companyId, productId)
+            .run();
     }
 
     int64_t insertMovement(int64_t companyId, const MovementRow& m) override {
@@ -98,10 +100,11 @@ public:
              "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
              "stock, min_stock, cost, price, icms_rate, pis_rate, cofins_rate, ipi_rate, active, in_test, "
              "supplier_code, optional_fields, created_at) "
-             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument, p.unit,
-             p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock, p.minStock,
-             p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest,
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+             "?)",
+             companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument,
+             p.unit, p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock,
+             p.minStock, p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest,
              p.supplierCode, toJsonList(p.optionalFields), nowSeconds())
             .run();
         return c_.lastId();
@@ -115,8 +118,9 @@ public:
     }
 
     std::optional<OrderState> lockOrder(int64_t companyId, int64_t orderId) override {
-        auto s = c_.q("SELECT number, status, assigned_user_id FROM work_orders WHERE company_id = ? AND id = ?",
-                      companyId, orderId);
+        auto s =
+            c_.q("SELECT number, status, assigned_user_id FROM work_orders WHERE company_id = ? AND id = ?",
+                 companyId, orderId);
         if (!s.step())
             return std::nullopt;
         return OrderState{s.i64(0), s.text(1), s.optI64(2)};
@@ -134,17 +138,18 @@ public:
 
     bool patchOrder(int64_t companyId, int64_t orderId, const OrderPatch& p) override {
         // One statement; a flag per optional column says whether it is written (orderPatchParams).
-        auto s = c_.q("UPDATE work_orders SET "
-                      "complaint = CASE WHEN ?1 THEN ?2 ELSE complaint END, "
-                      "accompanied_items = CASE WHEN ?3 THEN ?4 ELSE accompanied_items END, "
-                      "observations = CASE WHEN ?5 THEN ?6 ELSE observations END, "
-                      "diagnosis = CASE WHEN ?7 THEN ?8 ELSE diagnosis END, "
-                      "solution = CASE WHEN ?9 THEN ?10 ELSE solution END, "
-                      "due_date = CASE WHEN ?11 THEN ?12 ELSE due_date END, "
-                      "equipment_password = CASE WHEN ?13 THEN ?14 ELSE equipment_password END, "
-                      "equipment_has_no_password = CASE WHEN ?15 THEN ?16 ELSE equipment_has_no_password END, "
-                      "labor_cost = CASE WHEN ?17 THEN ?18 ELSE labor_cost END "
-                      "WHERE company_id = ?19 AND id = ?20");
+        auto s =
+            c_.q("UPDATE work_orders SET "
+                 "complaint = CASE WHEN ?1 THEN ?2 ELSE complaint END, "
+                 "accompanied_items = CASE WHEN ?3 THEN ?4 ELSE accompanied_items END, "
+                 "observations = CASE WHEN ?5 THEN ?6 ELSE observations END, "
+                 "diagnosis = CASE WHEN ?7 THEN ?8 ELSE diagnosis END, "
+                 "solution = CASE WHEN ?9 THEN ?10 ELSE solution END, "
+                 "due_date = CASE WHEN ?11 THEN ?12 ELSE due_date END, "
+                 "equipment_password = CASE WHEN ?13 THEN ?14 ELSE equipment_password END, "
+                 "equipment_has_no_password = CASE WHEN ?15 THEN ?16 ELSE equipment_has_no_password END, "
+                 "labor_cost = CASE WHEN ?17 THEN ?18 ELSE labor_cost END "
+                 "WHERE company_id = ?19 AND id = ?20");
         std::apply([&](const auto&... a) { s.args(a...); }, orderPatchParams(p));
         s.args(companyId, orderId);
         s.run();
@@ -152,7 +157,8 @@ public:
     }
 
     bool setOrderStatus(int64_t companyId, int64_t orderId, const std::string& status) override {
-        c_.q("UPDATE work_orders SET status = ? WHERE company_id = ? AND id = ?", status, companyId, orderId).run();
+        c_.q("UPDATE work_orders SET status = ? WHERE company_id = ? AND id = ?", status, companyId, orderId)
+            .run();
         return c_.changes() > 0;
     }
 
@@ -222,15 +228,16 @@ public:
     }
 
     std::optional<std::string> lockNfeImport(int64_t companyId, int64_t importId) override {
-        auto s = c_.q("SELECT access_key FROM nfe_imports WHERE company_id = ? AND id = ?", companyId, importId);
+        auto s =
+            c_.q("SELECT access_key FROM nfe_imports WHERE company_id = ? AND id = ?", companyId, importId);
         if (!s.step())
             return std::nullopt;
         return s.text(0);
     }
 
     int64_t countNfeLines(int64_t companyId, int64_t importId) override {
-        auto s = c_.q("SELECT COUNT(*) FROM nfe_import_items WHERE company_id = ? AND import_id = ?", companyId,
-                      importId);
+        auto s = c_.q("SELECT COUNT(*) FROM nfe_import_items WHERE company_id = ? AND import_id = ?",
+                      companyId, importId);
         s.step();
         return s.i64(0);
     }
@@ -248,12 +255,14 @@ public:
     void completeNfeImport(int64_t companyId, int64_t importId, const std::string& xml,
                            const std::string& accessKey) override {
         c_.q("UPDATE nfe_imports SET xml_content = COALESCE(xml_content, ?), "
-             "access_key = CASE WHEN access_key = '' THEN ? ELSE access_key END WHERE company_id = ? AND id = ?",
+             "access_key = CASE WHEN access_key = '' THEN ? ELSE access_key END WHERE company_id = ? AND id "
+             "= ?",
              xml, accessKey, companyId, importId)
             .run();
     }
 
-    void insertNfeLines(int64_t companyId, int64_t importId, const std::vector<NfeImportLine>& lines) override {
+    void insertNfeLines(int64_t companyId, int64_t importId,
+                        const std::vector<NfeImportLine>& lines) override {
         for (const auto& l : lines)
             c_.q("INSERT INTO nfe_import_items (company_id, import_id, description, product_code, ean, ncm, "
                  "cest, cfop, quantity, unit, unit_price, total, product_data, tax_data, product_id) "
