@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -319,6 +320,12 @@ TEST_F(StoreFlows, AnOrderTakesPhotosUpToItsCap) {
     EXPECT_EQ(store().addPhoto(company(), o, photo, 2), 0);
     EXPECT_EQ(store().order(company(), o)->photos.size(), 2u);
     EXPECT_EQ(store().photo(company(), o, first)->data, photo.data);
+    const auto listed = store().orders(company(), OrderScope{true});
+    const auto it = std::find_if(listed.begin(), listed.end(), [&](const WorkOrder& w) { return w.id == o; });
+    ASSERT_NE(it, listed.end());
+    ASSERT_EQ(it->photos.size(), 2u);
+    EXPECT_EQ(it->photos[0].id, first);
+    EXPECT_EQ(it->photos[0].mimeType, "image/jpeg");
     EXPECT_EQ(store().addPhoto(company(), 999'999, photo, 2), 0);
     EXPECT_EQ(store().addPhoto(otherCompany, o, photo, 2), 0);
 }
@@ -457,6 +464,17 @@ TEST_F(StoreFlows, AnImportMovesStockOnceAndItsLinesAreRecoveredOnce) {
     EXPECT_EQ(store().recoverNfeLines(otherCompany, bareId, kept.lines, "<nfe/>", key),
               NfeRecoverResult::Complete);
     EXPECT_EQ(stockOf(matched), 3'000);
+
+    // The list names each import's lines, newest import first.
+    const auto listed = store().nfeImports(company());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, bareId);
+    EXPECT_EQ(listed[1].id, done.importId);
+    for (const auto& n : listed) {
+        EXPECT_EQ(n.itemCount, 2);
+        EXPECT_EQ(n.itemNames, (std::vector<std::string>{"Tela", "Bateria"}));
+    }
+    EXPECT_TRUE(store().nfeImports(otherCompany).empty());
 }
 
 } // namespace

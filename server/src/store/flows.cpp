@@ -5,6 +5,7 @@
 #include "domain/values.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kovra::server {
 
@@ -234,6 +235,74 @@ std::string FlowStore::trackingToken(int64_t companyId, int64_t orderId, const s
             return {};
         tx.commit();
         return std::move(*token);
+    });
+}
+
+std::vector<WorkOrder> FlowStore::orders(int64_t companyId, const OrderScope& scope) {
+    return reading([&](RecordRows& rows) {
+        std::vector<WorkOrder> out;
+        std::unordered_map<int64_t, size_t> index;
+        rows.eachOrderHead(companyId, scope, [&](WorkOrder&& o) {
+            index.emplace(o.id, out.size());
+            out.push_back(std::move(o));
+        });
+        if (out.empty())
+            return out;
+        // The company's items and photos, each kept by the order it belongs to when the user sees it.
+        rows.eachItem(companyId, 0, [&](int64_t orderId, OrderItem&& item) {
+            if (auto it = index.find(orderId); it != index.end())
+                out[it->second].items.push_back(std::move(item));
+        });
+        rows.eachPhoto(companyId, 0, [&](int64_t orderId, PhotoInfo&& photo) {
+            if (auto it = index.find(orderId); it != index.end())
+                out[it->second].photos.push_back(std::move(photo));
+        });
+        return out;
+    });
+}
+
+std::optional<WorkOrder> FlowStore::order(int64_t companyId, int64_t id) {
+    return reading([&](RecordRows& rows) {
+        std::optional<WorkOrder> o = rows.orderHead(companyId, id);
+        if (!o)
+            return o;
+        rows.eachItem(companyId, id, [&](int64_t, OrderItem&& item) { o->items.push_back(std::move(item)); });
+        rows.eachPhoto(companyId, id,
+                       [&](int64_t, PhotoInfo&& photo) { o->photos.push_back(std::move(photo)); });
+        return o;
+    });
+}
+
+std::vector<NfeImport> FlowStore::nfeImports(int64_t companyId) {
+    return reading([&](RecordRows& rows) {
+        std::vector<NfeImport> out;
+        std::unordered_map<int64_t, size_t> index;
+        rows.eachNfeImportHead(companyId, [&](NfeImport&& n) {
+            index.emplace(n.id, out.size());
+            out.push_back(std::move(n));
+        });
+        rows.eachNfeLineName(companyId, [&](int64_t importId, std::string&& name) {
+            auto it = index.find(importId);
+            if (it == index.end())
+                return;
+            out[it->second].itemCount++;
+            out[it->second].itemNames.push_back(std::move(name));
+        });
+        return out;
+    });
+}
+
+std::optional<NfeImportDetail> FlowStore::nfeImport(int64_t companyId, int64_t id) {
+    return reading([&](RecordRows& rows) {
+        std::optional<NfeImportDetail> d = rows.nfeImportHead(companyId, id);
+        if (!d)
+            return d;
+        rows.eachNfeLine(companyId, id, [&](NfeImportLine&& line) {
+            d->itemNames.push_back(line.description);
+            d->lines.push_back(std::move(line));
+        });
+        d->itemCount = static_cast<int64_t>(d->lines.size());
+        return d;
     });
 }
 

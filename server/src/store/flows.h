@@ -137,8 +137,39 @@ public:
                                 const std::vector<NfeImportLine>& lines) = 0;
 };
 
-// The Store operations that are flows over WriteTx, the same for every engine. An engine derives from
-// it, implements `inWriteTx` and the remaining operations of Store.
+// The reads of an engine that a record made of several tables is assembled from, on one connection.
+// Each visits its rows in the order it names; a row passed to `visit` is the visitor's to keep.
+class RecordRows {
+public:
+    virtual ~RecordRows() = default;
+
+    // An order's columns of KOVRA_ORDER_SELECT (readOrder), without items and photos.
+    virtual std::optional<WorkOrder> orderHead(int64_t companyId, int64_t orderId) = 0;
+    // The same of every order the scope lets through, newest first.
+    virtual void eachOrderHead(int64_t companyId, const OrderScope& scope,
+                               const std::function<void(WorkOrder&&)>& visit) = 0;
+    // The items and photos of one order, or of every order of the company when `orderId` is 0, with
+    // their order's id; oldest first.
+    virtual void eachItem(int64_t companyId, int64_t orderId,
+                          const std::function<void(int64_t orderId, OrderItem&&)>& visit) = 0;
+    virtual void eachPhoto(int64_t companyId, int64_t orderId,
+                           const std::function<void(int64_t orderId, PhotoInfo&&)>& visit) = 0;
+
+    // An import's head with its XML, without lines.
+    virtual std::optional<NfeImportDetail> nfeImportHead(int64_t companyId, int64_t importId) = 0;
+    // Every import's head without XML, newest first.
+    virtual void eachNfeImportHead(int64_t companyId, const std::function<void(NfeImport&&)>& visit) = 0;
+    // The lines of one import, oldest first.
+    virtual void eachNfeLine(int64_t companyId, int64_t importId,
+                             const std::function<void(NfeImportLine&&)>& visit) = 0;
+    // The description of every line of the company's imports ("" for none), oldest first.
+    virtual void eachNfeLineName(int64_t companyId,
+                                 const std::function<void(int64_t importId, std::string&&)>& visit) = 0;
+};
+
+// The Store operations that are flows over WriteTx, and the records assembled from RecordRows, the
+// same for every engine. An engine derives from it, implements `inWriteTx`, `inRead` and the remaining
+// operations of Store.
 class FlowStore : public Store {
 public:
     int64_t createCompany(const std::string& name, const User& owner) final;
@@ -163,6 +194,11 @@ public:
     int64_t addPhoto(int64_t companyId, int64_t orderId, const Photo& photo, int maxPerOrder) final;
     std::string trackingToken(int64_t companyId, int64_t orderId, const std::string& fresh) final;
 
+    std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) final;
+    std::optional<WorkOrder> order(int64_t companyId, int64_t id) final;
+    std::vector<NfeImport> nfeImports(int64_t companyId) final;
+    std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) final;
+
     NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) final;
     NfeRecoverResult recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
                                      const std::string& xml, const std::string& accessKey) final;
@@ -174,7 +210,16 @@ protected:
     // state inside itself.
     virtual void inWriteTx(const std::function<void(WriteTx&)>& work) = 0;
 
+    // Runs `work` on one connection, outside any write transaction: each read sees the writes
+    // committed before it began.
+    virtual void inRead(const std::function<void(RecordRows&)>& work) = 0;
+
 private:
+    template <class F> std::invoke_result_t<F&, RecordRows&> reading(F&& work) {
+        std::optional<std::invoke_result_t<F&, RecordRows&>> answer;
+        inRead([&](RecordRows& rows) { answer = work(rows); });
+        return std::move(*answer);
+    }
     // `work`'s answer, from the attempt that ended the transaction.
     template <class F> std::invoke_result_t<F&, WriteTx&> transact(F&& work) {
         std::optional<std::invoke_result_t<F&, WriteTx&>> answer;

@@ -8,9 +8,9 @@
 namespace kovra::server::postgres {
 
 // The PostgreSQL store, which several server processes may share. The flows are FlowStore's, over the
-// primitives of write_tx.cpp; the other calls are defined by resource like the SQLite store's:
-// companies.cpp (companies, users, sessions, login throttle), registries.cpp, stock.cpp,
-// work_orders.cpp, nfe.cpp and reports.cpp.
+// primitives of write_tx.cpp and the reads of record_rows.cpp; the other calls are defined by resource
+// like the SQLite store's: companies.cpp (companies, users, sessions, login throttle), registries.cpp,
+// stock.cpp, work_orders.cpp, nfe.cpp and reports.cpp.
 //
 // Every write runs in one transaction that also bumps the shared write generation, so a reader in
 // any process sees the generation move exactly when the write becomes visible. Rows whose values a
@@ -56,14 +56,10 @@ public:
     std::vector<StockMovement> movements(int64_t companyId, std::optional<int64_t> productId,
                                          int limit) override;
 
-    std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) override;
-    std::optional<WorkOrder> order(int64_t companyId, int64_t id) override;
     std::optional<OrderItem> orderItem(int64_t companyId, int64_t orderId, int64_t itemId) override;
     std::optional<Photo> photo(int64_t companyId, int64_t orderId, int64_t photoId) override;
     std::optional<TrackingView> tracking(const std::string& token) override;
 
-    std::vector<NfeImport> nfeImports(int64_t companyId) override;
-    std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) override;
     std::optional<int64_t> nfeImportByKey(int64_t companyId, const std::string& accessKey) override;
 
     void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
@@ -92,6 +88,7 @@ private:
     template <class F> auto write(F&& f) -> decltype(f(std::declval<Db&>()));
 
     void inWriteTx(const std::function<void(WriteTx&)>& work) override;
+    void inRead(const std::function<void(RecordRows&)>& work) override;
 
     mutable Pool pool_;
     Throttle throttle_{*this};

@@ -7,10 +7,16 @@
 
 namespace kovra::server::sqlite {
 
-// The SQLite store. The flows are FlowStore's, over the primitives of write_tx.cpp; the other calls are
-// defined by resource, one file each, over the statement helper: companies.cpp, users.cpp,
-// customers.cpp, equipment.cpp, services.cpp, products.cpp, stock.cpp, work_orders.cpp, nfe.cpp and
-// reports.cpp.
+// ?1 company, ?2 all, ?3 assigned to ?5 or without technician, ?4 created by ?5: the orders an
+// OrderScope lets through.
+#define KOVRA_SQLITE_ORDER_SCOPE                                                                             \
+    "w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR w.assigned_user_id IS NULL)) OR "      \
+    "(?4 AND w.created_by_user_id = ?5)) "
+
+// The SQLite store. The flows are FlowStore's, over the primitives of write_tx.cpp and the reads of
+// record_rows.cpp; the other calls are defined by resource, one file each, over the statement helper:
+// companies.cpp, users.cpp, customers.cpp, equipment.cpp, services.cpp, products.cpp, stock.cpp,
+// work_orders.cpp, nfe.cpp and reports.cpp.
 class SqliteStore final : public FlowStore {
 public:
     explicit SqliteStore(std::string path);
@@ -51,16 +57,12 @@ public:
     std::vector<StockMovement> movements(int64_t companyId, std::optional<int64_t> productId,
                                          int limit) override;
 
-    std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) override;
     void eachOrder(int64_t companyId, const OrderScope& scope,
                    const std::function<void(const WorkOrder&)>& visit) override;
-    std::optional<WorkOrder> order(int64_t companyId, int64_t id) override;
     std::optional<OrderItem> orderItem(int64_t companyId, int64_t orderId, int64_t itemId) override;
     std::optional<Photo> photo(int64_t companyId, int64_t orderId, int64_t photoId) override;
     std::optional<TrackingView> tracking(const std::string& token) override;
 
-    std::vector<NfeImport> nfeImports(int64_t companyId) override;
-    std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) override;
     std::optional<int64_t> nfeImportByKey(int64_t companyId, const std::string& accessKey) override;
 
     void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
@@ -72,6 +74,7 @@ private:
     // The calling thread's connection to this store's database.
     Conn& conn();
     void inWriteTx(const std::function<void(WriteTx&)>& work) override;
+    void inRead(const std::function<void(RecordRows&)>& work) override;
 
     std::string path_;
     uint64_t storeId_;

@@ -3,49 +3,8 @@
 #include "store/rows.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kovra::server::sqlite {
-
-std::vector<WorkOrder> SqliteStore::orders(int64_t companyId, const OrderScope& scope) {
-    Conn& c = conn();
-    std::vector<WorkOrder> out;
-    std::unordered_map<int64_t, size_t> index;
-    {
-        auto s =
-            c.q(KOVRA_ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
-                                   "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
-                                   "ORDER BY w.id DESC",
-                companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
-        while (s.step()) {
-            index.emplace(s.i64(0), out.size());
-            out.push_back(readOrder(s));
-        }
-    }
-    if (out.empty())
-        return out;
-    {
-        auto s = c.q("SELECT work_order_id, id, product_id, service_id, description, quantity, unit_price "
-                     "FROM work_order_items WHERE company_id = ? ORDER BY id",
-                     companyId);
-        while (s.step()) {
-            auto it = index.find(s.i64(0));
-            if (it != index.end())
-                out[it->second].items.push_back(readItem(s, 1));
-        }
-    }
-    {
-        auto s = c.q("SELECT work_order_id, id, filename, mime_type FROM work_order_photos "
-                     "WHERE company_id = ? ORDER BY id",
-                     companyId);
-        while (s.step()) {
-            auto it = index.find(s.i64(0));
-            if (it != index.end())
-                out[it->second].photos.push_back(PhotoInfo{s.i64(1), s.text(2), s.text(3)});
-        }
-    }
-    return out;
-}
 
 void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
                             const std::function<void(const WorkOrder&)>& visit) {
@@ -74,10 +33,8 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
         while (s.step())
             photos.emplace_back(s.i64(0), PhotoInfo{s.i64(1), s.text(2), s.text(3)});
     }
-    auto s = c.q(KOVRA_ORDER_SELECT "WHERE w.company_id = ?1 AND (?2 OR (?3 AND (w.assigned_user_id = ?5 OR "
-                                    "w.assigned_user_id IS NULL)) OR (?4 AND w.created_by_user_id = ?5)) "
-                                    "ORDER BY w.id DESC",
-                 companyId, scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
+    auto s = c.q(KOVRA_ORDER_SELECT "WHERE " KOVRA_SQLITE_ORDER_SCOPE "ORDER BY w.id DESC", companyId,
+                 scope.all, scope.assignedAndQueue, scope.createdByUser, scope.userId);
     WorkOrder o;
     size_t item = 0, photo = 0;
     while (s.step()) {
@@ -96,32 +53,6 @@ void SqliteStore::eachOrder(int64_t companyId, const OrderScope& scope,
         std::reverse(o.photos.begin(), o.photos.end());
         visit(o);
     }
-}
-
-std::optional<WorkOrder> SqliteStore::order(int64_t companyId, int64_t id) {
-    Conn& c = conn();
-    std::optional<WorkOrder> o;
-    {
-        auto s = c.q(KOVRA_ORDER_SELECT "WHERE w.company_id = ? AND w.id = ?", companyId, id);
-        if (!s.step())
-            return std::nullopt;
-        o = readOrder(s);
-    }
-    {
-        auto s = c.q("SELECT id, product_id, service_id, description, quantity, unit_price "
-                     "FROM work_order_items WHERE company_id = ? AND work_order_id = ? ORDER BY id",
-                     companyId, id);
-        while (s.step())
-            o->items.push_back(readItem(s, 0));
-    }
-    {
-        auto s = c.q("SELECT id, filename, mime_type FROM work_order_photos "
-                     "WHERE company_id = ? AND work_order_id = ? ORDER BY id",
-                     companyId, id);
-        while (s.step())
-            o->photos.push_back(PhotoInfo{s.i64(0), s.text(1), s.text(2)});
-    }
-    return o;
 }
 
 std::optional<OrderItem> SqliteStore::orderItem(int64_t companyId, int64_t orderId, int64_t itemId) {
