@@ -47,6 +47,23 @@ TEST(StockRule, PartMovementsNameTheirOrder) {
     EXPECT_EQ(partUsedNote(1'000'000), "Peça usada na OS #1000000");
 }
 
+TEST(ClaimRule, OnlyAnOrderWithoutTechnicianThatIsNotCancelled) {
+    struct Case {
+        const char* status;
+        bool hasTechnician;
+        bool claimable;
+    };
+    const Case cases[] = {
+        {"Aberta", false, true},    {"Em andamento", false, true}, {"Aguardando peça", false, true},
+        {"Concluída", false, true}, {"Entregue", false, true},     {"Cancelada", false, false},
+        {"Aberta", true, false},    {"Cancelada", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.hasTechnician ? " with technician" : ""));
+        EXPECT_EQ(canBeClaimed(c.status, c.hasTechnician), c.claimable);
+    }
+}
+
 TEST(EquipmentLine, TrimmedPartsJoinedByOneSpace) {
     struct Case {
         const char* kind;

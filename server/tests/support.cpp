@@ -36,7 +36,17 @@ const bool kIgnoreSigpipe = [] {
 }();
 } // namespace
 
-ShopStore::ShopStore() : store(kovra::server::openSqliteStore((dir.path / "shop.db").string())) {
+namespace {
+
+std::unique_ptr<kovra::server::Store> openShopStore(StoreEngine engine, const fs::path& db) {
+    if (engine == StoreEngine::UnderTest && usingPostgres())
+        return kovra::server::openPostgresStore(dbArg(db), 4);
+    return kovra::server::openSqliteStore(db.string());
+}
+
+} // namespace
+
+ShopStore::ShopStore(StoreEngine engine) : store(openShopStore(engine, dir.path / "shop.db")) {
     kovra::server::User u;
     u.username = "dono";
     u.role = "owner";

@@ -40,10 +40,14 @@ struct TempDir {
     std::filesystem::path path;
 };
 
-// A SQLite store in a temporary directory holding one shop, "Oficina", whose owner is "dono" (modules
+// Which storage a ShopStore opens: SQLite, or the one the suite runs on (PostgreSQL when
+// KOVRA_TEST_PG_URL names a cluster, see usingPostgres).
+enum class StoreEngine { Sqlite, UnderTest };
+
+// A store in a temporary directory holding one shop, "Oficina", whose owner is "dono" (modules
 // work_orders and inventory): for tests that call the store itself.
 struct ShopStore {
-    ShopStore();
+    explicit ShopStore(StoreEngine engine = StoreEngine::Sqlite);
     TempDir dir;
     std::unique_ptr<kovra::server::Store> store;
     kovra::server::User owner; // as stored: with its id and company

@@ -23,4 +23,8 @@ std::string equipmentLine(std::string_view kind, std::string_view brand, std::st
     return out;
 }
 
+bool canBeClaimed(std::string_view status, bool hasTechnician) {
+    return !hasTechnician && status != "Cancelada";
+}
+
 } // namespace kovra::server

@@ -12,4 +12,7 @@ std::string equipmentLine(std::string_view kind, std::string_view brand, std::st
 void setEquipmentLine(std::string& out, std::string_view kind, std::string_view brand,
                       std::string_view model);
 
+// Whether a technician may take an order for himself: it has no technician and is not cancelled.
+bool canBeClaimed(std::string_view status, bool hasTechnician);
+
 } // namespace kovra::server

@@ -2,7 +2,8 @@
 
 // The rows both storage engines read the same way: the columns each selects and the one reader of
 // each. A reader takes any row with i64(c), flag(c), text(c), optI64(c) and optText(c) by column
-// number: an SQLite statement (sqlite::Stmt) or a PostgreSQL result row (postgres::Row).
+// number: an SQLite statement (sqlite::Stmt) or a PostgreSQL result row (postgres::Row). A row that
+// also has view(c) and null(c) (the statement) has its text read without a copy of its own.
 
 #include "domain/orders.h"
 #include "store/json_list.h"
@@ -106,73 +107,107 @@ template <class Row> NfeImportLine readNfeLine(const Row& r) {
     return l;
 }
 
-// An order with its customer, equipment and technician; readOrder reads it. Followed by the engine's
-// WHERE clause.
-#define KOVRA_ORDER_SELECT                                                                                   \
-    "SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "     \
-    "w.complaint, w.accompanied_items, w.observations, w.diagnosis, w.solution, w.due_date, w.created_at, "  \
-    "w.created_by_user_id, w.assigned_user_id, u.username, w.equipment_password, "                           \
-    "w.equipment_has_no_password, w.labor_cost "                                                             \
-    "FROM work_orders w JOIN customers c ON c.id = w.customer_id "                                           \
-    "LEFT JOIN equipment e ON e.id = w.equipment_id LEFT JOIN users u ON u.id = w.assigned_user_id "
-
-// An order as the order report reads it (readReportOrder).
-#define KOVRA_REPORT_ORDER_SELECT                                                                            \
-    "SELECT w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "     \
+// An order's columns that every read of orders takes (readOrderHead), from the tables of
+// KOVRA_ORDER_FROM.
+#define KOVRA_ORDER_HEAD_COLUMNS                                                                             \
+    "w.id, w.number, w.status, w.customer_id, c.name, w.equipment_id, e.kind, e.brand, e.model, "            \
     "w.complaint, w.diagnosis, w.solution, w.created_at, w.labor_cost, w.created_by_user_id, "               \
-    "w.assigned_user_id "                                                                                    \
+    "w.assigned_user_id"
+
+// An order with its customer and equipment.
+#define KOVRA_ORDER_FROM                                                                                     \
     "FROM work_orders w JOIN customers c ON c.id = w.customer_id "                                           \
     "LEFT JOIN equipment e ON e.id = w.equipment_id "
 
-// A stock movement with its product (readMovement).
-#define KOVRA_MOVEMENT_SELECT                                                                                \
-    "SELECT m.id, m.product_id, p.name, p.code, p.ean, p.unit, m.kind, m.quantity, m.balance_after, "        \
-    "m.note, m.created_at, m.work_order_id, m.work_order_item_id, m.user_id "                                \
-    "FROM stock_movements m JOIN products p ON p.id = m.product_id "
+// An order as the order report reads it (readReportOrder): the head alone. Followed by the engine's
+// WHERE clause.
+#define KOVRA_REPORT_ORDER_SELECT "SELECT " KOVRA_ORDER_HEAD_COLUMNS " " KOVRA_ORDER_FROM
 
-template <class Row> WorkOrder readOrder(const Row& r) {
-    WorkOrder o;
-    o.id = r.i64(0);
-    o.number = r.i64(1);
-    o.status = r.text(2);
-    o.customerId = r.i64(3);
-    o.customerName = r.text(4);
-    o.equipmentId = r.optI64(5);
-    if (o.equipmentId)
-        o.equipment = equipmentLine(r.text(6), r.text(7), r.text(8));
-    o.complaint = r.text(9);
-    o.accompaniedItems = r.text(10);
-    o.observations = r.text(11);
-    o.diagnosis = r.text(12);
-    o.solution = r.text(13);
-    o.dueDate = r.optText(14);
-    o.createdAt = r.i64(15);
-    o.createdByUserId = r.i64(16);
-    o.assignedUserId = r.optI64(17);
-    o.assignedUsername = r.optText(18);
-    o.equipmentPassword = r.optText(19);
-    o.equipmentHasNoPassword = r.flag(20);
-    o.laborCost = r.i64(21);
-    return o;
+// An order whole, with its technician's name (readOrder): the head, then the columns the lists and
+// the detail add. Followed by the engine's WHERE clause.
+#define KOVRA_ORDER_SELECT                                                                                   \
+    "SELECT " KOVRA_ORDER_HEAD_COLUMNS ", w.accompanied_items, w.observations, w.due_date, u.username, "     \
+    "w.equipment_password, w.equipment_has_no_password " KOVRA_ORDER_FROM                                    \
+    "LEFT JOIN users u ON u.id = w.assigned_user_id "
+
+// The columns after the head in KOVRA_ORDER_SELECT, by number.
+enum OrderColumn : int {
+    kOrderAccompaniedItems = 16,
+    kOrderObservations,
+    kOrderDueDate,
+    kOrderAssignedUsername,
+    kOrderEquipmentPassword,
+    kOrderEquipmentHasNoPassword,
+};
+
+// Text of column `c` into `to`, reusing its room: straight from the row's bytes when the row shows
+// them (an SQLite statement's view(c)), so a read that reuses one record from row to row allocates
+// nothing once the record has grown.
+template <class Row> void assignText(std::string& to, const Row& r, int c) {
+    if constexpr (requires { r.view(c); })
+        to.assign(r.view(c));
+    else
+        to = r.text(c);
 }
 
-template <class Row> WorkOrder readReportOrder(const Row& r) {
-    WorkOrder o;
+template <class Row> void assignOptText(std::optional<std::string>& to, const Row& r, int c) {
+    if constexpr (requires { r.view(c); }) {
+        if (r.null(c)) {
+            to.reset();
+            return;
+        }
+        if (!to)
+            to.emplace();
+        to->assign(r.view(c));
+    } else {
+        to = r.optText(c);
+    }
+}
+
+// The columns of KOVRA_ORDER_HEAD_COLUMNS into `o`.
+template <class Row> void readOrderHead(const Row& r, WorkOrder& o) {
     o.id = r.i64(0);
     o.number = r.i64(1);
-    o.status = r.text(2);
+    assignText(o.status, r, 2);
     o.customerId = r.i64(3);
-    o.customerName = r.text(4);
+    assignText(o.customerName, r, 4);
     o.equipmentId = r.optI64(5);
-    if (o.equipmentId)
-        o.equipment = equipmentLine(r.text(6), r.text(7), r.text(8));
-    o.complaint = r.text(9);
-    o.diagnosis = r.text(10);
-    o.solution = r.text(11);
+    if (!o.equipmentId)
+        o.equipment.clear();
+    else if constexpr (requires { r.view(6); })
+        setEquipmentLine(o.equipment, r.view(6), r.view(7), r.view(8));
+    else
+        setEquipmentLine(o.equipment, r.text(6), r.text(7), r.text(8));
+    assignText(o.complaint, r, 9);
+    assignText(o.diagnosis, r, 10);
+    assignText(o.solution, r, 11);
     o.createdAt = r.i64(12);
     o.laborCost = r.i64(13);
     o.createdByUserId = r.i64(14);
     o.assignedUserId = r.optI64(15);
+}
+
+template <class Row> WorkOrder readReportOrder(const Row& r) {
+    WorkOrder o;
+    readOrderHead(r, o);
+    return o;
+}
+
+// The columns of KOVRA_ORDER_SELECT into `o`, which a long read reuses from row to row (its items and
+// photos are left as they are).
+template <class Row> void readOrder(const Row& r, WorkOrder& o) {
+    readOrderHead(r, o);
+    assignText(o.accompaniedItems, r, kOrderAccompaniedItems);
+    assignText(o.observations, r, kOrderObservations);
+    assignOptText(o.dueDate, r, kOrderDueDate);
+    assignOptText(o.assignedUsername, r, kOrderAssignedUsername);
+    assignOptText(o.equipmentPassword, r, kOrderEquipmentPassword);
+    o.equipmentHasNoPassword = r.flag(kOrderEquipmentHasNoPassword);
+}
+
+template <class Row> WorkOrder readOrder(const Row& r) {
+    WorkOrder o;
+    readOrder(r, o);
     return o;
 }
 
@@ -181,6 +216,12 @@ template <class Row> OrderItem readItem(const Row& r, int first) {
     return OrderItem{r.i64(first),      r.optI64(first + 1), r.optI64(first + 2),
                      r.text(first + 3), r.i64(first + 4),    r.i64(first + 5)};
 }
+
+// A stock movement with its product (readMovement).
+#define KOVRA_MOVEMENT_SELECT                                                                                \
+    "SELECT m.id, m.product_id, p.name, p.code, p.ean, p.unit, m.kind, m.quantity, m.balance_after, "        \
+    "m.note, m.created_at, m.work_order_id, m.work_order_item_id, m.user_id "                                \
+    "FROM stock_movements m JOIN products p ON p.id = m.product_id "
 
 // Into `m`, which a long read reuses from row to row.
 template <class Row> void readMovement(const Row& r, StockMovement& m) {

@@ -1,7 +1,5 @@
 #include "store/postgres/pg_store.h"
 
-#include "domain/values.h"
-#include "store/json_list.h"
 #include "store/postgres/migrations.h"
 #include "store/rows.h"
 
@@ -23,16 +21,6 @@ bool PgStore::isEmpty() {
 uint64_t PgStore::writeGeneration() const {
     return read([](Db& db) {
         return static_cast<uint64_t>(i64(db.q("SELECT value FROM write_generation WHERE id = 1")[0][0]));
-    });
-}
-
-int64_t PgStore::createCompany(const std::string& name, const User& owner) {
-    return write([&](Db& db) {
-        int64_t companyId = i64(db.q("INSERT INTO companies (name, created_at) VALUES ($1, $2) RETURNING id",
-                                     name, nowSeconds())[0][0]);
-        insertUser(db, companyId, owner);
-        db.commit();
-        return companyId;
     });
 }
 
@@ -89,39 +77,6 @@ std::vector<User> PgStore::users(int64_t companyId) {
     });
 }
 
-int64_t PgStore::createUser(int64_t companyId, const User& user) {
-    return write([&](Db& db) {
-        int64_t id = insertUser(db, companyId, user);
-        db.commit();
-        return id;
-    });
-}
-
-void PgStore::updateUser(int64_t companyId, const User& u, const std::optional<std::string>& newHash) {
-    write([&](Db& db) {
-        db.q("UPDATE users SET role = $1, active = $2, modules = $3, permissions = $4, "
-             "password_hash = COALESCE($5, password_hash) WHERE company_id = $6 AND id = $7",
-             u.role, u.active, toJsonList(u.modules), toJsonList(u.permissions), newHash, companyId, u.id);
-        if (!u.active || newHash)
-            db.q("DELETE FROM sessions WHERE user_id = $1 AND company_id = $2", u.id, companyId);
-        db.commit();
-        return 0;
-    });
-}
-
-void PgStore::addSession(int64_t companyId, int64_t userId, const std::string& tokenHash, int64_t expiresAt) {
-    write([&](Db& db) {
-        // Expired sessions are swept here so the table does not grow without bound.
-        int64_t now = nowSeconds();
-        db.q("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", userId, now);
-        db.q("INSERT INTO sessions (company_id, user_id, token_hash, created_at, expires_at) "
-             "VALUES ($1, $2, decode($3, 'hex'), $4, $5)",
-             companyId, userId, hex(tokenHash), now, expiresAt);
-        db.commit();
-        return 0;
-    });
-}
-
 std::optional<User> PgStore::userForSession(const std::string& tokenHash, int64_t now) {
     return read([&](Db& db) -> std::optional<User> {
         auto r = db.q("SELECT " KOVRA_USER_COLUMNS " FROM sessions s JOIN users u ON u.id = s.user_id "
@@ -131,17 +86,6 @@ std::optional<User> PgStore::userForSession(const std::string& tokenHash, int64_
             return std::nullopt;
         return readUser(Row(r[0]));
     });
-}
-
-int64_t PgStore::insertUser(Db& db, int64_t companyId, const User& u) {
-    try {
-        return i64(db.q("INSERT INTO users (company_id, username, role, active, modules, permissions, "
-                        "password_hash, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
-                        companyId, u.username, u.role, u.active, toJsonList(u.modules),
-                        toJsonList(u.permissions), u.passwordHash, nowSeconds())[0][0]);
-    } catch (const pqxx::unique_violation&) {
-        throw ConflictError("username taken");
-    }
 }
 
 // The same rules as LoginThrottle, on a row locked for the transaction.

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "store/flows.h"
 #include "store/postgres/connection.h"
-#include "store/store.h"
 
 #include <functional>
 
 namespace kovra::server::postgres {
 
-// The PostgreSQL store, which several server processes may share. Its calls are defined by resource
-// like the SQLite store's: companies.cpp (companies, users, sessions, login throttle),
-// registries.cpp, stock.cpp, work_orders.cpp, nfe.cpp and reports.cpp.
+// The PostgreSQL store, which several server processes may share. The flows are FlowStore's, over the
+// primitives of write_tx.cpp and the reads of record_rows.cpp; the other calls are defined by resource
+// like the SQLite store's: companies.cpp (companies, users, sessions, login throttle), registries.cpp,
+// stock.cpp, work_orders.cpp, nfe.cpp and reports.cpp.
 //
 // Every write runs in one transaction that also bumps the shared write generation, so a reader in
 // any process sees the generation move exactly when the write becomes visible. Rows whose values a
 // write reads before changing them (a product's stock, a company's order counter) are locked for the
 // transaction, as SQLite's single writer would.
-class PgStore final : public Store {
+class PgStore final : public FlowStore {
 public:
     // Connects, applies the migrations; throws when the database cannot be reached.
     PgStore(const std::string& url, size_t maxConnections);
@@ -23,7 +24,6 @@ public:
     bool isEmpty() override;
     uint64_t writeGeneration() const override;
 
-    int64_t createCompany(const std::string& name, const User& owner) override;
     std::optional<Company> company(int64_t companyId) override;
     Company updateProductSettings(int64_t companyId, std::optional<bool> requirePrice,
                                   std::optional<bool> requireFiscal) override;
@@ -31,10 +31,6 @@ public:
     std::optional<User> userByName(const std::string& username) override;
     std::optional<User> user(int64_t companyId, int64_t userId) override;
     std::vector<User> users(int64_t companyId) override;
-    int64_t createUser(int64_t companyId, const User& user) override;
-    void updateUser(int64_t companyId, const User& user, const std::optional<std::string>& newHash) override;
-    void addSession(int64_t companyId, int64_t userId, const std::string& tokenHash,
-                    int64_t expiresAt) override;
     std::optional<User> userForSession(const std::string& tokenHash, int64_t now) override;
 
     std::vector<Customer> customers(int64_t companyId) override;
@@ -54,39 +50,17 @@ public:
 
     std::vector<Product> products(int64_t companyId) override;
     std::optional<Product> product(int64_t companyId, int64_t id) override;
-    int64_t createProduct(int64_t companyId, const Product& p) override;
     bool updateProduct(int64_t companyId, const Product& p) override;
     bool setProductActive(int64_t companyId, int64_t id, bool active) override;
 
-    StockOutcome recordMovement(int64_t companyId, int64_t userId, int64_t productId, const std::string& kind,
-                                int64_t quantity, const std::string& note) override;
     std::vector<StockMovement> movements(int64_t companyId, std::optional<int64_t> productId,
                                          int limit) override;
 
-    std::vector<WorkOrder> orders(int64_t companyId, const OrderScope& scope) override;
-    std::optional<WorkOrder> order(int64_t companyId, int64_t id) override;
-    int64_t createOrder(int64_t companyId, const NewOrder& o) override;
-    bool updateOrder(int64_t companyId, int64_t id, const OrderPatch& p) override;
-    bool setOrderStatus(int64_t companyId, int64_t id, const std::string& status) override;
-    bool claimOrder(int64_t companyId, int64_t id, int64_t userId) override;
-    bool assignOrder(int64_t companyId, int64_t id, std::optional<int64_t> userId) override;
-    StockOutcome bookPart(int64_t companyId, int64_t orderId, int64_t productId, int64_t quantity,
-                          int64_t userId) override;
-    int64_t addServiceItem(int64_t companyId, int64_t orderId, const Service& s, int64_t quantity,
-                           int64_t unitPrice, int64_t userId) override;
     std::optional<OrderItem> orderItem(int64_t companyId, int64_t orderId, int64_t itemId) override;
-    StockOutcome removeItem(int64_t companyId, int64_t orderId, int64_t itemId, int64_t userId) override;
-    int64_t addPhoto(int64_t companyId, int64_t orderId, const Photo& photo, int maxPerOrder) override;
     std::optional<Photo> photo(int64_t companyId, int64_t orderId, int64_t photoId) override;
-    std::string trackingToken(int64_t companyId, int64_t orderId, const std::string& fresh) override;
     std::optional<TrackingView> tracking(const std::string& token) override;
 
-    std::vector<NfeImport> nfeImports(int64_t companyId) override;
-    std::optional<NfeImportDetail> nfeImport(int64_t companyId, int64_t id) override;
     std::optional<int64_t> nfeImportByKey(int64_t companyId, const std::string& accessKey) override;
-    NfeImportOutcome importNfe(int64_t companyId, int64_t userId, const NfeImportPlan& plan) override;
-    NfeRecoverResult recoverNfeLines(int64_t companyId, int64_t id, const std::vector<NfeImportLine>& lines,
-                                     const std::string& xml, const std::string& accessKey) override;
 
     void eachReportOrder(int64_t companyId, const OrderReportFilter& f,
                          const std::function<bool(const WorkOrder&)>& visit) override;
@@ -113,9 +87,8 @@ private:
     // Retried from the start when PostgreSQL aborts it for a deadlock or a serialization failure.
     template <class F> auto write(F&& f) -> decltype(f(std::declval<Db&>()));
 
-    int64_t insertUser(Db& db, int64_t companyId, const User& u);
-    int64_t insertProduct(Db& db, int64_t companyId, const Product& p);
-    void insertNfeLines(Db& db, int64_t companyId, int64_t importId, const std::vector<NfeImportLine>& lines);
+    void inWriteTx(const std::function<void(WriteTx&)>& work) override;
+    void inRead(const std::function<void(RecordRows&)>& work) override;
 
     mutable Pool pool_;
     Throttle throttle_{*this};

@@ -165,28 +165,6 @@ std::optional<Product> PgStore::product(int64_t companyId, int64_t id) {
     });
 }
 
-int64_t PgStore::createProduct(int64_t companyId, const Product& p) {
-    return write([&](Db& db) {
-        int64_t id = insertProduct(db, companyId, p);
-        db.commit();
-        return id;
-    });
-}
-
-int64_t PgStore::insertProduct(Db& db, int64_t companyId, const Product& p) {
-    return i64(
-        db.q("INSERT INTO products (company_id, name, code, ean, brand, category, supplier_name, "
-             "supplier_document, unit, ncm, cest, cfop, origin, icms_cst, pis_cst, cofins_cst, ipi_cst, "
-             "stock, min_stock, cost, price, icms_rate, pis_rate, cofins_rate, ipi_rate, active, in_test, "
-             "supplier_code, optional_fields, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
-             "$11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28, $29, "
-             "$30) RETURNING id",
-             companyId, p.name, p.code, p.ean, p.brand, p.category, p.supplierName, p.supplierDocument,
-             p.unit, p.ncm, p.cest, p.cfop, p.origin, p.icmsCst, p.pisCst, p.cofinsCst, p.ipiCst, p.stock,
-             p.minStock, p.cost, p.price, p.icmsRate, p.pisRate, p.cofinsRate, p.ipiRate, p.active, p.inTest,
-             p.supplierCode, toJsonList(p.optionalFields), nowSeconds())[0][0]);
-}
-
 bool PgStore::updateProduct(int64_t companyId, const Product& p) {
     return write([&](Db& db) {
         auto r = db.q(

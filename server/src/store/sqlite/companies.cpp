@@ -1,18 +1,6 @@
 #include "store/sqlite/sqlite_store.h"
 
-#include "domain/values.h"
-
 namespace kovra::server::sqlite {
-
-int64_t SqliteStore::createCompany(const std::string& name, const User& owner) {
-    Conn& c = conn();
-    Tx tx(c);
-    c.q("INSERT INTO companies (name, created_at) VALUES (?, ?)", name, nowSeconds()).run();
-    int64_t companyId = c.lastId();
-    insertUser(c, companyId, owner);
-    tx.commit();
-    return companyId;
-}
 
 std::optional<Company> SqliteStore::company(int64_t companyId) {
     auto s = conn().q("SELECT id, name, require_product_price, require_product_fiscal_data FROM companies "
