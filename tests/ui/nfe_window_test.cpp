@@ -139,8 +139,6 @@ protected:
     QTemporaryDir dir;
 };
 
-const int widths[] = {1280, 420};
-
 TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
     ASSERT_NO_FATAL_FAILURE(start());
     backend.json("POST", "/nfe/preview", previewAnswer);
@@ -150,7 +148,7 @@ TEST_F(NfeWindowTest, ReviewDialogTypedIntoAndSaved) {
     const QString bad = writeFile(QStringLiteral("latin1.xml"), QByteArray("<nfeProc>Pe\xe7"
                                                                            "as</nfeProc>"));
     session->screen().setSelectedTab(StockTab);
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         backend.clearRequests();
@@ -261,7 +259,7 @@ TEST_F(NfeWindowTest, TabWalksTheLinesInOrder) {
     backend.json("POST", "/nfe/preview", preview.dump());
     const QString xml = writeFile(QStringLiteral("nota.xml"), QByteArrayLiteral("<nfeProc/>"));
     session->screen().setSelectedTab(StockTab);
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         clickItem(window, shown(StockScreen::Tab::nfeImportButton));
@@ -360,7 +358,7 @@ TEST_F(NfeWindowTest, HistoryTabDetailLineAndCompletion) {
     });
     backend.json("POST", "/nfe/imports/12/recover", R"({"id": 12})");
     session->screen().setSelectedTab(InvoicesTab);
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         ASSERT_NE(shown(InvoicesView::note), nullptr);

@@ -38,7 +38,7 @@ using OrdersView = OrdersScreen::Tab;
 using OrderCard = OrdersScreen::Card;
 using DetailsDialog = OrdersScreen::DetailsDialog;
 using PartDialog = OrdersScreen::PartDialog;
-using ServiceDialog = OrdersScreen::ServiceDialog;
+using OrderServiceDialog = OrdersScreen::ServiceDialog;
 using ItemRemovalDialog = OrdersScreen::ItemRemovalDialog;
 using PhotoDialog = OrdersScreen::PhotoDialog;
 using PreviewPage = OrdersScreen::PreviewPage;
@@ -713,22 +713,22 @@ TEST_F(OrderItemsWindowTest, PartDialogSearchesSelectsAndBooksThePart) {
 TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen) {
     ASSERT_NO_FATAL_FAILURE(openDetails());
     click(DetailsDialog::addServiceButton);
-    auto* dialog = waitForDialog(window, ServiceDialog::dialog);
+    auto* dialog = waitForDialog(window, OrderServiceDialog::dialog);
     ASSERT_NE(dialog, nullptr);
     auto* form = qobject_cast<OrderServiceForm*>(dialog->property("form").value<QObject*>());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(items(ServiceDialog::priceField)[0]->property("text").toString(), QStringLiteral("120,00"));
-    EXPECT_EQ(items(ServiceDialog::description)[0]->property("text").toString(),
+    EXPECT_EQ(items(OrderServiceDialog::priceField)[0]->property("text").toString(), QStringLiteral("120,00"));
+    EXPECT_EQ(items(OrderServiceDialog::description)[0]->property("text").toString(),
               QStringLiteral("Inclui solda e teste de carga."));
     // Choosing the second row puts its price ("0" for none) in the field.
-    click(ServiceDialog::row(1));
+    click(OrderServiceDialog::row(1));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return items(ServiceDialog::priceField)[0]->property("text").toString() == QStringLiteral("0");
+            return items(OrderServiceDialog::priceField)[0]->property("text").toString() == QStringLiteral("0");
         },
         3000));
-    click(ServiceDialog::row(0));
-    click(ServiceDialog::quantityField);
+    click(OrderServiceDialog::row(0));
+    click(OrderServiceDialog::quantityField);
     retype(QStringLiteral("0"), [&] { return form->quantityText() == QStringLiteral("0"); });
     const auto failureText = [&] {
         const auto labels = items(Widgets::DialogStatus::failureText);
@@ -736,8 +736,8 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     };
     press(Qt::Key_Return, [&] { return failureText() == QStringLiteral("Informe quantidade e preço válidos."); });
     // Still open, with what was typed.
-    EXPECT_NE(openDialog(window, ServiceDialog::dialog), nullptr);
-    EXPECT_EQ(items(ServiceDialog::quantityField)[0]->property("text").toString(), QStringLiteral("0"));
+    EXPECT_NE(openDialog(window, OrderServiceDialog::dialog), nullptr);
+    EXPECT_EQ(items(OrderServiceDialog::quantityField)[0]->property("text").toString(), QStringLiteral("0"));
     EXPECT_TRUE(backend.requestsTo("POST", "/work-orders/1/items").empty());
     EXPECT_TRUE(shownMessage().isEmpty() || items(Widgets::MessageBar::bar)[0]->opacity() == 0);
     // The refusal is told inside the dialog, under its title, at either width.
@@ -756,10 +756,10 @@ TEST_F(OrderItemsWindowTest, ServiceDialogTellsAnInvalidQuantityWhileItStaysOpen
     bothWidths(QStringLiteral("order-service-invalid"));
 
     backend.json("POST", "/work-orders/1/items", "{}", 201);
-    click(ServiceDialog::quantityField);
+    click(OrderServiceDialog::quantityField);
     retype(QStringLiteral("2"), [&] { return form->quantityText() == QStringLiteral("2"); });
-    click(ServiceDialog::confirmButton);
-    ASSERT_TRUE(waitForDialogGone(window, ServiceDialog::dialog));
+    click(OrderServiceDialog::confirmButton);
+    ASSERT_TRUE(waitForDialogGone(window, OrderServiceDialog::dialog));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !backend.requestsTo("POST", "/work-orders/1/items").empty(); }, 5000));
     EXPECT_EQ(backend.requestsTo("POST", "/work-orders/1/items")[0].body,

@@ -85,11 +85,9 @@ protected:
     ReportsController* reports = nullptr;
 };
 
-const int widths[] = {1280, 420};
-
 TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
     ASSERT_NO_FATAL_FAILURE(start());
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         reports->updateSettings([](ReportSettings& s) { s = ReportSettings{}; });
@@ -153,7 +151,7 @@ TEST_F(ReportsWindowTest, KindsPeriodAndMessages) {
 TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
     ASSERT_NO_FATAL_FAILURE(start());
     reports->updateSettings([](ReportSettings& s) { s.type = reportKind::workOrders; });
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         for (const bool byEscape : {true, false}) {
@@ -192,7 +190,7 @@ TEST_F(ReportsWindowTest, PreviewOpensAndCloses) {
 // Enter picks. The end date typed in the entry field, a date that does not exist refused in plain words.
 TEST_F(ReportsWindowTest, PeriodDatesByKeyboardYearViewAndTyping) {
     ASSERT_NO_FATAL_FAILURE(start());
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resizeWindow(window, width, 800);
         reports->updateSettings([](ReportSettings& s) {

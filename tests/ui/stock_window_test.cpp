@@ -50,7 +50,7 @@ const char* products = R"([
      "in_test": true}
 ])";
 
-const std::string owner = ownerProfile({"work_orders", "inventory"});
+const std::string stockOwner = ownerProfile({"work_orders", "inventory"});
 
 class StockWindowTest : public WindowFixture {
 protected:
@@ -120,11 +120,9 @@ protected:
     StockController* stock = nullptr;
 };
 
-const int widths[] = {1280, 420};
-
 TEST_F(StockWindowTest, TabShowsCardsChipsAndButtons) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
-    for (const int width : widths) {
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         ASSERT_NE(shown(ProductsView::view), nullptr);
@@ -172,9 +170,9 @@ TEST_F(StockWindowTest, ViewerSeesNoButtons) {
 // "Novo produto": focus in "Descrição *", Enter validates (banner and field errors), typing clears a
 // field's error, Escape cancels; with the fields filled Enter saves and the message shows.
 TEST_F(StockWindowTest, ProductDialogByKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
     backend.json("POST", "/products", R"({"id": 4})", 201);
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         backend.clearRequests();
@@ -234,13 +232,13 @@ TEST_F(StockWindowTest, ProductDialogByKeyboard) {
 // under it, down to the last rate and on to the buttons, the focus ring around "Salvar"; Tab from
 // there comes back to "Em teste", its box ringed, and Space ticks it. The wheel scrolls the form.
 TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
     const QStringList order = {"name",     "code",      "ean",       "brand",      "category", "supplier_name",
                                "supplier_document",     "unit",      "min_stock",  "cost",     "price",
                                "ncm",      "cest",      "cfop",      "origin",     "icms_cst", "pis_cst",
                                "cofins_cst",            "ipi_cst",   "icms_rate",  "pis_rate", "cofins_rate",
                                "ipi_rate"};
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         clickItem(window, shown(ProductsView::newProductButton));
@@ -298,9 +296,9 @@ TEST_F(StockWindowTest, ProductEditorScrollsToTheFocusedField) {
 
 // Editing shows the balance line; the box "Em teste" is clicked; the owner's settings change the stars.
 TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
     backend.json("PATCH", "/products/3", R"({"id": 3})");
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         backend.clearRequests();
@@ -334,8 +332,8 @@ TEST_F(StockWindowTest, EditorShowsBalanceAndFollowsSettings) {
 // "Movimentar estoque": focus in the kind selector, the quantity typed, Enter confirms; a refusal's
 // text shows whole.
 TEST_F(StockWindowTest, MovementDialogByKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
-    for (const int width : widths) {
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         for (const bool refused : {false, true}) {
@@ -381,9 +379,9 @@ TEST_F(StockWindowTest, MovementDialogByKeyboard) {
 
 // The card's menu offers the entry for its state; Escape cancels the confirmation, Enter confirms.
 TEST_F(StockWindowTest, ActivationThroughTheCardMenu) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
     backend.json("PATCH", "/products/1/active", R"({"id": 1})");
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         for (const bool confirm : {false, true}) {
@@ -414,7 +412,7 @@ TEST_F(StockWindowTest, ActivationThroughTheCardMenu) {
 // The owner's "Configurações da empresa" stands in the app bar on every tab; its switches are
 // clicked, Enter saves and the editor follows the answer.
 TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
-    ASSERT_NO_FATAL_FAILURE(start(owner));
+    ASSERT_NO_FATAL_FAILURE(start(stockOwner));
     for (const int tab : session->availableTabIds()) {
         session->screen().setSelectedTab(tab);
         QTest::qWait(50);
@@ -422,7 +420,7 @@ TEST_F(StockWindowTest, CompanySettingsFromTheAppBar) {
     }
     backend.json("PATCH", "/company/product-settings",
                  R"({"require_product_price": false, "require_product_fiscal_data": true})");
-    for (const int width : widths) {
+    for (const int width : windowWidths) {
         SCOPED_TRACE(width);
         resize(width);
         stock->tab().setRequirements(true, true);

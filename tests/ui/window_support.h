@@ -23,6 +23,9 @@ class QQuickWindow;
 
 namespace kd::test {
 
+// The widths a screen is tried at: a desktop window's and the narrowest the layout serves.
+inline constexpr int windowWidths[] = {1280, 420};
+
 // Collects the QML warnings (binding and type errors) printed while it lives; a window test fails
 // when any were printed.
 class QmlWarningGuard {

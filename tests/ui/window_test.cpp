@@ -38,12 +38,12 @@ using Rail = MainWindowScreen::Rail;
 using BottomBar = MainWindowScreen::BottomBar;
 using FieldsDialog = Widgets::FieldsDialog;
 
-const std::string owner = ownerProfile();
+const std::string shellOwner = ownerProfile();
 
 // A whole window over a fake backend, as the program builds it.
 class WindowTest : public WindowFixture {
 protected:
-    void start(bool withToken, const std::string& profile = owner) {
+    void start(bool withToken, const std::string& profile = shellOwner) {
         backend.json("GET", "/auth/me", profile);
         answerLists({"/work-orders", "/customers", "/equipment", "/products", "/services", "/nfe/imports"},
                     R"([{"id": 1}])");
