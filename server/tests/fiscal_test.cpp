@@ -17,13 +17,6 @@ using namespace kovra::test;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KOVRA_NFE_FIXTURES) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -37,7 +30,7 @@ const std::string kSample3Key = "35200159594315000157550010000000012062777161";
 std::string laterInvoiceOfSample1(const std::string& number, const std::string& issuer = "75277525000178") {
     std::string key = kSample1Key;
     key.replace(25, 9, std::string(9 - number.size(), '0') + number);
-    std::string xml = replaced(fixture("sample1.xml"), kSample1Key, key);
+    std::string xml = replaced(nfeFixture("sample1.xml"), kSample1Key, key);
     xml = replaced(xml, "<nNF>27677</nNF>", "<nNF>" + number + "</nNF>");
     return replaced(xml, "<CNPJ>75277525000178</CNPJ>", "<CNPJ>" + issuer + "</CNPJ>");
 }
@@ -136,7 +129,7 @@ TEST_F(Fiscal, ProductRoutesAndImportRefuseTheSameCodes) {
     Reply made = api->post("/products", validProduct, owner);
     ASSERT_EQ(made.status, 201) << made.body;
     const std::string productPath = "/products/" + made.json()["id"].dump();
-    const std::string sample2 = fixture("sample2.xml");
+    const std::string sample2 = nfeFixture("sample2.xml");
     Reply preview = api->post("/nfe/preview", Json{{"xml", sample2}}, owner);
     ASSERT_EQ(preview.status, 200) << preview.body;
     const Json validItem = itemsFromPreview(preview.json())[0];
@@ -217,7 +210,7 @@ TEST_F(Fiscal, ProductRoutesAndImportRefuseTheSameCodes) {
 TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
     useShop("semgtin");
     requireFiscalData(true);
-    const std::string sample1 = fixture("sample1.xml");
+    const std::string sample1 = nfeFixture("sample1.xml");
     Reply preview = api->post("/nfe/preview", Json{{"xml", sample1}}, owner);
     ASSERT_EQ(preview.status, 200) << preview.body;
     const Json previewItems = preview.json()["items"];
@@ -228,7 +221,7 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
         // but the bar code.
         EXPECT_EQ(line["optional_fields"], Json({"ean"})) << line["item_number"];
     }
-    Reply sample2Preview = api->post("/nfe/preview", Json{{"xml", fixture("sample2.xml")}}, owner);
+    Reply sample2Preview = api->post("/nfe/preview", Json{{"xml", nfeFixture("sample2.xml")}}, owner);
     ASSERT_EQ(sample2Preview.status, 200);
     EXPECT_EQ(sample2Preview.json()["items"][0]["optional_fields"],
               Json({"ean", "ipi_cst", "icms_rate", "ipi_rate"}));
@@ -275,7 +268,7 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
 
     // sample2 leaves its IPI code and rates and its ICMS rate empty; what it carries stays required,
     // and anything typed into an optional field is checked all the same.
-    const std::string sample2 = fixture("sample2.xml");
+    const std::string sample2 = nfeFixture("sample2.xml");
     const Json item2 = itemsFromPreview(sample2Preview.json())[0];
     EXPECT_EQ(item2["ipi_cst"], "");
     struct Refused {
@@ -317,7 +310,7 @@ TEST_F(Fiscal, InvoicesWithoutBarCodesKeepTheirProductsWithoutOne) {
 TEST_F(Fiscal, ImportedProductsMayKeepWhatTheirInvoiceLeftOutEmpty) {
     useShop("importada");
     requireFiscalData(true);
-    const std::string sample2 = fixture("sample2.xml");
+    const std::string sample2 = nfeFixture("sample2.xml");
     Reply preview = api->post("/nfe/preview", Json{{"xml", sample2}}, owner);
     ASSERT_EQ(preview.status, 200) << preview.body;
     const Json leftOut = preview.json()["items"][0]["optional_fields"];
@@ -410,7 +403,7 @@ TEST_F(Fiscal, ImportedProductsMayKeepWhatTheirInvoiceLeftOutEmpty) {
 // takes the key then, so the invoice cannot be imported again.
 TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
     useShop("antigas");
-    const std::string sample1 = fixture("sample1.xml"), sample3 = fixture("sample3.xml");
+    const std::string sample1 = nfeFixture("sample1.xml"), sample3 = nfeFixture("sample3.xml");
     const auto recover = [](int64_t id, const std::string& xml) {
         return api->post("/nfe/imports/" + std::to_string(id) + "/recover", Json{{"xml", xml}}, owner);
     };
@@ -451,7 +444,7 @@ TEST_F(Fiscal, KeylessImportsAreCompletedOnlyWithTheirOwnInvoice) {
     EXPECT_EQ(api->get("/nfe/imports/" + std::to_string(twin), owner).json()["items"].size(), 0u);
 
     // An import that kept its XML but no key is matched by the key of that XML.
-    const std::string sample2 = fixture("sample2.xml");
+    const std::string sample2 = nfeFixture("sample2.xml");
     const int64_t keptXml = oldImport("", "", "", "0.00", "", quoted(sample2));
     Reply otherXml = recover(keptXml, laterInvoiceOfSample1("27702"));
     EXPECT_EQ(otherXml.status, 422);

@@ -12,14 +12,6 @@ using namespace kovra::server;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KOVRA_NFE_FIXTURES) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << name;
-    return s.str();
-}
-
 struct Tax {
     std::string group, cst;
     std::optional<std::string> rate;
@@ -131,11 +123,11 @@ TEST(NfeReader, ReadsEveryFixtureInvoiceExactly) {
            Tax{"IPITrib", "99", "0.0000"}, kPis49, kCofins49}}},
     };
     for (const auto& want : invoices)
-        expectInvoice(readNfe(fixture(want.file)), want);
+        expectInvoice(readNfe(nfeFixture(want.file)), want);
 }
 
 TEST(NfeReader, KeepsTheFullGroupsForTheHistory) {
-    NfeInvoice inv = readNfe(fixture("sample1.xml"));
+    NfeInvoice inv = readNfe(nfeFixture("sample1.xml"));
     const NfeItem& first = inv.items[0];
     NfeFields icms = first.icms.fields;
     EXPECT_EQ(icms, (NfeFields{{"orig", "0"},
@@ -346,7 +338,7 @@ TEST(NfeReader, RefusesWhatIsNotASafeNfe) {
 // Damaged files (cut short or with a byte changed) are read or refused with a text, never anything else.
 TEST(NfeReader, DamagedFilesAreReadOrRefusedNeverMisread) {
     for (const char* name : {"sample1.xml", "sample2.xml", "sample3.xml"}) {
-        const std::string xml = fixture(name);
+        const std::string xml = nfeFixture(name);
         std::vector<std::string> damaged;
         for (size_t cut = 0; cut < xml.size(); cut += 13)
             damaged.push_back(xml.substr(0, cut));

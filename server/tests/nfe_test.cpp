@@ -14,13 +14,6 @@ using namespace kovra::test;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KOVRA_NFE_FIXTURES) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // One line of a hand-made invoice.
 struct Det {
     std::string ean, eanTrib, name, quantity, price;
@@ -274,7 +267,7 @@ TEST_F(Nfe, PreviewAnswersEveryFixtureLineByLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        Reply r = api->post("/nfe/preview", Json{{"xml", fixture(c.file)}}, stockKeeper);
+        Reply r = api->post("/nfe/preview", Json{{"xml", nfeFixture(c.file)}}, stockKeeper);
         ASSERT_EQ(r.status, 200) << r.body;
         Json answer = r.json();
         EXPECT_EQ(pick(answer, c.header), c.header);
@@ -426,7 +419,7 @@ TEST_F(Nfe, SimultaneousImportsOfOneInvoiceBookItOnce) {
 }
 
 TEST_F(Nfe, ImportChecksEverySentLineAgainAndWritesNothingOnRefusal) {
-    const std::string xml = fixture("sample2.xml");
+    const std::string xml = nfeFixture("sample2.xml");
     struct Case {
         Json change;        // keys put over a valid line
         std::string detail; // the whole refusal
@@ -513,12 +506,12 @@ TEST_F(Nfe, RecoverFillsTheLinesOfAnOldImportWithoutMovingStock) {
     EXPECT_EQ(before["item_count"], 0);
     const std::string moves = count("stock_movements"), products = count("products");
 
-    Reply wrong = api->post(path + "/recover", Json{{"xml", fixture("sample3.xml")}}, fiscal);
+    Reply wrong = api->post(path + "/recover", Json{{"xml", nfeFixture("sample3.xml")}}, fiscal);
     EXPECT_EQ(wrong.status, 422);
     EXPECT_EQ(wrong.detail(),
               "O XML enviado é de outra NF-e: a chave de acesso não confere com a desta importação.");
 
-    Reply done = api->post(path + "/recover", Json{{"xml", fixture("sample1.xml")}}, fiscal);
+    Reply done = api->post(path + "/recover", Json{{"xml", nfeFixture("sample1.xml")}}, fiscal);
     ASSERT_EQ(done.status, 200) << done.body;
     Json d = done.json();
     ASSERT_EQ(d["items"].size(), 4u);
@@ -527,17 +520,17 @@ TEST_F(Nfe, RecoverFillsTheLinesOfAnOldImportWithoutMovingStock) {
               "[AJ2130001] PLACA REFRATARIA CORDIERITA 440X410X16 MM (COM CORTE)");
     EXPECT_EQ(d["items"][2]["tax_data"]["IPI"]["pIPI"], "5.0000");
     EXPECT_EQ(d["items"][2]["total"], "340.95");
-    EXPECT_EQ(d["xml_content"], fixture("sample1.xml"));
+    EXPECT_EQ(d["xml_content"], nfeFixture("sample1.xml"));
     EXPECT_EQ(count("stock_movements"), moves);
     EXPECT_EQ(count("products"), products);
 
-    Reply twice = api->post(path + "/recover", Json{{"xml", fixture("sample1.xml")}}, fiscal);
+    Reply twice = api->post(path + "/recover", Json{{"xml", nfeFixture("sample1.xml")}}, fiscal);
     EXPECT_EQ(twice.status, 409);
     EXPECT_EQ(twice.detail(), "Esta NF-e já tem os itens detalhados; não há o que completar.");
     EXPECT_EQ(api->get(path, fiscal).json()["items"].size(), 4u);
 
     // An import whose XML was kept is completed with that same text.
-    std::string xml3 = fixture("sample3.xml");
+    std::string xml3 = nfeFixture("sample3.xml");
     std::string quoted;
     for (char ch : xml3)
         quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
@@ -553,7 +546,7 @@ TEST_F(Nfe, RecoverFillsTheLinesOfAnOldImportWithoutMovingStock) {
 }
 
 TEST_F(Nfe, HostileOrBrokenXmlIsRefused) {
-    const std::string good = fixture("sample3.xml");
+    const std::string good = nfeFixture("sample3.xml");
     // A large but valid invoice: above the general body limit, inside the one of NF-e requests.
     const std::string padded = invoice("202", {{"", "", std::string(1'500'000, 'x'), "1", "1"}});
     struct Case {
@@ -600,7 +593,7 @@ TEST_F(Nfe, HostileOrBrokenXmlIsRefused) {
 TEST_F(Nfe, RightsAndCompanies) {
     const int64_t id = importWithoutLines("11111111111111111111111111111111111111111111", "NULL");
     const std::string detail = "/nfe/imports/" + std::to_string(id);
-    const Json preview = Json{{"xml", fixture("sample1.xml")}};
+    const Json preview = Json{{"xml", nfeFixture("sample1.xml")}};
     struct Case {
         const char* who;
         std::string token;

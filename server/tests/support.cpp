@@ -317,6 +317,14 @@ void expireToken(const fs::path& db, const std::string& token) {
         throw std::runtime_error("token to expire not found");
 }
 
+std::string nfeFixture(const std::string& name) {
+    std::ifstream in(std::string(KOVRA_NFE_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << name;
+    return s.str();
+}
+
 std::string sqlScalar(const fs::path& db, const std::string& sql) {
     if (usingPostgres()) {
         pqxx::connection c(dbArg(db));

@@ -133,6 +133,9 @@ std::string dbArg(const std::filesystem::path& db);
 // Marks the session of a token as expired directly in the database.
 void expireToken(const std::filesystem::path& db, const std::string& token);
 
+// The bytes of a file of the NF-e fixtures (fixtures/nfe); a missing or empty file fails the test.
+std::string nfeFixture(const std::string& name);
+
 // One value from the database, for checks the API does not expose.
 std::string sqlScalar(const std::filesystem::path& db, const std::string& sql);
 

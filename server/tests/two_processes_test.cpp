@@ -16,7 +16,8 @@ using namespace kovra::test;
 
 namespace {
 
-struct Company {
+// What the test keeps of a company it set up: its owner's token, a customer and stocked products.
+struct SetUpCompany {
     std::string owner;
     int64_t customer = 0;
     std::vector<int64_t> products;
@@ -28,8 +29,8 @@ int64_t idOf(const Reply& r) {
 }
 
 // Sets up a company whose owner books parts of a few stocked products.
-Company prepare(const Api& api, const std::string& owner) {
-    Company c;
+SetUpCompany prepare(const Api& api, const std::string& owner) {
+    SetUpCompany c;
     c.owner = owner;
     EXPECT_EQ(api.patch("/company/product-settings",
                         Json{{"require_product_price", false}, {"require_product_fiscal_data", false}}, owner)
@@ -71,7 +72,7 @@ TEST(TwoProcesses, ConcurrentOrdersAndBookingsStayConsistent) {
     ServerProcess a(db), b(db);
     const Api apiA(a.port()), apiB(b.port());
     // Each company signs in through a different process; a token works on both.
-    std::vector<Company> companies = {prepare(apiA, apiA.login("dono.um", "senha-123")),
+    std::vector<SetUpCompany> companies = {prepare(apiA, apiA.login("dono.um", "senha-123")),
                                       prepare(apiB, apiB.login("dono.dois", "senha-456"))};
     ASSERT_EQ(apiB.get("/auth/me", companies[0].owner).status, 200);
 
@@ -89,7 +90,7 @@ TEST(TwoProcesses, ConcurrentOrdersAndBookingsStayConsistent) {
     for (int t = 0; t < 8; ++t)
         clients.emplace_back([&, t] {
             const Api& api = t % 2 ? apiB : apiA;
-            const Company& c = companies[(t / 2) % 2];
+            const SetUpCompany& c = companies[(t / 2) % 2];
             for (int i = 0; !stop; ++i) {
                 Reply order = api.post("/work-orders", Json{{"customer_id", c.customer}}, c.owner);
                 if (order.status != 201) {
@@ -151,7 +152,7 @@ TEST(TwoProcesses, ConcurrentOrdersAndBookingsStayConsistent) {
                 refused.load(), freshnessChecks);
 
     for (size_t k = 0; k < companies.size(); ++k) {
-        const Company& c = companies[k];
+        const SetUpCompany& c = companies[k];
         Json orders = apiA.get("/work-orders", c.owner).json();
         ASSERT_TRUE(orders.is_array());
         std::vector<int64_t> numbers;
