@@ -90,11 +90,26 @@ QString between(const QString& text, const QString& from, const QString& to) {
     return text.mid(start + from.size(), end - start - from.size()).trimmed();
 }
 
+// The suite's document, built once per process. Each test runs as a process of its own, several at
+// once, and every one saves the artifact anew: the tests read a copy of their own process, so no
+// tool ever reads a file another process is replacing.
 class WorkOrderPdfTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_path = build(sampleInput(), QStringLiteral("work-order.pdf")); }
+    static void SetUpTestSuite() {
+        const QString artifact = build(sampleInput(), QStringLiteral("work-order.pdf"));
+        s_dir = new QTemporaryDir;
+        ASSERT_TRUE(s_dir->isValid());
+        s_path = s_dir->filePath(QStringLiteral("work-order.pdf"));
+        ASSERT_TRUE(QFile::copy(artifact, s_path));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static QTemporaryDir* s_dir;
     static QString s_path;
 };
+QTemporaryDir* WorkOrderPdfTest::s_dir = nullptr;
 QString WorkOrderPdfTest::s_path;
 
 TEST_F(WorkOrderPdfTest, TextReadsBackEveryLabelAndValueInOrder) {
@@ -221,6 +236,7 @@ TEST_F(WorkOrderPdfTest, QrCodeOfPageOneDecodesToExactlyTheTrackingLinkAt82Point
     }
     ASSERT_GT(trackingTop, 0);
     const QImage page(image);
+    ASSERT_FALSE(page.isNull()) << image.toStdString();
     const double scale = 300.0 / 72;
     const int top = static_cast<int>((trackingTop - 40) * scale);
     const int bottom = std::min(page.height(), static_cast<int>((trackingTop + 62) * scale));

@@ -94,6 +94,27 @@ TEST_F(WindowTest, NarrowWindowHasBottomBarAndRoundButtonWideHasRailAndExtendedB
     screenshot(QStringLiteral("main-700"));
 }
 
+// The sign-in card's fields show what the sign-in form holds and report what is typed into them.
+TEST_F(WindowTest, SignInFieldsShowAndFillTheSignInForm) {
+    start(false);
+    resize(1000);
+    auto* user = item(MainWindowScreen::SignIn::userField);
+    auto* password = item(MainWindowScreen::SignIn::passwordField);
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(password, nullptr);
+    // The name saved by the last sign-in is offered; the password starts empty.
+    EXPECT_EQ(user->property("text").toString(), QStringLiteral("maria"));
+    EXPECT_EQ(password->property("text").toString(), QString());
+
+    clickItem(window, password);
+    typeText(window, QStringLiteral("s3nha"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session->signInForm().passwordText() == QStringLiteral("s3nha"); }, 2000));
+    EXPECT_EQ(session->signInForm().userText(), QStringLiteral("maria"));
+
+    session->signInForm().setUserText(QStringLiteral("joana"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user->property("text").toString() == QStringLiteral("joana"); }, 2000));
+}
+
 TEST_F(WindowTest, SignInViewWithoutToken) {
     start(false);
     resize(1000);

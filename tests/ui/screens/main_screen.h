@@ -36,7 +36,9 @@ struct MainWindowScreen {
 
     struct SignIn {
         static constexpr Selector card{"authCard"};
-        static QStringList all() { return selectorNames({card}); }
+        static constexpr Selector userField{"loginUser"};
+        static constexpr Selector passwordField{"loginPassword"};
+        static QStringList all() { return selectorNames({card, userField, passwordField}); }
     };
 
     struct LoadError {
